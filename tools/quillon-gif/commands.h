@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quillon::cli {
+
+using Arguments = std::vector<std::string>;
+
+struct Command {
+  const char* name;
+  const char* usage;  // one line, shown by --help
+  int (*run)(const Arguments& args);  // arguments after the command name; returns the exit status
+};
+
+// Every subcommand, in the order --help lists them.
+const std::vector<Command>& Commands();
+
+// Prints "quillon-gif: <message>" on standard error and returns exit status 1.
+int Fail(const std::string& message);
+
+}  // namespace quillon::cli
