@@ -1,7 +1,6 @@
 #include "shared/program_folder.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -16,11 +15,11 @@ TEST(ProgramFolderTest, WritableExecutableFolderIsUsed) {
   EXPECT_EQ(ChooseProgramFolder(dir.string(), nullptr, "/nowhere"), dir.string() + "/");
 }
 
+// /proc/1 stands for an installed copy's folder: not writable, even for root.
 TEST(ProgramFolderTest, UnwritableFolderFallsBackToDataHome) {
-  if (geteuid() == 0) GTEST_SKIP() << "root can write everywhere";
   const fs::path home = fs::temp_directory_path() / "quillon_pf_home";
   fs::remove_all(home);
-  EXPECT_EQ(ChooseProgramFolder("/proc", nullptr, home.c_str()),
+  EXPECT_EQ(ChooseProgramFolder("/proc/1", nullptr, home.c_str()),
             home.string() + "/.local/share/quillon/");
   EXPECT_TRUE(fs::is_directory(home / ".local/share/quillon"));
 }
@@ -28,7 +27,6 @@ TEST(ProgramFolderTest, UnwritableFolderFallsBackToDataHome) {
 TEST(ProgramFolderTest, DataHomeFromEnvironmentWins) {
   const fs::path data = fs::temp_directory_path() / "quillon_pf_data";
   fs::remove_all(data);
-  // /proc/1 is not writable even for root.
   EXPECT_EQ(ChooseProgramFolder("/proc/1", data.c_str(), "/nowhere"),
             data.string() + "/quillon/");
 }
