@@ -1,0 +1,107 @@
+#include "library/frame_exporter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include "library/bitmap_image.h"
+
+namespace quillon {
+
+namespace {
+
+const char* WriterFormat(TFrameFormat format) {
+  switch (format) {
+    case TFrameFormat::Bmp:
+      return "bmp";
+    case TFrameFormat::Jpeg:
+      return "jpeg";
+    case TFrameFormat::Gif:
+      return "gif";
+    case TFrameFormat::Tiff:
+      return "tiff";
+    case TFrameFormat::Png:
+      return "png";
+  }
+  return "bmp";
+}
+
+// The file-type list and the extension each entry completes a bare name with.
+struct FileType {
+  const char* filter;
+  const char* suffix;
+};
+constexpr FileType kFileTypes[] = {
+    {"Bmp (*.bmp)", "bmp"}, {"Gif (*.gif)", "gif"}, {"jpg (*.jpg)", "jpg"}, {"png (*.png)", "png"}};
+
+QString SuffixForFilter(const QString& filter) {
+  for (const FileType& type : kFileTypes)
+    if (filter == QLatin1String(type.filter)) return QLatin1String(type.suffix);
+  return {};
+}
+
+// Written to a temporary file beside the target and renamed over it only when complete.
+void WriteImage(const QImage& image, const QString& fileName, TFrameFormat format) {
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly)) return;
+  QImageWriter writer(&file, WriterFormat(format));
+  if (format == TFrameFormat::Jpeg) writer.setQuality(100);
+  if (writer.write(image)) file.commit();
+}
+
+}  // namespace
+
+TFrameExporter::TFrameExporter(QWidget* dialogOwner, std::function<TBitmap()> currentFrame)
+    : dialogOwner_(dialogOwner), currentFrame_(std::move(currentFrame)) {}
+
+TFrameExporter::~TFrameExporter() {
+  if (dialog_ && !dialog_->parent()) delete dialog_;
+}
+
+QFileDialog& TFrameExporter::Dialog() {
+  if (!dialog_) {
+    dialog_ = new QFileDialog(dialogOwner_, QStringLiteral("Save file"));
+    dialog_->setAcceptMode(QFileDialog::AcceptSave);
+    dialog_->setFileMode(QFileDialog::AnyFile);
+    QStringList filters;
+    for (const FileType& type : kFileTypes) filters << QLatin1String(type.filter);
+    dialog_->setNameFilters(filters);
+    QFileDialog* dialog = dialog_;
+    QObject::connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& filter) {
+      dialog->setDefaultSuffix(SuffixForFilter(filter));
+    });
+    folder_ = QDir::currentPath();
+  }
+  return *dialog_;
+}
+
+void TFrameExporter::ExportFrame() {
+  QFileDialog& dialog = Dialog();
+  // Opens where the last save went (the working folder the first time), with an empty name and
+  // the file type chosen last.
+  dialog.setDirectory(folder_);
+  dialog.selectFile(QString());
+  dialog.setDefaultSuffix(SuffixForFilter(dialog.selectedNameFilter()));
+  if (dialog.exec() != QDialog::Accepted) return;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return;
+  folder_ = QFileInfo(chosen.first()).absolutePath();
+  const std::string fileName = QFile::encodeName(chosen.first()).toStdString();
+  SelectFormat(fileName);
+  SaveFrame(fileName);
+}
+
+void TFrameExporter::SelectFormat(const std::string& fileName) {
+  format_ = FormatForFileName(fileName, format_);
+}
+
+void TFrameExporter::SaveFrame(const std::string& fileName) {
+  const TBitmap frame = currentFrame_ ? currentFrame_() : TBitmap();
+  if (frame.IsEmpty() || fileName.empty()) return;
+  WriteImage(ToQImage(frame), QFile::decodeName(fileName.c_str()), format_);
+}
+
+}  // namespace quillon
