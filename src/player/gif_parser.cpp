@@ -1,0 +1,236 @@
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "player/playback_gif.h"
+
+namespace quillon {
+
+namespace {
+
+// A forward reader over the file bytes; reads past the end give zeros.
+class TByteReader {
+ public:
+  explicit TByteReader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+
+  bool Exhausted() const { return pos_ >= bytes_.size(); }
+  size_t Position() const { return pos_; }
+  size_t Remaining() const { return bytes_.size() - pos_; }
+
+  uint8_t Byte() { return pos_ < bytes_.size() ? bytes_[pos_++] : 0; }
+  int Word() {
+    const int low = Byte();
+    return low | (Byte() << 8);
+  }
+  // The next byte, or `atEnd` when the file is exhausted.
+  uint8_t ByteOr(uint8_t atEnd) { return Exhausted() ? atEnd : Byte(); }
+  void Skip(size_t count) { pos_ += std::min(count, Remaining()); }
+  void SkipToEnd() { pos_ = bytes_.size(); }
+
+  // Length-prefixed sub-blocks up to a zero length or the end of the file.
+  void SkipSubBlocks() {
+    while (!Exhausted()) {
+      const uint8_t length = Byte();
+      if (length == 0) return;
+      Skip(length);
+    }
+  }
+
+  void ReadTable(TColorTable& table, int count) {
+    table.Count = count;
+    for (int i = 0; i < count; ++i) {
+      table.Entries[i].r = Byte();
+      table.Entries[i].g = Byte();
+      table.Entries[i].b = Byte();
+    }
+  }
+
+ private:
+  const std::vector<uint8_t>& bytes_;
+  size_t pos_ = 0;
+};
+
+// Table bits of a colour table of `count` entries: 2, 4, ..., 256 give 1..8, anything else 0.
+int BitsOfCount(int count) {
+  for (int bits = 1; bits <= 8; ++bits)
+    if (count == 1 << bits) return bits;
+  return 0;
+}
+
+struct TControl {
+  int Flags = 0;
+  int Delay = 0;
+  int TransparentIndex = 0;
+};
+
+constexpr uint8_t kExtension = 0x21;
+constexpr uint8_t kImage = 0x2C;
+constexpr uint8_t kTrailer = 0x3B;
+
+}  // namespace
+
+std::span<const uint8_t> TPlaybackFrame::CodeData() const {
+  if (!file_) return {};
+  return std::span<const uint8_t>(*file_).subspan(codeOffset_, codeSize_);
+}
+
+void TPlaybackGif::Reset() {
+  FrameList.clear();
+  CanvasWidth = CanvasHeight = 0;
+  GlobalColors = std::make_shared<TColorTable>();
+  BackgroundIndex = 0;
+  BackColor = kNoColor;
+  CurrentIndex = -1;
+  FirstHasTransparency = false;
+  errorText_.clear();
+}
+
+TPlaybackFrame* TPlaybackGif::Frame(int index) const {
+  if (index < 0 || index >= FrameCount()) return nullptr;
+  return FrameList[size_t(index)].get();
+}
+
+TRgb TPlaybackGif::BackgroundRgb() const {
+  if (BackColor == kNoColor) return {};
+  return {uint8_t(BackColor), uint8_t(BackColor >> 8), uint8_t(BackColor >> 16)};
+}
+
+bool TPlaybackGif::ParseGif(const std::string& fileName) {
+  Reset();
+  std::ifstream in(fileName, std::ios::binary);
+  std::vector<uint8_t> bytes;
+  if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) {
+    errorText_ = "cannot read the file";
+    return false;
+  }
+  return ParseGifData(std::move(bytes));
+}
+
+bool TPlaybackGif::ParseGifData(std::vector<uint8_t> bytes) {
+  Reset();
+  if (bytes.empty()) return true;
+  const auto file = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+  TByteReader reader(*file);
+
+  char signature[6];
+  for (char& c : signature) c = char(reader.Byte());
+  if (std::memcmp(signature, "GIF", 3) != 0 ||
+      (std::memcmp(signature + 3, "87a", 3) != 0 && std::memcmp(signature + 3, "89a", 3) != 0)) {
+    Reset();
+    errorText_ = "not a GIF file";
+    return false;
+  }
+
+  CanvasWidth = reader.Word();
+  CanvasHeight = reader.Word();
+  const int screenFlags = reader.Byte();
+  const int background = reader.Byte();
+  reader.Byte();  // aspect ratio
+  if (screenFlags & 0x80) {
+    auto global = std::make_shared<TColorTable>();
+    reader.ReadTable(*global, 1 << ((screenFlags & 7) + 1));
+    BackgroundIndex = background < global->Count ? background : 0;
+    const TRgb back = global->Entries[BackgroundIndex];
+    BackColor = uint32_t(back.r) | uint32_t(back.g) << 8 | uint32_t(back.b) << 16;
+    GlobalColors = std::move(global);
+  }
+  const int globalBits = BitsOfCount(GlobalColors->Count);
+
+  std::vector<TControl> pending;
+  uint8_t separator = reader.Byte();
+  while (separator != 0 && separator != kTrailer && !reader.Exhausted()) {
+    while (separator == kExtension) {
+      const uint8_t label = reader.Byte();
+      switch (label) {
+        case 0xF9: {      // graphic control
+          reader.Byte();  // block size
+          TControl control;
+          control.Flags = reader.Byte();
+          control.Delay = reader.Word();
+          control.TransparentIndex = reader.Byte();
+          reader.Byte();  // terminator
+          pending.push_back(control);
+          break;
+        }
+        case 0x01:  // plain text: a control extension before it belongs to the text
+          reader.Skip(13);
+          reader.SkipSubBlocks();
+          pending.clear();
+          break;
+        case 0xFF:  // application (a loop count has no effect: playback repeats without end)
+          reader.Skip(12);
+          reader.SkipSubBlocks();
+          break;
+        default:  // comment, or a kind this player does not know
+          reader.SkipSubBlocks();
+          break;
+      }
+      separator = reader.ByteOr(kTrailer);
+    }
+    if (separator != kImage) break;  // the trailer, or a byte that ends parsing quietly
+
+    auto frame = std::make_unique<TPlaybackFrame>();
+    frame->Left = reader.Word();
+    frame->Top = reader.Word();
+    frame->Width = reader.Word();
+    frame->Height = reader.Word();
+    const int flags = reader.Byte();
+    frame->Interlaced = (flags & 0x40) != 0;
+    frame->TableBits = globalBits;
+    if (flags & 0x80) {
+      frame->TableBits = (flags & 7) + 1;
+      auto local = std::make_shared<TColorTable>();
+      reader.ReadTable(*local, 1 << frame->TableBits);
+      frame->FrameColors = std::move(local);
+    } else {
+      frame->FrameColors = GlobalColors;
+    }
+
+    frame->file_ = file;
+    frame->codeOffset_ = reader.Position();
+    reader.Byte();  // LZW minimum code size
+    frame->codeSize_ = reader.Position() - frame->codeOffset_;
+    while (!reader.Exhausted()) {
+      const size_t length = (*file)[reader.Position()];
+      if (length + 1 > reader.Remaining()) {
+        reader.SkipToEnd();  // a sub-block cut short by the end of the file is not kept
+        break;
+      }
+      reader.Skip(length + 1);
+      frame->codeSize_ = reader.Position() - frame->codeOffset_;
+      if (length == 0) break;
+    }
+
+    for (const TControl& control : pending) {
+      frame->Disposal = (control.Flags >> 2) & 7;
+      frame->DelayMs = std::max(frame->DelayMs, 10 * control.Delay);
+      if ((control.Flags & 1) && control.TransparentIndex < frame->FrameColors->Count) {
+        frame->TransparentSlot = control.TransparentIndex;
+        frame->HasTransparency = true;
+      }
+    }
+    pending.clear();
+    FrameList.push_back(std::move(frame));
+
+    do separator = reader.ByteOr(kTrailer);
+    while (separator == 0);
+    if (separator != kExtension && separator != kImage && separator != kTrailer) break;
+  }
+
+  if (FrameList.empty()) return true;
+  if (int64_t(CanvasWidth) * CanvasHeight > kMaxCanvasPixels) {
+    const std::string size = std::to_string(CanvasWidth) + " x " + std::to_string(CanvasHeight);
+    Reset();
+    errorText_ = "logical screen " + size + " is too large to play (more than " +
+                 std::to_string(kMaxCanvasPixels) + " pixels)";
+    return false;
+  }
+  CurrentIndex = 0;
+  FrameImage(*FrameList.front());
+  FirstHasTransparency = FrameList.front()->HasTransparency;
+  return true;
+}
+
+}  // namespace quillon
