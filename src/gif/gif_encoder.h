@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "gif/gif_stream.h"
+#include "gif/gif_types.h"
+
+namespace quillon {
+
+// Cuts bytes into GIF data sub-blocks: a size byte 1..255 and that many bytes. Every sub-block but
+// the last is full; no empty sub-block is ever written.
+class TGIFWriter {
+ public:
+  explicit TGIFWriter(TStream& target) : target_(target) {}
+  TGIFWriter(const TGIFWriter&) = delete;
+  TGIFWriter& operator=(const TGIFWriter&) = delete;
+
+  void WriteByte(uint8_t value) {
+    buffer_[next_++] = value;
+    if (next_ == 256) Flush();
+  }
+  size_t Write(const uint8_t* data, size_t count);
+  // Writes the pending bytes as one sub-block (nothing when none are pending). Fails with "Stream
+  // write error" when the target takes less than the sub-block.
+  void Flush();
+
+ private:
+  TStream& target_;
+  uint8_t buffer_[256];
+  int next_ = 1;
+};
+
+// Writes one frame's image data: the minimum code size, the data sub-blocks and the 0x00
+// terminator. `minCodeSize` below 2 is raised to 2; every pixel must be below `colorCount`
+// ("Color not in color table" otherwise). `encoderKind` 1 selects the run-length encoder, any other
+// value LZW. `pixels` holds width x height indices, rows from the top.
+void EncodeImageData(TStream& target, uint8_t encoderKind, int minCodeSize, int colorCount,
+                     std::span<const uint8_t> pixels, int width, int height);
+
+}  // namespace quillon

@@ -1,0 +1,173 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gif/gif_color_map.h"
+#include "gif/gif_exception.h"
+#include "gif/gif_extensions.h"
+#include "gif/gif_item.h"
+#include "gif/gif_stream.h"
+#include "gif/gif_types.h"
+
+namespace quillon {
+
+class TBitmap;
+
+// The logical screen descriptor (7 bytes in a file).
+struct TScreenDescriptor {
+  uint16_t LogicalWidth = 0;
+  uint16_t LogicalHeight = 0;
+  uint8_t Flags = 0;  // bit 7 global table, 4-6 colour resolution, 3 sorted, 0-2 table size
+  uint8_t BackgroundIndex = 0;
+  uint8_t PixelAspect = 0;
+};
+
+// The image descriptor (10 bytes in a file).
+struct TFrameDescriptor {
+  uint8_t SeparatorByte = kImageSeparator;
+  uint16_t Left = 0;
+  uint16_t Top = 0;
+  uint16_t Width = 0;
+  uint16_t Height = 0;
+  uint8_t Flags = 0;  // bit 7 local table, 6 interlaced, 5 sorted, 3-4 reserved, 0-2 table size
+};
+
+// Logical screen and global colour table.
+class TGIFHeader : public TGIFItem {
+ public:
+  explicit TGIFHeader(TGIFImage* document) : TGIFItem(document), GlobalTable(*this) {}
+
+  TScreenDescriptor Screen;
+  TGIFGlobalColorMap GlobalTable;
+
+  // Resets the global table and zeroes the screen descriptor.
+  void Reset();
+  void CopyFrom(const TGIFHeader& header);
+  // Replaces the global table by a copy of `table`.
+  void CopyFrom(const TGIFColorMap& table);
+  // Recomputes Screen.Flags from the document's tables.
+  void RefreshFlags();
+  // Fails with "Unsupported GIF version" for a document without frames, before any byte.
+  void SaveToStream(TStream& stream) override;
+};
+
+// One frame: position and size, a colour index per pixel (rows from the top, no padding), a local
+// colour table and extension blocks.
+class TGIFSubImage : public TGIFItem {
+ public:
+  // An empty frame of `document`; AddFrame makes the document own it.
+  explicit TGIFSubImage(TGIFImage* document);
+  // Unlinks the frame from its document's frame list.
+  ~TGIFSubImage() override;
+
+  TFrameDescriptor Descriptor;
+  std::vector<uint8_t> Pixels;  // width x height indices; empty when the frame is empty
+  TGIFLocalColorMap LocalTable;
+  TGIFExtensionList ExtList;
+  bool HasTransparency = false;
+  // The first graphic control extension, owned by ExtList; none when absent.
+  TGIFGraphicControlExtension* ControlExtension = nullptr;
+
+  void Reset();
+  bool IsEmpty() const;
+  int PixelBytes() const { return int(Pixels.size()); }
+
+  int Left() const { return Descriptor.Left; }
+  int Top() const { return Descriptor.Top; }
+  int Width() const { return Descriptor.Width; }
+  int Height() const { return Descriptor.Height; }
+  void SetLeft(int left) { ChangeBounds(left, Top(), Width(), Height()); }
+  void SetTop(int top) { ChangeBounds(Left(), top, Width(), Height()); }
+  void SetWidth(int width) { ChangeBounds(Left(), Top(), width, Height()); }
+  void SetHeight(int height) { ChangeBounds(Left(), Top(), Width(), height); }
+  // Moves and sizes the frame; a new size gives zero-filled pixels and may grow the logical
+  // screen (with warnings when it was already set).
+  void ChangeBounds(int left, int top, int width, int height);
+
+  // The local table when it has entries, else the global one when it has entries, else the
+  // (empty) local table.
+  TGIFColorMap& EffectiveColorMap();
+  const TGIFColorMap& EffectiveColorMap() const;
+
+  // Fail with "Invalid pixel coordinates" outside the frame; RowAt also with "Image is empty".
+  uint8_t PixelAt(int x, int y) const;
+  uint8_t* RowAt(int y);
+
+  void AllocatePixels();
+  void DropPixels() { Pixels = {}; }
+
+  // 2 when the local table is sorted or any extension is present, else 1.
+  int RequiredVersion() const override;
+  void RefreshFlags();
+  // Extensions, then (unless empty) descriptor, local table and image data.
+  void SaveToStream(TStream& stream) override;
+
+  // Deep copy; extensions are copied through their file form.
+  void CopyFrom(const TGIFSubImage* frame);
+  // Fills the frame from a bitmap; defined with the bitmap import.
+  void CopyFrom(const TBitmap& bitmap);
+};
+
+// Writes the trailer byte; exists only while a file is written.
+class TGIFTrailer : public TGIFItem {
+ public:
+  using TGIFItem::TGIFItem;
+  void SaveToStream(TStream& stream) override;
+};
+
+class TGIFImageList : public TGIFList<TGIFSubImage> {
+ public:
+  using TGIFList::TGIFList;
+};
+
+// An animated GIF in memory.
+class TGIFImage {
+ public:
+  TGIFImage();
+  ~TGIFImage();
+  TGIFImage(const TGIFImage&) = delete;
+  TGIFImage& operator=(const TGIFImage&) = delete;
+
+  TGIFHeader Header;
+  TGIFImageList Frames;
+  TProgressHandler ProgressHandler;
+  TWarningHandler WarningHandler;
+
+  TReductionMode ColorReduction = TReductionMode::Netscape;
+  TDitherMode DitherMode = TDitherMode::Nearest;
+  int ReductionBits = 8;
+  uint8_t EncoderKind = LzwEncoding;
+
+  // Deletes every frame, empties the global table and sets the logical screen to 0 x 0.
+  void Reset();
+  bool IsEmpty() const { return Frames.Count() == 0; }
+  int Width() const { return Header.Screen.LogicalWidth; }
+  int Height() const { return Header.Screen.LogicalHeight; }
+  // Fail when a frame would no longer fit; nothing changes then.
+  void SetScreenWidth(int width);
+  void SetScreenHeight(int height);
+
+  // Appends a frame the document takes over; fails with "Object type not supported for
+  // operation" for none.
+  int AddFrame(std::unique_ptr<TGIFSubImage> frame);
+  // Imports a bitmap as a new frame; defined with the bitmap import.
+  int AddFrame(const TBitmap& bitmap);
+
+  // Deep copy of another document; this document ends without handlers.
+  void CopyFrom(const TGIFImage* source);
+
+  // 1 for GIF87a, 2 for GIF89a, 0 for a document without frames.
+  int Version() const;
+  void SaveToStream(TStream& stream);
+  // Writes the file through a temporary file beside it; a failed save leaves any existing file
+  // untouched and no new file behind.
+  void WriteToFile(const std::string& fileName);
+
+  void ReportWarning(const std::string& message);
+  void ReportProgress(TProgressStage stage, int percent, const std::string& message);
+};
+
+}  // namespace quillon

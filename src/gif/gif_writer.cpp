@@ -1,0 +1,196 @@
+// The GIF file form of a document: block order, block layouts, version and flag rules.
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <cerrno>
+#include <cstdio>
+
+#include "gif/gif_encoder.h"
+#include "gif/gif_image.h"
+
+namespace quillon {
+
+namespace {
+
+// Largest IndexBits among the global table and every frame's local table.
+int LargestIndexBits(const TGIFImage& document) {
+  int bits = document.Header.GlobalTable.IndexBits();
+  for (const TGIFSubImage* frame : document.Frames)
+    bits = std::max(bits, frame->LocalTable.IndexBits());
+  return bits;
+}
+
+}  // namespace
+
+void TGIFHeader::RefreshFlags() {
+  const int largest = Document() ? LargestIndexBits(*Document()) : GlobalTable.IndexBits();
+  const int resolution = (largest - 1) & 7;
+  uint8_t flags = uint8_t(resolution << 4);
+  if (GlobalTable.Count() > 0) {
+    flags |= 0x80;
+    if (GlobalTable.Sorted()) flags |= 0x08;
+    flags |= uint8_t(GlobalTable.IndexBits() - 1);
+  } else {
+    flags |= uint8_t(resolution);
+  }
+  Screen.Flags = flags;
+}
+
+void TGIFHeader::SaveToStream(TStream& stream) {
+  const int version = Document() ? Document()->Version() : 0;
+  if (version != kGIF87a && version != kGIF89a)
+    throw GIFException(gif_messages::kUnsupportedVersion);
+  RefreshFlags();
+  stream.Write(version == kGIF87a ? "GIF87a" : "GIF89a", 6);
+  stream.WriteWord(Screen.LogicalWidth);
+  stream.WriteWord(Screen.LogicalHeight);
+  stream.WriteByte(Screen.Flags);
+  stream.WriteByte(Screen.BackgroundIndex);
+  stream.WriteByte(Screen.PixelAspect);
+  if (Screen.Flags & 0x80) GlobalTable.SaveToStream(stream);
+}
+
+void TGIFSubImage::RefreshFlags() {
+  if (LocalTable.Count() > 0) {
+    Descriptor.Flags =
+        uint8_t(0x80 | (LocalTable.Sorted() ? 0x20 : 0) | (LocalTable.IndexBits() - 1));
+  } else {
+    Descriptor.Flags &= 0x58;
+  }
+}
+
+void TGIFSubImage::SaveToStream(TStream& stream) {
+  ExtList.SaveToStream(stream);
+  if (IsEmpty()) return;
+
+  RefreshFlags();
+  stream.WriteByte(Descriptor.SeparatorByte);
+  stream.WriteWord(Descriptor.Left);
+  stream.WriteWord(Descriptor.Top);
+  stream.WriteWord(Descriptor.Width);
+  stream.WriteWord(Descriptor.Height);
+  stream.WriteByte(Descriptor.Flags);
+  LocalTable.SaveToStream(stream);
+
+  int colorCount = LocalTable.Count();
+  int bits = LocalTable.IndexBits();
+  if (colorCount == 0) {
+    bits = Document() ? LargestIndexBits(*Document()) : 0;
+    colorCount = 1 << bits;
+  }
+  const uint8_t kind = Document() ? Document()->EncoderKind : LzwEncoding;
+  EncodeImageData(stream, kind, bits, colorCount, Pixels, Width(), Height());
+}
+
+int TGIFImage::Version() const {
+  int version = 0;
+  for (const TGIFSubImage* frame : Frames) {
+    version = std::max(version, frame->RequiredVersion());
+    if (version >= kGIF89a) break;
+  }
+  return version;
+}
+
+void TGIFImage::SaveToStream(TStream& stream) {
+  ReportProgress(TProgressStage::Start, 0, gif_progress::kSaving);
+  try {
+    Header.SaveToStream(stream);
+    const int count = Frames.Count();
+    for (int i = 0; i < count; ++i) {
+      Frames[i]->SaveToStream(stream);
+      ReportProgress(TProgressStage::Running, RoundedPercent(i + 1, count), gif_progress::kSaving);
+    }
+    TGIFTrailer(this).SaveToStream(stream);
+  } catch (...) {
+    ReportProgress(TProgressStage::End, 0, gif_progress::kSaving);
+    throw;
+  }
+  ReportProgress(TProgressStage::End, 100, gif_progress::kSaving);
+}
+
+namespace {
+
+std::string CannotCreateMessage(const std::string& fileName) {
+  const std::string pattern = gif_messages::kCannotCreateFile;
+  const size_t at = pattern.find("%s");
+  return pattern.substr(0, at) + fileName + pattern.substr(at + 2);
+}
+
+// A new file beside the target that replaces the target only once it is complete. Bytes are
+// gathered into large writes; any failed write is reported when the file is committed.
+class TTempFileStream : public TStream {
+ public:
+  explicit TTempFileStream(const std::string& target) : target_(target) {
+    temp_ = target + ".XXXXXX";
+    fd_ = mkstemp(temp_.data());
+    if (fd_ < 0) throw GIFException(CannotCreateMessage(target));
+    // mkstemp creates the file for the owner only; a saved GIF gets the usual permissions.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd_, 0666 & ~mask);
+    buffer_.reserve(kBufferSize);
+  }
+  ~TTempFileStream() override {
+    if (fd_ >= 0) {
+      close(fd_);
+      unlink(temp_.c_str());
+    }
+  }
+
+  size_t Write(const void* data, size_t count) override {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    buffer_.insert(buffer_.end(), bytes, bytes + count);
+    if (buffer_.size() >= kBufferSize) Drain();
+    return count;
+  }
+
+  // Writes what is left, closes the file and renames it over the target.
+  void Commit() {
+    Drain();
+    const int fd = fd_;
+    fd_ = -1;
+    const bool written = !failed_ && fsync(fd) == 0;
+    if (close(fd) != 0 || !written) {
+      unlink(temp_.c_str());
+      throw GIFException(gif_messages::kStreamWriteError);
+    }
+    if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
+      unlink(temp_.c_str());
+      throw GIFException(CannotCreateMessage(target_));
+    }
+  }
+
+ private:
+  static constexpr size_t kBufferSize = 1 << 16;
+
+  void Drain() {
+    size_t done = 0;
+    while (!failed_ && done < buffer_.size()) {
+      const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0)
+        failed_ = true;
+      else
+        done += size_t(n);
+    }
+    buffer_.clear();
+    if (failed_) throw GIFException(gif_messages::kStreamWriteError);
+  }
+
+  std::string target_;
+  std::string temp_;
+  int fd_ = -1;
+  bool failed_ = false;
+  std::vector<uint8_t> buffer_;
+};
+
+}  // namespace
+
+void TGIFImage::WriteToFile(const std::string& fileName) {
+  TTempFileStream file(fileName);
+  SaveToStream(file);
+  file.Commit();
+}
+
+}  // namespace quillon
