@@ -4,8 +4,17 @@
 
 namespace quillon::cli {
 
+int InfoCommand(const Arguments& args);
+int DecodeCommand(const Arguments& args);
+
 const std::vector<Command>& Commands() {
-  static const std::vector<Command> commands = {};
+  static const std::vector<Command> commands = {
+      {"info", "info [--json] FILE                    what the player reads from a GIF",
+       InfoCommand},
+      {"decode",
+       "decode [--fill '#RRGGBB'] FILE OUTDIR  every frame as the player composes it, as PNG",
+       DecodeCommand},
+  };
   return commands;
 }
 

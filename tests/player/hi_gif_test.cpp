@@ -1,0 +1,332 @@
+#include "player/hi_gif.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "gif_builder.h"
+#include "shared/program_folder.h"
+
+namespace quillon {
+namespace {
+
+using test::GifBuilder;
+namespace fs = std::filesystem;
+
+constexpr TRgb kBlack = test::kBlack, kRed = test::kRed, kGreen = test::kGreen, kBlue = test::kBlue,
+               kYellow = test::kYellow, kWhite = test::kWhite;
+constexpr TRgb kFill{9, 9, 9};
+
+// Index 5 (white) is the background.
+std::vector<TRgb> EightColors() {
+  return {kBlack, kRed, kGreen, kBlue, kYellow, kWhite, {255, 0, 255}, {0, 255, 255}};
+}
+
+class FakeTimer : public TFrameTimer {
+ public:
+  void SetOnTimer(std::function<void()> onTimer) override { onTimer_ = std::move(onTimer); }
+  void SetInterval(int milliseconds) override { interval_ = milliseconds; }
+  int Interval() const override { return interval_; }
+  void SetEnabled(bool enabled) override { enabled_ = enabled; }
+  bool Enabled() const override { return enabled_; }
+  // One step, as the real timer gives when it runs.
+  void Fire() {
+    if (enabled_ && onTimer_) onTimer_();
+  }
+
+ private:
+  std::function<void()> onTimer_;
+  int interval_ = 0;
+  bool enabled_ = false;
+};
+
+class FakeWindow : public TPlayerWindow {
+ public:
+  FakeWindow() : pixels(6, 3) { FillRect(pixels, 0, 0, 6, 3, kYellow); }
+  TBitmap GrabPixels(int x, int y, int width, int height) override {
+    TBitmap out(width, height);
+    out.Draw(pixels, -x, -y);
+    return out;
+  }
+  void PaintPixels(const TBitmap& picture, int x, int y) override { pixels.Draw(picture, x, y); }
+  TBitmap pixels;
+};
+
+std::vector<TRgb> Pixels(const TBitmap& image) {
+  std::vector<TRgb> all;
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = 0; x < image.Width(); ++x) all.push_back(image.PixelColor(x, y));
+  return all;
+}
+
+class HIGifTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("quillon_player_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    auto timer = std::make_unique<FakeTimer>();
+    timer_ = timer.get();
+    player_ = std::make_unique<THIGif>(std::move(timer));
+    player_->FillColor = kFill;
+    player_->OnOpened = [this] { ++opened_; };
+    player_->OnFrame = [this](const TBitmap* picture) {
+      shownIndex_.push_back(player_->CurrentIndex());
+      shown_.push_back(picture ? Pixels(*picture) : std::vector<TRgb>{});
+    };
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Save(const GifBuilder& gif, const std::string& name = "a.gif") {
+    return gif.Save(dir_ / name);
+  }
+  std::vector<TRgb> Last() const { return shown_.empty() ? std::vector<TRgb>{} : shown_.back(); }
+
+  fs::path dir_;
+  FakeTimer* timer_ = nullptr;
+  std::unique_ptr<THIGif> player_;
+  int opened_ = 0;
+  std::vector<int> shownIndex_;
+  std::vector<std::vector<TRgb>> shown_;
+};
+
+// Four frames on a 3 x 1 screen: a red row (disposal 1), blue at x=1 (disposal 2), yellow at
+// x=2 (no disposal given), green at x=0 (no disposal given).
+GifBuilder DisposalChain() {
+  GifBuilder gif(3, 1, EightColors(), 5);
+  gif.Control(1, 10).Image(0, 0, 3, 1, {1, 1, 1});
+  gif.Control(2, 10).Image(1, 0, 1, 1, {3});
+  gif.Control(0, 10).Image(2, 0, 1, 1, {4});
+  gif.Control(0, 10).Image(0, 0, 1, 1, {2});
+  return gif.Trailer();
+}
+
+TEST_F(HIGifTest, OpensAndPlaysWithTheTimer) {
+  player_->OpenFile(Save(DisposalChain()));
+  EXPECT_EQ(opened_, 1);
+  EXPECT_EQ(player_->FrameCount(), 4);
+  EXPECT_EQ(player_->CurrentIndex(), 0);
+  EXPECT_TRUE(timer_->Enabled());
+  EXPECT_EQ(timer_->Interval(), 100);
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(Last(), (std::vector<TRgb>{kRed, kRed, kRed}));
+
+  for (int i = 0; i < 5; ++i) timer_->Fire();
+  EXPECT_EQ(shownIndex_, (std::vector<int>{0, 1, 2, 3, 0, 1}));
+  // Disposal 0 after disposal 2 repeats disposal 2: the yellow pixel is cleared before frame 3.
+  EXPECT_EQ(shown_[1], (std::vector<TRgb>{kRed, kBlue, kRed}));
+  EXPECT_EQ(shown_[2], (std::vector<TRgb>{kRed, kWhite, kYellow}));
+  EXPECT_EQ(shown_[3], (std::vector<TRgb>{kGreen, kWhite, kWhite}));
+  // After the last frame the composite starts again from the background.
+  EXPECT_EQ(shown_[4], (std::vector<TRgb>{kRed, kRed, kRed}));
+  EXPECT_EQ(player_->ComposedIndex(), 1);
+  EXPECT_EQ(shown_[5], shown_[1]);
+  // Opaque frames only: no mask is ever made, the picture is the composite alone.
+  EXPECT_EQ(player_->CompositeMask(), nullptr);
+  EXPECT_EQ(Pixels(player_->Composite()), shown_[5]);
+
+  player_->Pause();
+  EXPECT_FALSE(timer_->Enabled());
+  timer_->Fire();
+  EXPECT_EQ(shown_.size(), 6u);
+  player_->Resume();
+  timer_->Fire();
+  EXPECT_EQ(shownIndex_.back(), 2);
+}
+
+TEST_F(HIGifTest, SeekRecomposesBackwardAndComposesForward) {
+  player_->OpenFile(Save(DisposalChain()));
+  for (int i = 0; i < 3; ++i) timer_->Fire();
+  const std::vector<std::vector<TRgb>> played = shown_;
+
+  struct Step {
+    int seek, index;
+  };
+  for (const Step& step : {Step{3, 3}, Step{1, 1}, Step{2, 2}, Step{0, 0}, Step{3, 3}, Step{4, 0},
+                           Step{9, 1}, Step{-5, 0}}) {
+    SCOPED_TRACE(step.seek);
+    timer_->SetEnabled(true);
+    player_->SeekFrame(step.seek);
+    EXPECT_FALSE(timer_->Enabled());
+    EXPECT_EQ(player_->CurrentIndex(), step.index);
+    EXPECT_EQ(player_->ComposedIndex(), step.index);
+    EXPECT_EQ(Last(), played[size_t(step.index)]);
+  }
+  // Without a value the frame number input answers, else frame 0.
+  player_->FrameNumberInput = [] { return std::optional<int>(2); };
+  player_->SeekFrame();
+  EXPECT_EQ(Last(), played[2]);
+}
+
+TEST_F(HIGifTest, FirstFrameWithDisposal3IsClearedToTheBackground) {
+  GifBuilder gif(3, 1, EightColors(), 5);
+  gif.Control(3, 10).Image(0, 0, 3, 1, {1, 1, 1});
+  gif.Control(3, 10).Image(0, 0, 1, 1, {2});
+  gif.Control(0, 10).Image(2, 0, 1, 1, {3});
+  player_->OpenFile(Save(gif.Trailer()));
+  timer_->Fire();
+  timer_->Fire();
+  EXPECT_EQ(shown_[1], (std::vector<TRgb>{kGreen, kWhite, kWhite}));
+  // Frame 1 is restored away: the picture goes back to what it was before frame 1.
+  EXPECT_EQ(shown_[2], (std::vector<TRgb>{kWhite, kWhite, kBlue}));
+}
+
+TEST_F(HIGifTest, TransparencyShowsTheFillColourAndDisposalFollowsTheNextFrame) {
+  struct Case {
+    const char* name;
+    int nextTransparent;
+    std::vector<TRgb> second;
+  };
+  const Case cases[] = {
+      // Cleared area under a frame with transparency stays see-through.
+      {"next frame has transparency", 0, {kGreen, kFill, kFill}},
+      // Cleared area under an opaque frame shows the background colour.
+      {"next frame opaque", -1, {kGreen, kWhite, kWhite}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    shown_.clear();
+    GifBuilder gif(3, 1, EightColors(), 5);
+    gif.Control(2, 10, 0).Image(0, 0, 3, 1, {0, 1, 0});
+    gif.Control(1, 10, c.nextTransparent).Image(0, 0, 1, 1, {2});
+    player_->OpenFile(Save(gif.Trailer()));
+    EXPECT_EQ(shown_[0], (std::vector<TRgb>{kFill, kRed, kFill}));
+    ASSERT_NE(player_->CompositeMask(), nullptr);
+    timer_->Fire();
+    EXPECT_EQ(shown_[1], c.second);
+  }
+}
+
+TEST_F(HIGifTest, MaskAppearsWhenALaterFrameUsesTransparency) {
+  GifBuilder gif(2, 1, EightColors(), 5);
+  gif.Control(1, 10).Image(0, 0, 2, 1, {1, 1});
+  gif.Control(1, 10, 0).Image(0, 0, 2, 1, {0, 2});
+  gif.Control(1, 10, 0).Image(0, 0, 2, 1, {0, 0});
+  player_->OpenFile(Save(gif.Trailer()));
+  timer_->Fire();
+  EXPECT_EQ(player_->CompositeMask(), nullptr);  // the first frame has no transparency
+  timer_->Fire();
+  // Once a frame with transparent pixels has been drawn the composite gets a mask, all covered.
+  ASSERT_NE(player_->CompositeMask(), nullptr);
+  EXPECT_FALSE(player_->CompositeMask()->AnySet());
+  EXPECT_EQ(Last(), (std::vector<TRgb>{kRed, kGreen}));
+}
+
+TEST_F(HIGifTest, FrameDisplayTimes) {
+  struct Case {
+    int storedDelay;  // hundredths
+    std::optional<int> input;
+    int interval;
+  };
+  const Case cases[] = {{0, {}, 83}, {1, {}, 10},  {25, {}, 250}, {0, 40, 40},
+                        {0, 0, 83},  {30, 0, 300}, {30, 5, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.storedDelay << " / " << c.input.value_or(-1));
+    GifBuilder gif(1, 1, EightColors());
+    gif.Control(1, c.storedDelay).Image(0, 0, 1, 1, {1});
+    gif.Control(1, 0).Image(0, 0, 1, 1, {2});
+    player_->DelayInput = [&] { return c.input; };
+    player_->OpenFile(Save(gif.Trailer()));
+    EXPECT_EQ(timer_->Interval(), c.interval);
+  }
+  player_->DelayInput = nullptr;
+}
+
+TEST_F(HIGifTest, SingleFrameIsShownOnce) {
+  GifBuilder gif(1, 1, EightColors());
+  gif.Image(0, 0, 1, 1, {3});
+  player_->OpenFile(Save(gif.Trailer()));
+  EXPECT_EQ(shown_.size(), 1u);
+  EXPECT_FALSE(timer_->Enabled());
+  player_->Resume();
+  timer_->Fire();
+  EXPECT_EQ(shown_.size(), 2u);
+  EXPECT_FALSE(timer_->Enabled());
+}
+
+TEST_F(HIGifTest, MissingAndDamagedFiles) {
+  player_->OpenFile(Save(DisposalChain()));
+  timer_->Fire();
+  // A missing file: nothing happens, the loaded animation stays, paused.
+  player_->OpenFile((dir_ / "missing.gif").string());
+  EXPECT_EQ(opened_, 1);
+  EXPECT_FALSE(timer_->Enabled());
+  EXPECT_EQ(player_->FrameCount(), 4);
+  EXPECT_EQ(player_->CurrentIndex(), 1);
+
+  // Not a GIF: the player is left empty, OnOpened is raised, no frame is shown.
+  std::ofstream(dir_ / "text.gif") << "hello";
+  const size_t before = shown_.size();
+  player_->OpenFile((dir_ / "text.gif").string());
+  EXPECT_EQ(opened_, 2);
+  EXPECT_EQ(player_->FrameCount(), 0);
+  EXPECT_EQ(shown_.size(), before);
+  EXPECT_FALSE(timer_->Enabled());
+  // Resume and seeking on an empty player show nothing.
+  player_->Resume();
+  timer_->Fire();
+  player_->SeekFrame(1);
+  EXPECT_EQ(shown_.size(), before);
+  EXPECT_FALSE(timer_->Enabled());
+}
+
+TEST_F(HIGifTest, FileNameSources) {
+  const std::string path = Save(DisposalChain());
+  player_->FileNameInput = [&] { return std::optional<std::string>(path); };
+  player_->OpenFile();
+  EXPECT_EQ(player_->FrameCount(), 4);
+
+  player_->FileNameInput = nullptr;
+  player_->SourceFile = "%tmpdir%/" + dir_.filename().string() + "/a.gif";
+  player_->OpenFile();
+  EXPECT_EQ(opened_, 2);
+
+  EXPECT_EQ(THIGif::ResolveFileName("x.gif"), ProgramFolder() + "x.gif");
+  EXPECT_EQ(THIGif::ResolveFileName("/a/b.gif"), "/a/b.gif");
+}
+
+TEST_F(HIGifTest, DrawsIntoATargetBitmapOverWhatWasThere) {
+  TBitmap target(6, 3);
+  FillRect(target, 0, 0, 6, 3, kYellow);
+  player_->OutputMode = TOutputMode::TargetBitmap;
+  player_->TargetBitmap = &target;
+  player_->OffsetX = 1;
+  player_->OffsetY = 1;
+  GifBuilder gif(3, 1, EightColors(), 5);
+  gif.Control(2, 10, 0).Image(0, 0, 3, 1, {0, 1, 0});
+  gif.Control(1, 10, 0).Image(0, 0, 1, 1, {3});
+  player_->OpenFile(Save(gif.Trailer()));
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_TRUE(shown_[0].empty());
+  EXPECT_EQ(target.PixelColor(1, 1), kYellow);
+  EXPECT_EQ(target.PixelColor(2, 1), kRed);
+  timer_->Fire();
+  // The backdrop comes back where frame 0 was cleared away.
+  EXPECT_EQ(target.PixelColor(1, 1), kBlue);
+  EXPECT_EQ(target.PixelColor(2, 1), kYellow);
+
+  // Without a target nothing is shown and the timer stays stopped.
+  player_->TargetBitmap = nullptr;
+  player_->OpenFile(Save(gif));
+  EXPECT_EQ(shown_.size(), 2u);
+  EXPECT_FALSE(timer_->Enabled());
+}
+
+TEST_F(HIGifTest, DrawsIntoATargetWindow) {
+  FakeWindow window;
+  player_->OutputMode = TOutputMode::TargetWindow;
+  player_->TargetWindowInput = [&] { return &window; };
+  player_->OffsetX = 2;
+  GifBuilder gif(3, 1, EightColors(), 5);
+  gif.Control(1, 10, 0).Image(0, 0, 3, 1, {0, 1, 0});
+  player_->OpenFile(Save(gif.Trailer()));
+  EXPECT_EQ(Pixels(window.pixels)[0], kYellow);
+  EXPECT_EQ(window.pixels.PixelColor(2, 0), kYellow);
+  EXPECT_EQ(window.pixels.PixelColor(3, 0), kRed);
+  EXPECT_EQ(window.pixels.PixelColor(4, 0), kYellow);
+}
+
+}  // namespace
+}  // namespace quillon

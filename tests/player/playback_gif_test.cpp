@@ -1,0 +1,324 @@
+#include "player/playback_gif.h"
+
+#include <gtest/gtest.h>
+
+#include "gif_builder.h"
+
+namespace quillon {
+namespace {
+
+using test::FourColors;
+using test::GifBuilder;
+using test::ImageOptions;
+
+std::vector<TRgb> Row(const TBitmap& image, int y) {
+  std::vector<TRgb> row;
+  for (int x = 0; x < image.Width(); ++x) row.push_back(image.PixelColor(x, y));
+  return row;
+}
+
+std::vector<TRgb> Pixels(const TBitmap& image) {
+  std::vector<TRgb> all;
+  for (int y = 0; y < image.Height(); ++y) {
+    auto row = Row(image, y);
+    all.insert(all.end(), row.begin(), row.end());
+  }
+  return all;
+}
+
+TPlaybackGif Parse(const std::vector<uint8_t>& bytes, bool useMasks = false) {
+  TPlaybackGif gif;
+  gif.UseMasks = useMasks;
+  EXPECT_TRUE(gif.ParseGifData(bytes)) << gif.ErrorText();
+  return gif;
+}
+
+TEST(PlaybackGif, ReadsScreenTableAndFramesLazily) {
+  GifBuilder gif(5, 3, FourColors(), 2);
+  gif.Control(1, 7).Image(1, 1, 2, 1, {1, 3});
+  gif.Control(2, 4).Image(0, 0, 1, 1, {2});
+  gif.Trailer();
+  TPlaybackGif parsed = Parse(gif.Bytes());
+  EXPECT_EQ(parsed.CanvasWidth, 5);
+  EXPECT_EQ(parsed.CanvasHeight, 3);
+  EXPECT_EQ(parsed.GlobalColors->Count, 4);
+  EXPECT_EQ(parsed.BackgroundIndex, 2);
+  EXPECT_EQ(parsed.BackgroundRgb(), test::kGreen);
+  ASSERT_EQ(parsed.FrameCount(), 2);
+  EXPECT_EQ(parsed.CurrentIndex, 0);
+  EXPECT_EQ(parsed.Frame(-1), nullptr);
+  EXPECT_EQ(parsed.Frame(2), nullptr);
+
+  TPlaybackFrame& first = *parsed.Frame(0);
+  EXPECT_EQ(first.Left, 1);
+  EXPECT_EQ(first.Top, 1);
+  EXPECT_EQ(first.TableBits, 2);
+  EXPECT_EQ(first.DelayMs, 70);
+  EXPECT_EQ(first.Disposal, 1);
+  // Only the first frame is decoded by the parse; the rest wait until they are needed.
+  EXPECT_TRUE(first.IsDecoded());
+  EXPECT_FALSE(parsed.Frame(1)->IsDecoded());
+  EXPECT_EQ(Pixels(first.Image()), (std::vector<TRgb>{test::kRed, test::kBlue}));
+  EXPECT_EQ(Pixels(parsed.FrameImage(*parsed.Frame(1))), std::vector<TRgb>{test::kGreen});
+  EXPECT_EQ(parsed.Frame(1)->CodeData().front(), 2);
+  EXPECT_EQ(parsed.Frame(1)->CodeData().back(), 0);
+}
+
+TEST(PlaybackGif, TimingAndTransparencyFromControlExtensions) {
+  struct Control {
+    int disposal, delay, transparent;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Control> controls;
+    int delayMs, disposal, slot;
+  };
+  const Case cases[] = {
+      {"none", {}, 0, 0, -1},
+      {"delay 0", {{0, 0, -1}}, 0, 0, -1},
+      {"delay 1", {{1, 1, -1}}, 10, 1, -1},
+      {"two: larger delay, second disposal", {{2, 9, -1}, {3, 4, -1}}, 90, 3, -1},
+      {"transparent inside the table", {{0, 5, 3}}, 50, 0, 3},
+      {"transparent equal to the table size", {{0, 5, 4}}, 50, 0, -1},
+      {"transparent far beyond the table", {{0, 5, 200}}, 50, 0, -1},
+      {"later control without transparency keeps the slot", {{0, 5, 1}, {2, 0, -1}}, 50, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GifBuilder gif(2, 1, FourColors());
+    for (const Control& control : c.controls)
+      gif.Control(control.disposal, control.delay, control.transparent);
+    gif.Image(0, 0, 2, 1, {3, 0}).Trailer();
+    TPlaybackGif parsed = Parse(gif.Bytes(), true);
+    const TPlaybackFrame& frame = *parsed.Frame(0);
+    EXPECT_EQ(frame.DelayMs, c.delayMs);
+    EXPECT_EQ(frame.Disposal, c.disposal);
+    EXPECT_EQ(frame.TransparentSlot, c.slot);
+    EXPECT_EQ(frame.HasTransparency, c.slot >= 0);
+    EXPECT_EQ(frame.HasMask(), c.slot >= 0);
+    EXPECT_EQ(parsed.FirstHasTransparency, c.slot >= 0);
+  }
+}
+
+TEST(PlaybackGif, MaskMarksTransparentPixels) {
+  GifBuilder gif(3, 1, FourColors());
+  gif.Control(0, 0, 2).Image(0, 0, 3, 1, {2, 1, 2});
+  gif.Control(0, 0, 3).Image(0, 0, 3, 1, {0, 1, 2});
+  TPlaybackGif parsed = Parse(gif.Trailer().Bytes(), true);
+  const TPlaybackFrame& used = *parsed.Frame(0);
+  ASSERT_TRUE(used.HasMask());
+  EXPECT_TRUE(used.MaskUsed());
+  EXPECT_TRUE(used.Mask().Get(0, 0));
+  EXPECT_FALSE(used.Mask().Get(1, 0));
+  EXPECT_TRUE(used.Mask().Get(2, 0));
+  // A transparent slot that no pixel uses: a mask, but nothing in it.
+  TPlaybackFrame& unused = *parsed.Frame(1);
+  parsed.FrameImage(unused);
+  EXPECT_TRUE(unused.HasMask());
+  EXPECT_FALSE(unused.MaskUsed());
+
+  TPlaybackGif noMasks = Parse(gif.Bytes(), false);
+  EXPECT_FALSE(noMasks.Frame(0)->HasMask());
+}
+
+TEST(PlaybackGif, InterlacedImagesOfFewRowsDecodeEveryRow) {
+  for (int height : {1, 2, 3, 5, 9, 17}) {
+    SCOPED_TRACE(height);
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < height; ++y) pixels.insert(pixels.end(), {uint8_t(y % 4), uint8_t(3)});
+    GifBuilder gif(2, height, FourColors());
+    ImageOptions options;
+    options.interlaced = true;
+    gif.Image(0, 0, 2, height, pixels, options).Trailer();
+    TPlaybackGif parsed = Parse(gif.Bytes());
+    EXPECT_TRUE(parsed.Frame(0)->Interlaced);
+    const TBitmap& image = parsed.FrameImage(*parsed.Frame(0));
+    for (int y = 0; y < height; ++y)
+      EXPECT_EQ(Row(image, y), (std::vector<TRgb>{FourColors()[size_t(y % 4)], test::kBlue}))
+          << "row " << y;
+  }
+}
+
+TEST(PlaybackGif, TwoColourImageUsesItsTwoColours) {
+  GifBuilder gif(4, 1);
+  ImageOptions options;
+  options.local = {test::kYellow, test::kBlue};
+  gif.Image(0, 0, 4, 1, {1, 0, 0, 1}, options).Trailer();
+  TPlaybackGif parsed = Parse(gif.Bytes());
+  EXPECT_EQ(parsed.Frame(0)->TableBits, 1);
+  EXPECT_EQ(parsed.Frame(0)->CodeData().front(), 2);
+  EXPECT_EQ(Pixels(parsed.FrameImage(*parsed.Frame(0))),
+            (std::vector<TRgb>{test::kBlue, test::kYellow, test::kYellow, test::kBlue}));
+}
+
+TEST(PlaybackGif, DamagedImageDataDecodesWhatIsThere) {
+  const std::vector<uint8_t> pixels = {3, 2, 1, 3, 2, 1};
+  struct Case {
+    const char* name;
+    int rootByte;  // replaces the stored root size when not 0
+    size_t cut;    // bytes dropped from the end of the file (the trailer included)
+    std::vector<TRgb> expected;
+  };
+  const TRgb k = test::kBlack, r = test::kRed, g = test::kGreen, b = test::kBlue;
+  const Case cases[] = {
+      {"complete", 0, 0, {b, g, r, b, g, r}},
+      {"no trailer", 0, 1, {b, g, r, b, g, r}},
+      {"no block terminator", 0, 2, {b, g, r, b, g, r}},
+      // The last sub-block is announced longer than the file: it is not kept, the rest is index 0.
+      {"cut inside the data", 0, 4, {k, k, k, k, k, k}},
+      {"root size 1", 1, 0, {k, k, k, k, k, k}},
+      {"root size 10", 10, 0, {k, k, k, k, k, k}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GifBuilder gif(3, 2, FourColors());
+    std::vector<uint8_t> bytes = gif.Image(0, 0, 3, 2, pixels).Trailer().Bytes();
+    const size_t rootAt = 6 + 7 + 4 * 3 + 10;  // header, screen, table, image descriptor
+    ASSERT_EQ(bytes[rootAt], 2);
+    if (c.rootByte) bytes[rootAt] = uint8_t(c.rootByte);
+    bytes.resize(bytes.size() - c.cut);
+    TPlaybackGif parsed = Parse(bytes);
+    ASSERT_EQ(parsed.FrameCount(), 1);
+    EXPECT_EQ(Pixels(parsed.FrameImage(*parsed.Frame(0))), c.expected);
+  }
+}
+
+TEST(PlaybackGif, LzwCornerCases) {
+  // Hand-packed 3-bit codes for a 2 x 2 image with 4 colours (clear 4, end 5).
+  auto decode = [](std::vector<int> codes, std::vector<int> widths) {
+    std::vector<uint8_t> packed;
+    uint32_t buffer = 0;
+    int bits = 0;
+    for (size_t i = 0; i < codes.size(); ++i) {
+      buffer |= uint32_t(codes[i]) << bits;
+      bits += widths[i];
+      for (; bits >= 8; bits -= 8, buffer >>= 8) packed.push_back(uint8_t(buffer));
+    }
+    if (bits) packed.push_back(uint8_t(buffer));
+    GifBuilder gif(2, 2, FourColors());
+    std::vector<uint8_t> image = {0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0, 2, uint8_t(packed.size())};
+    image.insert(image.end(), packed.begin(), packed.end());
+    image.insert(image.end(), {0, 0x3B});
+    TPlaybackGif parsed = Parse(gif.Raw(image).Bytes());
+    return Pixels(parsed.FrameImage(*parsed.Frame(0)));
+  };
+  const TRgb k = test::kBlack, r = test::kRed, g = test::kGreen, b = test::kBlue;
+  // Code 6 before it is defined: the previous string plus its own first character.
+  EXPECT_EQ(decode({4, 1, 6, 5}, {3, 3, 3, 3}), (std::vector<TRgb>{r, r, r, k}));
+  // No clear code at the start.
+  EXPECT_EQ(decode({2, 3, 6, 5}, {3, 3, 3, 4}), (std::vector<TRgb>{g, b, g, b}));
+  // Two clear codes in a row, and pixels after the last row are dropped.
+  EXPECT_EQ(decode({4, 4, 3, 3, 3, 6, 5}, {3, 3, 3, 3, 3, 4, 4}), (std::vector<TRgb>{b, b, b, b}));
+  // An end code straight after the clear code leaves the frame at index 0.
+  EXPECT_EQ(decode({4, 5, 2}, {3, 3, 3}), (std::vector<TRgb>{k, k, k, k}));
+  // A first code that is not in the table stands for one pixel (masked to the table).
+  EXPECT_EQ(decode({4, 7, 1, 5}, {3, 3, 3, 3}), (std::vector<TRgb>{b, r, k, k}));
+}
+
+TEST(PlaybackGif, ColoursOutsideTheTable) {
+  // No table anywhere: the frame is black.
+  GifBuilder noTable(2, 1);
+  noTable.Image(0, 0, 2, 1, {1, 3}).Trailer();
+  TPlaybackGif parsed = Parse(noTable.Bytes());
+  EXPECT_EQ(parsed.Frame(0)->TableBits, 0);
+  EXPECT_EQ(parsed.BackColor, kNoColor);
+  EXPECT_EQ(Pixels(parsed.FrameImage(*parsed.Frame(0))),
+            (std::vector<TRgb>{test::kBlack, test::kBlack}));
+
+  // Pixel values above a 2-colour table are masked to it.
+  GifBuilder small(3, 1, {test::kYellow, test::kBlue});
+  ImageOptions options;
+  options.rootBits = 3;
+  small.Image(0, 0, 3, 1, {5, 6, 1}, options).Trailer();
+  TPlaybackGif masked = Parse(small.Bytes());
+  EXPECT_EQ(Pixels(masked.FrameImage(*masked.Frame(0))),
+            (std::vector<TRgb>{test::kBlue, test::kYellow, test::kBlue}));
+}
+
+TEST(PlaybackGif, BlockStructure) {
+  const std::vector<uint8_t> comment = {0x21, 0xFE, 3, 'a', 'b', 'c', 0};
+  const std::vector<uint8_t> unknown = {0x21, 0x99, 2, 1, 2, 1, 7, 0};
+  const std::vector<uint8_t> netscape = {0x21, 0xFF, 11,  'N', 'E', 'T', 'S', 'C', 'A', 'P',
+                                         'E',  '2',  '.', '0', 3,   1,   0,   0,   0};
+  const std::vector<uint8_t> plainText = {0x21, 0x01, 12, 0, 0, 0, 0,   8,   0, 8,
+                                          0,    8,    8,  1, 0, 2, 'h', 'i', 0};
+  GifBuilder gif(1, 1, FourColors());
+  gif.Raw(netscape).Control(2, 50).Raw(plainText).Raw(comment).Raw(unknown);
+  gif.Image(0, 0, 1, 1, {1});
+  gif.Raw({0, 0});  // stray zero bytes after an image are skipped
+  gif.Control(3, 5).Raw(comment).Image(0, 0, 1, 1, {2});
+  gif.Raw({0x99}).Image(0, 0, 1, 1, {3}).Trailer();  // an unknown byte ends the parse
+  TPlaybackGif parsed = Parse(gif.Bytes());
+  ASSERT_EQ(parsed.FrameCount(), 2);
+  // The control extension before the plain text belongs to the text.
+  EXPECT_EQ(parsed.Frame(0)->DelayMs, 0);
+  EXPECT_EQ(parsed.Frame(0)->Disposal, 0);
+  EXPECT_EQ(parsed.Frame(1)->DelayMs, 50);
+  EXPECT_EQ(parsed.Frame(1)->Disposal, 3);
+}
+
+TEST(PlaybackGif, SignatureAndEmptyFiles) {
+  TPlaybackGif gif;
+  EXPECT_TRUE(gif.ParseGifData({}));
+  EXPECT_EQ(gif.FrameCount(), 0);
+  EXPECT_EQ(gif.CurrentIndex, -1);
+
+  GifBuilder old(1, 1, FourColors(), 0, "GIF87a");
+  EXPECT_TRUE(gif.ParseGifData(old.Image(0, 0, 1, 1, {1}).Trailer().Bytes()));
+  EXPECT_EQ(gif.FrameCount(), 1);
+
+  for (const char* version : {"GIF88a", "gif89a", "PNG\r\n"}) {
+    SCOPED_TRACE(version);
+    GifBuilder bad(1, 1, FourColors(), 0, version);
+    EXPECT_FALSE(gif.ParseGifData(bad.Image(0, 0, 1, 1, {1}).Trailer().Bytes()));
+    EXPECT_EQ(gif.FrameCount(), 0);
+    EXPECT_EQ(gif.CurrentIndex, -1);
+    EXPECT_EQ(gif.CanvasWidth, 0);
+    EXPECT_FALSE(gif.ErrorText().empty());
+  }
+  EXPECT_FALSE(gif.ParseGifData({'G', 'I', 'F'}));
+  EXPECT_FALSE(gif.ParseGif("/nonexistent/file.gif"));
+}
+
+TEST(PlaybackGif, HugeScreensAndFrames) {
+  // A frame of 65535 x 65535 on a small screen: only the visible part is decoded.
+  GifBuilder bigFrame(4, 2, FourColors());
+  bigFrame.Image(2, 1, 65535, 65535, {1, 2, 3}).Trailer();
+  TPlaybackGif parsed = Parse(bigFrame.Bytes());
+  TPlaybackFrame& frame = *parsed.Frame(0);
+  EXPECT_EQ(frame.Width, 65535);
+  EXPECT_EQ(frame.ImageLeft(), 2);
+  EXPECT_EQ(frame.ImageTop(), 1);
+  EXPECT_EQ(Pixels(frame.Image()), (std::vector<TRgb>{test::kRed, test::kGreen}));
+
+  // A frame wholly off the screen has nothing to show.
+  GifBuilder offScreen(4, 2, FourColors());
+  offScreen.Image(60000, 0, 10, 10, {1}).Trailer();
+  TPlaybackGif off = Parse(offScreen.Bytes());
+  EXPECT_TRUE(off.Frame(0)->Image().IsEmpty());
+
+  // A 65535 x 65535 screen with frames is refused instead of allocating 12 GB per picture.
+  GifBuilder bigScreen(65535, 65535, FourColors());
+  bigScreen.Image(0, 0, 1, 1, {1}).Trailer();
+  TPlaybackGif refused;
+  EXPECT_FALSE(refused.ParseGifData(bigScreen.Bytes()));
+  EXPECT_EQ(refused.FrameCount(), 0);
+  EXPECT_NE(refused.ErrorText().find("too large"), std::string::npos);
+  // Without frames there is nothing to allocate, so the file reads fine.
+  GifBuilder emptyScreen(65535, 65535, FourColors());
+  EXPECT_TRUE(refused.ParseGifData(emptyScreen.Trailer().Bytes()));
+  EXPECT_EQ(refused.CanvasWidth, 65535);
+}
+
+TEST(PlaybackGif, DrawFrameKeepsTheTargetUnderTransparentPixels) {
+  GifBuilder gif(3, 1, FourColors());
+  gif.Control(0, 0, 0).Image(0, 0, 2, 1, {0, 2}).Trailer();
+  TPlaybackGif parsed = Parse(gif.Bytes(), true);
+  TBitmap target(3, 1);
+  FillRect(target, 0, 0, 3, 1, test::kYellow);
+  parsed.DrawFrame(*parsed.Frame(0), target, 1, 0);
+  EXPECT_EQ(Pixels(target), (std::vector<TRgb>{test::kYellow, test::kYellow, test::kGreen}));
+}
+
+}  // namespace
+}  // namespace quillon
