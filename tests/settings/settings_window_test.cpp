@@ -1,0 +1,222 @@
+#include "settings/settings_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "settings_window_tests";
+    static char* argv[] = {name, nullptr};
+    application_ = std::make_unique<QApplication>(argc, argv);
+  }
+  // Gone before the exit handlers run, which would otherwise tear Qt down in the wrong order.
+  static void TearDownTestSuite() { application_.reset(); }
+
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("quillon_settings_window_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    path_ = (folder_ / "Setings.ini").string();
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  // Builds the store and the window and runs the start-up steps on a file with this content
+  // (none: the default file is written first, as at a first start).
+  void Start(const std::string* content = nullptr) {
+    if (content) std::ofstream(path_, std::ios::binary) << *content;
+    store_ = std::make_unique<TSettingsStore>(path_);
+    window_ = std::make_unique<TSettingsWindow>(*store_);
+    store_->EnsureDefaultFile();
+    window_->HandleStartup();
+  }
+  void Start(const std::string& content) { Start(&content); }
+
+  template <typename Control>
+  Control* Find(const QString& text) const {
+    for (Control* control : window_->findChildren<Control*>())
+      if (control->text() == text) return control;
+    ADD_FAILURE() << "no control " << text.toStdString();
+    return nullptr;
+  }
+  QLineEdit* TimerField() const { return window_->findChild<QLineEdit*>(); }
+  int32_t Value(TSetting setting) const { return store_->Value(setting); }
+  std::string FileText() const {
+    std::ifstream in(path_, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  static inline std::unique_ptr<QApplication> application_;
+  fs::path folder_;
+  std::string path_;
+  std::unique_ptr<TSettingsStore> store_;
+  std::unique_ptr<TSettingsWindow> window_;
+};
+
+TEST_F(SettingsWindowTest, DefaultFileIsShownAfterStartUp) {
+  Start();
+  for (const char* flag : {"Crop", "Merge", "Cleanup", "ColorMap"})
+    EXPECT_TRUE(Find<QCheckBox>(flag)->isChecked()) << flag;
+  for (QRadioButton* button : window_->findChildren<QRadioButton*>())
+    EXPECT_EQ(button->isChecked(), button->text() == "Windows256") << button->text().toStdString();
+  EXPECT_EQ(TimerField()->text(), "150");
+  EXPECT_EQ(Value(TSetting::ColorReduction), 2);
+  EXPECT_EQ(Value(TSetting::Timer), 150);
+  EXPECT_FALSE(window_->isVisible());
+}
+
+TEST_F(SettingsWindowTest, NonZeroFlagsBecomeOneAndClicksStoreAtOnce) {
+  Start("[Optimization]\r\nCrop=3\r\nMerge=0\r\nCleanup=-1\r\nColorMap=1\r\nTimer=150\r\n");
+  EXPECT_TRUE(Find<QCheckBox>("Crop")->isChecked());
+  EXPECT_FALSE(Find<QCheckBox>("Merge")->isChecked());
+  EXPECT_EQ(Value(TSetting::Crop), 1);
+  EXPECT_EQ(Value(TSetting::Merge), 0);
+  EXPECT_EQ(Value(TSetting::Cleanup), 1);
+
+  QTest::mouseClick(Find<QCheckBox>("Crop"), Qt::LeftButton);
+  QTest::mouseClick(Find<QCheckBox>("Merge"), Qt::LeftButton);
+  EXPECT_EQ(Value(TSetting::Crop), 0);
+  EXPECT_EQ(Value(TSetting::Merge), 1);
+  QTest::mouseClick(Find<QRadioButton>("Netscape"), Qt::LeftButton);
+  EXPECT_EQ(Value(TSetting::ColorReduction), 6);
+}
+
+TEST_F(SettingsWindowTest, ReductionModeOutsideTheListSelectsNothingAndIsWrittenBack) {
+  Start("[Optimization]\r\nColorReduction=12\r\nTimer=150\r\n");
+  for (QRadioButton* button : window_->findChildren<QRadioButton*>())
+    EXPECT_FALSE(button->isChecked()) << button->text().toStdString();
+  EXPECT_EQ(Value(TSetting::ColorReduction), 12);
+  window_->SaveRequest();
+  EXPECT_NE(FileText().find("ColorReduction=12\r\n"), std::string::npos) << FileText();
+
+  QTest::mouseClick(Find<QRadioButton>("None"), Qt::LeftButton);
+  EXPECT_TRUE(Find<QRadioButton>("None")->isChecked());
+  EXPECT_EQ(Value(TSetting::ColorReduction), 0);
+}
+
+// Keys typed into the Timer field, then the text it shows and the value Timer holds.
+struct TimerStep {
+  std::string keys;  // kSelectAll selects the whole text, '\b' is Backspace
+  QString text;
+  int32_t value;
+};
+constexpr char kSelectAll = '\x01';
+const std::string kRetype(1, kSelectAll);
+
+void Type(QLineEdit* field, const std::string& keys) {
+  for (char key : keys) {
+    if (key == kSelectAll)
+      field->selectAll();
+    else if (key == '\b')
+      QTest::keyClick(field, Qt::Key_Backspace);
+    else
+      QTest::keyClicks(field, QString(QChar(key)));
+  }
+}
+
+TEST_F(SettingsWindowTest, TimerFieldAcceptsIntegersOnly) {
+  const struct {
+    const char* name;
+    std::vector<TimerStep> steps;
+  } cases[] = {
+      {"letter", {{"a", "150", 150}}},
+      {"letters after a good edit", {{"\b", "15", 15}, {"xy", "15", 15}}},
+      {"emptied", {{kRetype + "\b", "0", 150}, {"7", "07", 7}}},
+      {"lone minus then digits", {{kRetype + "-", "-", 150}, {"25", "-25", -25}}},
+      {"sign then letter", {{kRetype + "+", "+", 150}, {"q", "150", 150}}},
+      {"plus", {{kRetype + "+40", "+40", 40}}},
+      {"dollar hex", {{kRetype + "$", "$", 150}, {"ff", "$ff", 255}, {"g", "$ff", 255}}},
+      {"upper-case hex", {{kRetype + "$FF", "$FF", 255}}},
+      {"zero-x", {{kRetype + "0", "0", 0}, {"x", "0x", 0}, {"10", "0x10", 16}}},
+      {"minus zero", {{kRetype + "-0", "-0", 0}}},
+      {"blank", {{kRetype + "1 ", "1", 1}}},
+      {"wraps at 32 bits", {{kRetype + "4294967297", "4294967297", 1}}},
+      {"wraps to negative", {{kRetype + "2147483648", "2147483648", -2147483647 - 1}}},
+  };
+  Start();
+  for (const auto& c : cases) {
+    window_->Refresh();  // back to "150"
+    for (const TimerStep& step : c.steps) {
+      Type(TimerField(), step.keys);
+      EXPECT_EQ(TimerField()->text(), step.text) << c.name;
+      EXPECT_EQ(Value(TSetting::Timer), step.value) << c.name;
+    }
+    store_->SetValue(TSetting::Timer, 150);
+  }
+}
+
+TEST_F(SettingsWindowTest, RejectedTimerTextRestoresTheCaretToo) {
+  Start();
+  QLineEdit* field = TimerField();
+  field->setCursorPosition(1);
+  Type(field, "1");
+  EXPECT_EQ(field->text(), "1150");
+  EXPECT_EQ(field->cursorPosition(), 2);
+  Type(field, "z");
+  EXPECT_EQ(field->text(), "1150");
+  EXPECT_EQ(field->cursorPosition(), 2);
+  EXPECT_EQ(Value(TSetting::Timer), 1150);
+}
+
+TEST_F(SettingsWindowTest, ClosingOnlyHidesAndEditsSurviveReopening) {
+  Start();
+  window_->Show(true);
+  EXPECT_TRUE(window_->isVisible());
+  QTest::mouseClick(Find<QCheckBox>("Cleanup"), Qt::LeftButton);
+  Type(TimerField(), kRetype + "100");
+  window_->close();
+  EXPECT_FALSE(window_->isVisible());
+  window_->Show(true);
+  window_->Show(true);
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_FALSE(Find<QCheckBox>("Cleanup")->isChecked());
+  EXPECT_EQ(TimerField()->text(), "100");
+  window_->Show(false);
+  EXPECT_FALSE(window_->isVisible());
+
+  window_->SaveRequest();
+  EXPECT_EQ(FileText(),
+            "[Optimization]\r\nCrop=1\r\nMerge=1\r\nCleanup=0\r\nColorMap=1\r\n"
+            "ColorReduction=2\r\nTimer=100\r\n");
+}
+
+TEST_F(SettingsWindowTest, WindowIsFixedSizeWithEveryCaptionInView) {
+  Start();
+  EXPECT_EQ(window_->windowTitle(), "Seting");
+  EXPECT_EQ(window_->minimumSize(), window_->maximumSize());
+  EXPECT_FALSE(window_->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_FALSE(window_->windowFlags() & Qt::WindowMinimizeButtonHint);
+  // Captions are not cut off, and each control lies inside its parent.
+  for (QWidget* control : window_->findChildren<QWidget*>()) {
+    if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QLabel*>(control)) continue;
+    EXPECT_GE(control->width(), control->sizeHint().width())
+        << control->metaObject()->className() << " "
+        << control->property("text").toString().toStdString();
+    EXPECT_TRUE(control->parentWidget()->rect().contains(control->geometry()))
+        << control->property("text").toString().toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace quillon
