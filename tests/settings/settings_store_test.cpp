@@ -114,7 +114,8 @@ TEST_F(SettingsStoreTest, ValueTextsReadAsTheirLeadingInteger) {
 }
 
 TEST_F(SettingsStoreTest, NamesMatchWithoutLetterCaseAndKeepTheirSpellingOnSave) {
-  WriteFile("[OPTIMIZATION]\r\ncrop=7\r\ntimer = 40\r\n");
+  // Behind a UTF-8 byte-order mark, as some editors save.
+  WriteFile("\xEF\xBB\xBF[OPTIMIZATION]\r\ncrop=7\r\ntimer = 40\r\n");
   TSettingsStore store(path_);
   store.LoadSettings();
   EXPECT_EQ(store.Value(TSetting::Crop), 7);
@@ -122,7 +123,8 @@ TEST_F(SettingsStoreTest, NamesMatchWithoutLetterCaseAndKeepTheirSpellingOnSave)
   store.SetValue(TSetting::Timer, 100);
   store.SaveSettings();
   EXPECT_EQ(ReadFile(),
-            "[OPTIMIZATION]\r\ncrop=7\r\ntimer = 100\r\nMerge=0\r\nCleanup=0\r\nColorMap=0\r\n"
+            "\xEF\xBB\xBF[OPTIMIZATION]\r\ncrop=7\r\ntimer = "
+            "100\r\nMerge=0\r\nCleanup=0\r\nColorMap=0\r\n"
             "ColorReduction=0\r\n");
 }
 
