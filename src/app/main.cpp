@@ -1,7 +1,38 @@
-#include <cstdio>
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdlib>
+#include <cstring>
 
-// The windows are not built yet: for now the program only says which version it is.
-int main() {
-  std::printf("Quillon %s\n", QUILLON_VERSION);
-  return 0;
+#include "app/main_window.h"
+
+namespace {
+
+bool InWaylandSession() {
+  const char* session = std::getenv("XDG_SESSION_TYPE");
+  return (session && std::strcmp(session, "wayland") == 0) || std::getenv("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "/ih") == 0) {
+    QApplication app(argc, argv);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("HiAsm Info"),
+                    QString::fromUtf8("Сделано в HiAsm."), QMessageBox::Ok);
+    box.exec();
+    return 0;
+  }
+  // Screen copies need X11: under Wayland the program runs on XWayland.
+  const bool wayland = InWaylandSession();
+  if (wayland && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+
+  QApplication app(argc, argv);
+  app.setWindowIcon(QIcon(QStringLiteral(":/quillon.svg")));
+  quillon::TMainWindow window;
+  window.Startup();
+  if (wayland)
+    QMessageBox::information(&window, QStringLiteral("Quillon v1.0"),
+                             QStringLiteral("This is a Wayland session: Quillon can record only "
+                                            "the windows of X11 programs (XWayland) here."));
+  return app.exec();
 }

@@ -1,0 +1,262 @@
+#include "app/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "app/banner.h"
+#include "app/image_area.h"
+#include "app/toolbar_panel.h"
+#include "platform/qt_bitmap.h"
+#include "platform/window_dragger.h"
+#include "recording/capture_geometry.h"
+
+// The icon lives in this library's resources, which a static library has to register.
+static void RegisterResources() {
+  Q_INIT_RESOURCE(quillon);
+}
+
+namespace quillon {
+
+namespace {
+
+const QString kCaption = QStringLiteral("Quillon v1.0");
+const QColor kGrey(0x80, 0x80, 0x80);
+// Near a corner, a press on one edge of the sizing frame sizes on both.
+constexpr int kCornerReach = 16;
+
+Qt::CursorShape CursorFor(Qt::Edges edges) {
+  const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
+  const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
+  if (horizontal && vertical) {
+    const bool falling = (edges & Qt::LeftEdge) == bool(edges & Qt::TopEdge);
+    return falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
+  }
+  if (horizontal) return Qt::SizeHorCursor;
+  if (vertical) return Qt::SizeVerCursor;
+  return Qt::ArrowCursor;
+}
+
+}  // namespace
+
+TMainWindow::TMainWindow() {
+  RegisterResources();
+  setWindowTitle(kCaption);
+  setWindowIcon(QIcon(QStringLiteral(":/quillon.svg")));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  QFont font = QApplication::font();
+  font.setPointSize(8);
+  setFont(font);
+  setAutoFillBackground(true);
+  SetBackground(kGrey);
+  setMouseTracking(true);
+  setMinimumSize(120, 90);
+
+  progressBar_ = new QProgressBar(this);
+  progressBar_->setRange(0, 100);
+  progressBar_->setTextVisible(false);
+  progressBar_->setFixedHeight(5);
+  progressBar_->setStyleSheet(
+      QStringLiteral("QProgressBar { border: none; background: #c0c0c0; }"
+                     "QProgressBar::chunk { background: #008000; }"));
+  progressBar_->hide();
+  imageArea_ = new TImageArea(this);
+  banner_ = new TBanner(kCaption, this);
+  banner_->hide();
+  popupMenu_ = new QMenu(this);
+  const QString menuText =
+      QStringLiteral("Open gif list\r\nCopy gif to cliboard\r\nSave frame image as");
+  const QStringList items = menuText.split(QStringLiteral("\r\n"));
+  for (int i = 0; i < items.size(); ++i)
+    connect(popupMenu_->addAction(items[i]), &QAction::triggered, this, [this, i] {
+      if (OnMenuItem) OnMenuItem(i);
+    });
+  toolbar_ = new TToolbarPanel(*this);
+  dragger_ = new TWindowDragger(this);
+
+  // Bottom-docked children stack upward from the bottom edge: progress bar, then toolbar.
+  layout_ = new QVBoxLayout(this);
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(0);
+  layout_->addWidget(imageArea_, 1);
+  layout_->addWidget(toolbar_);
+  layout_->addWidget(progressBar_);
+
+  OnCreated = [this] { toolbar_->HandleStartup(); };
+  OnClosing = [this] { toolbar_->HandleClose(); };
+  resizeHandler_ = [this] { toolbar_->HandleResize(); };
+
+  resize(kWidth, kHeight);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect available = screen->geometry();
+    move(available.left() + (available.width() - kWidth) / 2,
+         available.top() + (available.height() - kHeight) / 2);
+  }
+}
+
+TMainWindow::~TMainWindow() = default;
+
+void TMainWindow::ShowFrame(const TBitmap& bitmap) {
+  imageArea_->SetPicture(ToQImage(bitmap));
+}
+
+void TMainWindow::SetAreaColour(const QColor& colour) {
+  imageArea_->Clear(colour);
+  SetBackground(colour);
+  update();
+}
+
+void TMainWindow::SetProgress(int percent) {
+  progressBar_->setValue(percent);
+}
+
+void TMainWindow::ShowProgress(bool visible) {
+  progressBar_->setVisible(visible);
+}
+
+void TMainWindow::ShowBanner(bool visible) {
+  banner_->setVisible(visible);
+  banner_->update();
+}
+
+void TMainWindow::Startup() {
+  if (OnCreated) OnCreated();
+  show();
+}
+
+void TMainWindow::StartWindowMove(QPoint globalPos) {
+  dragger_->Start({}, globalPos);
+}
+
+QRect TMainWindow::OuterRect() const {
+  return frameGeometry();
+}
+
+QSize TMainWindow::ClientSize() const {
+  return size() - QSize(2 * frameWidth_, 2 * frameWidth_);
+}
+
+void TMainWindow::SetViewfinderStyle(bool viewfinder) {
+  const QRect outer = OuterRect();
+  frameWidth_ = viewfinder ? kViewfinderBorder : 0;
+  layout_->setContentsMargins(frameWidth_, frameWidth_, frameWidth_, frameWidth_);
+  Qt::WindowFlags flags = Qt::Window | Qt::WindowStaysOnTopHint;
+  if (viewfinder)
+    flags |= Qt::FramelessWindowHint;
+  else
+    flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+             Qt::WindowCloseButtonHint;
+  if (windowFlags() != flags) {
+    const bool visible = isVisible();
+    setWindowFlags(flags);  // hides the window
+    setGeometry(outer.marginsRemoved(viewfinder ? QMargins() : decorations_));
+    if (visible) show();
+  }
+  if (!viewfinder) unsetCursor();
+  update();
+}
+
+void TMainWindow::SetShape(const QRegion& shape) {
+  if (shape.isEmpty())
+    clearMask();
+  else
+    setMask(shape);
+}
+
+void TMainWindow::SetBackground(const QColor& colour) {
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, colour);
+  setPalette(palette);
+}
+
+void TMainWindow::MakeTopmost() {
+  if (!(windowFlags() & Qt::WindowStaysOnTopHint))
+    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+  raise();
+}
+
+void TMainWindow::SetOuterSize(int width, int height) {
+  const QSize frame = frameGeometry().size() - size();
+  resize(width - frame.width(), height - frame.height());
+}
+
+Qt::Edges TMainWindow::FrameEdgesAt(QPoint pos) const {
+  const int e = frameWidth_;
+  if (e == 0) return {};
+  const bool left = pos.x() < e, right = pos.x() >= width() - e;
+  const bool top = pos.y() < e, bottom = pos.y() >= height() - e;
+  if (!left && !right && !top && !bottom) return {};
+  Qt::Edges edges;
+  if (left || ((top || bottom) && pos.x() < kCornerReach)) edges |= Qt::LeftEdge;
+  if (right || ((top || bottom) && pos.x() >= width() - kCornerReach)) edges |= Qt::RightEdge;
+  if (top || ((left || right) && pos.y() < kCornerReach)) edges |= Qt::TopEdge;
+  if (bottom || ((left || right) && pos.y() >= height() - kCornerReach)) edges |= Qt::BottomEdge;
+  return edges;
+}
+
+void TMainWindow::mousePressEvent(QMouseEvent* event) {
+  const Qt::Edges edges = FrameEdgesAt(event->position().toPoint());
+  if (event->button() == Qt::RightButton && !edges) {
+    activateWindow();
+    raise();
+    popupMenu_->exec(QCursor::pos());
+    return;
+  }
+  dragger_->Start(edges, event->globalPosition().toPoint());
+}
+
+void TMainWindow::mouseMoveEvent(QMouseEvent* event) {
+  if (event->buttons() == Qt::NoButton && !dragger_->IsFollowing())
+    setCursor(CursorFor(FrameEdgesAt(event->position().toPoint())));
+  QWidget::mouseMoveEvent(event);
+}
+
+void TMainWindow::PlaceBanner() {
+  // The banner keeps 10 pixels to the image area's edges and sits 10 pixels above the toolbar.
+  const QRect client =
+      rect().marginsRemoved(QMargins(frameWidth_, frameWidth_, frameWidth_, frameWidth_));
+  banner_->setGeometry(client.adjusted(10, 10, -10, -(10 + kToolbarHeight)));
+}
+
+void TMainWindow::RememberDecorations() {
+  if (frameWidth_ != 0 || !isVisible()) return;
+  const QRect frame = frameGeometry(), client = geometry();
+  decorations_ = QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                          frame.right() - client.right(), frame.bottom() - client.bottom());
+}
+
+void TMainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layout_->activate();
+  PlaceBanner();
+  RememberDecorations();
+  if (resizeHandler_) resizeHandler_();
+}
+
+void TMainWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  RememberDecorations();
+}
+
+void TMainWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (event->spontaneous()) return;
+  // One pixel wider and back: the panel lays out the shape and banner for the shown window.
+  resize(width() + 1, height());
+  resize(width() - 1, height());
+}
+
+void TMainWindow::closeEvent(QCloseEvent* event) {
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window != this && window->isVisible()) window->close();
+  if (OnClosing) OnClosing();
+  event->accept();
+}
+
+}  // namespace quillon

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QMargins>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+#include "recording/recording_window.h"
+#include "shared/bitmap.h"
+
+class QMenu;
+class QProgressBar;
+class QVBoxLayout;
+
+namespace quillon {
+
+class TBanner;
+class TImageArea;
+class TToolbarPanel;
+class TWindowDragger;
+
+// The one window in which the user both records and plays back. It lays out and draws its
+// children; what it does beyond that the toolbar panel decides, through the inputs below and
+// the events the window raises.
+class TMainWindow : public QWidget, public TRecordingWindow {
+ public:
+  static constexpr int kWidth = 631;
+  static constexpr int kHeight = 284;
+
+  TMainWindow();
+  ~TMainWindow() override;
+
+  // Inputs the panel drives.
+  void ShowFrame(const TBitmap& bitmap);
+  void SetAreaColour(const QColor& colour);
+  void SetProgress(int percent);
+  void ShowProgress(bool visible);
+  void ShowBanner(bool visible);
+
+  // The start-up step: raises the created event, then shows the window.
+  void Startup();
+  // Moves the window with the mouse from a press at `globalPos` (the toolbar uses it too).
+  void StartWindowMove(QPoint globalPos);
+
+  // Events, each handled by the toolbar panel; the menu item goes to the Gifs list window.
+  std::function<void()> OnCreated;
+  std::function<void()> OnClosing;
+  std::function<void(int)> OnMenuItem;
+
+  TToolbarPanel& Toolbar() { return *toolbar_; }
+  TImageArea& ImageArea() { return *imageArea_; }
+  TBanner& Banner() { return *banner_; }
+  QProgressBar& ProgressBar() { return *progressBar_; }
+  QMenu& PopupMenu() { return *popupMenu_; }
+
+  // TRecordingWindow
+  QRect OuterRect() const override;
+  QSize ClientSize() const override;
+  void SetViewfinderStyle(bool viewfinder) override;
+  void SetShape(const QRegion& shape) override;
+  void SetBackground(const QColor& colour) override;
+  void MakeTopmost() override;
+  void SetOuterSize(int width, int height) override;
+  ResizeHandler CurrentResizeHandler() const override { return resizeHandler_; }
+  void SetResizeHandler(ResizeHandler handler) override { resizeHandler_ = std::move(handler); }
+
+  bool IsViewfinderStyle() const { return frameWidth_ > 0; }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // The edges of the drawn sizing frame under `pos` (none outside it or in the normal shape).
+  Qt::Edges FrameEdgesAt(QPoint pos) const;
+  void PlaceBanner();
+  void RememberDecorations();
+
+  QVBoxLayout* layout_;
+  TImageArea* imageArea_;
+  TBanner* banner_;
+  QProgressBar* progressBar_;
+  QMenu* popupMenu_;
+  TToolbarPanel* toolbar_;
+  TWindowDragger* dragger_;
+  ResizeHandler resizeHandler_;
+  int frameWidth_ = 0;    // the drawn sizing frame of the viewfinder shape, else 0
+  QMargins decorations_;  // the window manager's frame in the normal shape, once known
+};
+
+}  // namespace quillon

@@ -1,0 +1,192 @@
+#include "app/toolbar_panel.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QSlider>
+
+#include "app/flat_button.h"
+#include "app/main_window.h"
+#include "platform/qt_bitmap.h"
+#include "recording/capture_geometry.h"
+
+namespace quillon {
+
+void TModeCounter::Next() {
+  value_ = value_ >= 1 ? 0 : value_ + 1;
+  mode_.Set(value_);
+}
+
+TToolbarPanel::TToolbarPanel(TMainWindow& window)
+    : QWidget(&window), window_(window), viewfinder_(window), grabber_(window) {
+  setFixedHeight(kToolbarHeight);
+  BuildControls();
+  ConnectComponents();
+  captureTimer_.setTimerType(Qt::PreciseTimer);
+  captureTimer_.setInterval(150);
+}
+
+TToolbarPanel::~TToolbarPanel() = default;
+
+void TToolbarPanel::BuildControls() {
+  auto button = [this](int left, QChar glyph, int size, const char* hint, int value,
+                       bool bold = false) {
+    auto* b = new TFlatButton(glyph, size, QString::fromLatin1(hint), value, this, bold);
+    b->move(left, 5);
+    return b;
+  };
+  modeButton_ = button(5, u'1', 10, "Window (record/player)", 0);
+  recordButton_ = button(30, u':', 10, "Start record", 0);
+  snapshotButton_ = button(55, QChar(0xB5), 12, "A snapshot to the clipboard", 0);
+  settingsButton_ = button(80, u'@', 10, "Setings", 1);
+  playButton_ = button(120, u'4', 11, "Play", 0);
+  pauseButton_ = button(145, u';', 11, "Pause", 0, true);
+  stopButton_ = button(170, u'<', 10, "Stop", 0);
+  showFileButton_ = button(195, u'5', 10, "Open parh gif", 0);
+
+  frameCountLabel_ = new QLabel(this);
+  frameCountLabel_->setGeometry(115, 5, 105, 20);
+  frameCountLabel_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+  frameCountLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  positionBar_ = new QSlider(Qt::Horizontal, this);
+  positionBar_->setGeometry(230, 5, 375, 20);
+  positionBar_->setRange(0, 10);
+  positionBar_->setValue(0);
+  ShowPlayerControls(false);
+
+  connect(modeButton_, &TFlatButton::Clicked, this, [this] { ModeClicked(); });
+  connect(recordButton_, &TFlatButton::Clicked, this, [this] { RecordClicked(); });
+  connect(snapshotButton_, &TFlatButton::Clicked, this, [this] { SnapshotClicked(); });
+  connect(settingsButton_, &TFlatButton::Clicked, this, [this] { SettingsClicked(); });
+  connect(playButton_, &TFlatButton::Clicked, this, [this] { PlayClicked(); });
+  connect(pauseButton_, &TFlatButton::Clicked, this, [this] { PauseClicked(); });
+  connect(stopButton_, &TFlatButton::Clicked, this, [this] { StopClicked(); });
+  connect(showFileButton_, &TFlatButton::Clicked, this, [this] { ShowFileClicked(); });
+  connect(positionBar_, &QSlider::valueChanged, this, [this](int value) { PositionMoved(value); });
+}
+
+void TToolbarPanel::ConnectComponents() {
+  modeCounter_.Holder().SetListener([this] { viewfinder_.SetMode(modeCounter_.Holder().AsInt()); });
+
+  viewfinder_.OnColour = [this](const QColor& colour) {
+    SetPositionQuietly(0);
+    window_.SetAreaColour(colour);
+  };
+  viewfinder_.OnPlayerControlsVisible = [this](bool visible) { ShowPlayerControls(visible); };
+  viewfinder_.OnRecordGlyph = [this](const QString& glyph) {
+    if (!glyph.isEmpty()) recordButton_->SetGlyph(glyph.front());
+  };
+  viewfinder_.OnRecordHint = [this](const QString& hint) { recordButton_->setToolTip(hint); };
+  viewfinder_.OnStarted = [this] { captureTimer_.start(); };
+  viewfinder_.OnOutputFileName = [this](const QString& name) { gifFile_.Set(name.toStdString()); };
+  viewfinder_.OnStopped = [this] { captureTimer_.stop(); };
+  viewfinder_.OnBannerVisible = [this](bool visible) { window_.ShowBanner(visible); };
+
+  grabber_.OnSnapshot = [this](const TBitmap& snapshot) { ShowSnapshot(snapshot); };
+  connect(&captureTimer_, &QTimer::timeout, this, [this] { CaptureTick(); });
+}
+
+void TToolbarPanel::HandleStartup() {
+  modeCounter_.Next();
+  window_.MakeTopmost();
+}
+
+void TToolbarPanel::HandleClose() {
+  StopClicked();
+}
+
+void TToolbarPanel::HandleResize() {
+  if (modeCounter_.Value() == 1) viewfinder_.SetMode(1);
+  viewfinder_.UpdateBanner();
+}
+
+void TToolbarPanel::HandleGifChosen(const QString&) {}
+
+void TToolbarPanel::ModeClicked() {
+  modeCounter_.Next();
+}
+
+void TToolbarPanel::RecordClicked() {
+  viewfinder_.ToggleRecording();
+}
+
+void TToolbarPanel::SnapshotClicked() {
+  grabber_.CaptureSnapshot();
+}
+
+void TToolbarPanel::SettingsClicked() {}
+
+void TToolbarPanel::PlayClicked() {}
+
+void TToolbarPanel::PauseClicked() {}
+
+void TToolbarPanel::StopClicked() {
+  playMemory_ = 0;
+  SetPositionQuietly(0);
+}
+
+void TToolbarPanel::ShowFileClicked() {}
+
+void TToolbarPanel::PositionMoved(int position) {
+  playMemory_ = position;
+}
+
+bool TToolbarPanel::PlayerControlsVisible() const {
+  return !playButton_->isHidden();
+}
+
+void TToolbarPanel::ShowPlayerControls(bool visible) {
+  for (QWidget* control : std::initializer_list<QWidget*>{playButton_, pauseButton_, stopButton_,
+                                                          showFileButton_, positionBar_})
+    control->setVisible(visible);
+}
+
+void TToolbarPanel::SetPositionQuietly(int position) {
+  const QSignalBlocker quiet(positionBar_);
+  positionBar_->setValue(position);
+}
+
+void TToolbarPanel::CaptureTick() {
+  // A tick that comes due while one is handled runs right after it, never inside it.
+  if (inTick_) {
+    tickPending_ = true;
+    return;
+  }
+  inTick_ = true;
+  do {
+    tickPending_ = false;
+    grabber_.CaptureFrame();
+  } while (tickPending_ && captureTimer_.isActive());
+  inTick_ = false;
+}
+
+void TToolbarPanel::ShowSnapshot(const TBitmap& snapshot) {
+  QGuiApplication::clipboard()->setImage(ToQImage(snapshot));
+  QMessageBox::information(&window_, QStringLiteral("Information"),
+                           QStringLiteral("A snapshot of the selected area in the clipboard"));
+}
+
+void TToolbarPanel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  QLinearGradient gradient(0, 0, 0, height());
+  gradient.setColorAt(0.0, QColor(0xC0, 0xC0, 0xC0));
+  gradient.setColorAt(1.0, QColor(0x49, 0x49, 0x49));
+  painter.fillRect(rect(), gradient);
+}
+
+void TToolbarPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  positionBar_->resize(std::max(0, width() - 230 - 20), positionBar_->height());
+}
+
+void TToolbarPanel::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) window_.StartWindowMove(event->globalPosition().toPoint());
+}
+
+}  // namespace quillon

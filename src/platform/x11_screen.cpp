@@ -1,0 +1,227 @@
+#include "platform/x11_screen.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace quillon {
+
+namespace {
+
+template <typename T>
+struct FreeDeleter {
+  void operator()(T* p) const { std::free(p); }
+};
+template <typename T>
+using XcbReply = std::unique_ptr<T, FreeDeleter<T>>;
+
+int BitsPerPixelOfDepth(const xcb_setup_t* setup, uint8_t depth) {
+  auto it = xcb_setup_pixmap_formats_iterator(setup);
+  for (; it.rem; xcb_format_next(&it))
+    if (it.data->depth == depth) return it.data->bits_per_pixel;
+  return 0;
+}
+
+}  // namespace
+
+struct TX11Screen::Impl {
+  xcb_connection_t* connection = nullptr;
+  xcb_window_t root = 0;
+  int width = 0;
+  int height = 0;
+  bool readable = false;  // the root window uses 32 bits a pixel
+  bool useShm = false;
+  bool hasXFixes = false;
+
+  // The shared segment, kept between copies and grown when a larger area is asked for.
+  xcb_shm_seg_t segment = 0;
+  uint8_t* shmBits = nullptr;
+  size_t shmSize = 0;
+
+  XcbReply<xcb_get_image_reply_t> plainReply;  // the last plain GetImage, when MIT-SHM is off
+  std::vector<uint8_t> padded;                 // areas reaching past the screen edge
+
+  ~Impl() {
+    if (!connection) return;
+    ReleaseSegment();
+    xcb_disconnect(connection);
+  }
+
+  void ReleaseSegment() {
+    if (!shmBits) return;
+    xcb_shm_detach(connection, segment);
+    xcb_flush(connection);
+    shmdt(shmBits);
+    shmBits = nullptr;
+    shmSize = 0;
+  }
+
+  bool EnsureSegment(size_t size) {
+    if (shmBits && shmSize >= size) return true;
+    ReleaseSegment();
+    const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (id < 0) return false;
+    void* address = shmat(id, nullptr, 0);
+    // Marked for removal at once: the segment goes away when both sides have detached.
+    shmctl(id, IPC_RMID, nullptr);
+    if (address == reinterpret_cast<void*>(-1)) return false;
+    segment = xcb_generate_id(connection);
+    XcbReply<xcb_generic_error_t> error(
+        xcb_request_check(connection, xcb_shm_attach_checked(connection, segment, id, 0)));
+    if (error) {
+      shmdt(address);
+      return false;
+    }
+    shmBits = static_cast<uint8_t*>(address);
+    shmSize = size;
+    return true;
+  }
+
+  void RefreshScreenSize() {
+    XcbReply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, root), nullptr));
+    if (!geometry) return;
+    width = geometry->width;
+    height = geometry->height;
+  }
+
+  // Copies a rectangle that lies wholly on the screen.
+  TScreenPixels CopyOnScreen(int x, int y, int w, int h) {
+    const size_t stride = size_t(w) * 4;
+    if (useShm) {
+      if (EnsureSegment(stride * h)) {
+        XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+            connection,
+            xcb_shm_get_image(connection, root, int16_t(x), int16_t(y), uint16_t(w), uint16_t(h),
+                              ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0),
+            nullptr));
+        if (reply) return {shmBits, stride, w, h};
+      }
+      // A server that offers MIT-SHM but cannot share memory with us (another host, another
+      // namespace): plain copies from now on.
+      ReleaseSegment();
+      useShm = false;
+    }
+    plainReply.reset(
+        xcb_get_image_reply(connection,
+                            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, int16_t(x),
+                                          int16_t(y), uint16_t(w), uint16_t(h), ~0u),
+                            nullptr));
+    if (!plainReply || size_t(xcb_get_image_data_length(plainReply.get())) < stride * h) return {};
+    return {xcb_get_image_data(plainReply.get()), stride, w, h};
+  }
+};
+
+TX11Screen::TX11Screen(const char* display) : impl_(std::make_unique<Impl>()) {
+  int screenNumber = 0;
+  xcb_connection_t* connection = xcb_connect(display, &screenNumber);
+  if (xcb_connection_has_error(connection)) {
+    xcb_disconnect(connection);
+    return;
+  }
+  impl_->connection = connection;
+  const xcb_setup_t* setup = xcb_get_setup(connection);
+  auto screens = xcb_setup_roots_iterator(setup);
+  for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
+  if (!screens.rem) return;
+  const xcb_screen_t* screen = screens.data;
+  impl_->root = screen->root;
+  impl_->width = screen->width_in_pixels;
+  impl_->height = screen->height_in_pixels;
+  impl_->readable = BitsPerPixelOfDepth(setup, screen->root_depth) == 32;
+
+  XcbReply<xcb_shm_query_version_reply_t> shm(
+      xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr));
+  impl_->useShm = shm != nullptr;
+  XcbReply<xcb_xfixes_query_version_reply_t> xfixes(xcb_xfixes_query_version_reply(
+      connection, xcb_xfixes_query_version(connection, 4, 0), nullptr));
+  impl_->hasXFixes = xfixes != nullptr;
+}
+
+TX11Screen::~TX11Screen() = default;
+
+bool TX11Screen::IsOpen() const {
+  return impl_->connection && impl_->readable;
+}
+int TX11Screen::Width() const {
+  return impl_->width;
+}
+int TX11Screen::Height() const {
+  return impl_->height;
+}
+bool TX11Screen::UsesSharedMemory() const {
+  return impl_->useShm;
+}
+
+TScreenPixels TX11Screen::CopyArea(int x, int y, int w, int h) {
+  if (!IsOpen() || w <= 0 || h <= 0) return {};
+  Impl& d = *impl_;
+  d.RefreshScreenSize();
+  const int left = std::max(x, 0);
+  const int top = std::max(y, 0);
+  const int right = std::min(x + w, d.width);
+  const int bottom = std::min(y + h, d.height);
+  const bool whole = left == x && top == y && right == x + w && bottom == y + h;
+  if (whole) return d.CopyOnScreen(x, y, w, h);
+
+  // Part of the area is off the screen: copy what is on it into a black rectangle.
+  const size_t stride = size_t(w) * 4;
+  d.padded.assign(stride * h, 0);
+  if (left < right && top < bottom) {
+    const TScreenPixels part = d.CopyOnScreen(left, top, right - left, bottom - top);
+    if (!part.bits) return {};
+    for (int row = 0; row < part.height; ++row)
+      std::memcpy(d.padded.data() + (top - y + row) * stride + size_t(left - x) * 4,
+                  part.bits + row * part.stride, size_t(part.width) * 4);
+  }
+  return {d.padded.data(), stride, w, h};
+}
+
+bool TX11Screen::ReadCursor(TCursorImage& cursor) {
+  if (!impl_->connection || !impl_->hasXFixes) return false;
+  XcbReply<xcb_xfixes_get_cursor_image_reply_t> reply(xcb_xfixes_get_cursor_image_reply(
+      impl_->connection, xcb_xfixes_get_cursor_image(impl_->connection), nullptr));
+  if (!reply) return false;
+  const int count = xcb_xfixes_get_cursor_image_cursor_image_length(reply.get());
+  if (count < int(reply->width) * reply->height) return false;
+  const uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(reply.get());
+  cursor.x = reply->x;
+  cursor.y = reply->y;
+  cursor.hotX = reply->xhot;
+  cursor.hotY = reply->yhot;
+  cursor.width = reply->width;
+  cursor.height = reply->height;
+  cursor.argb.assign(pixels, pixels + size_t(reply->width) * reply->height);
+  return true;
+}
+
+void DrawCursor(const TCursorImage& cursor, int left, int top, TScreenPixels pixels) {
+  const int x0 = std::max(left, 0);
+  const int y0 = std::max(top, 0);
+  const int x1 = std::min(left + cursor.width, pixels.width);
+  const int y1 = std::min(top + cursor.height, pixels.height);
+  for (int y = y0; y < y1; ++y) {
+    const uint32_t* source = cursor.argb.data() + size_t(y - top) * cursor.width;
+    uint8_t* target = pixels.bits + y * pixels.stride;
+    for (int x = x0; x < x1; ++x) {
+      const uint32_t argb = source[x - left];
+      const uint32_t alpha = argb >> 24;
+      if (alpha == 0) continue;
+      uint8_t* p = target + x * 4;
+      // Premultiplied: result = cursor + screen * (1 - alpha).
+      const uint32_t keep = 255 - alpha;
+      for (int c = 0; c < 3; ++c) {
+        const uint32_t value = ((argb >> (8 * c)) & 0xFF) + (p[c] * keep + 127) / 255;
+        p[c] = uint8_t(std::min<uint32_t>(value, 255));
+      }
+    }
+  }
+}
+
+}  // namespace quillon

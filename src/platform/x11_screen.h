@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace quillon {
+
+// A rectangle of device pixels on the screen, 32 bits a pixel (blue, green, red, unused), rows
+// from the top. Points to memory owned by the TX11Screen that produced it, valid until its next
+// copy.
+struct TScreenPixels {
+  uint8_t* bits = nullptr;
+  size_t stride = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// The mouse cursor as X draws it: premultiplied ARGB pixels, the pointer position in screen
+// device pixels and the hotspot within the image.
+struct TCursorImage {
+  int x = 0;
+  int y = 0;
+  int hotX = 0;
+  int hotY = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> argb;
+};
+
+// Reads the root window of an X display: screen copies through MIT-SHM (the shared segment is
+// kept between copies; a plain GetImage when the extension is missing or refuses), the cursor
+// through XFixes. Works on its own connection, so it needs no toolkit.
+class TX11Screen {
+ public:
+  // Connects to `display` (nullptr: $DISPLAY). IsOpen tells whether that worked.
+  explicit TX11Screen(const char* display = nullptr);
+  ~TX11Screen();
+  TX11Screen(const TX11Screen&) = delete;
+  TX11Screen& operator=(const TX11Screen&) = delete;
+
+  bool IsOpen() const;
+  int Width() const;
+  int Height() const;
+  bool UsesSharedMemory() const;
+
+  // Copies w x h device pixels from (x, y). The part outside the screen is black. Returns an
+  // empty rectangle when w or h is not positive or the display cannot be read.
+  TScreenPixels CopyArea(int x, int y, int w, int h);
+
+  // Reads the current cursor; false when XFixes is missing or the server refuses.
+  bool ReadCursor(TCursorImage& cursor);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Blends a premultiplied ARGB cursor over `pixels` with the cursor image's top-left corner at
+// (left, top) in the rectangle's own coordinates; whatever falls outside is clipped.
+void DrawCursor(const TCursorImage& cursor, int left, int top, TScreenPixels pixels);
+
+}  // namespace quillon

@@ -1,0 +1,70 @@
+#include "recording/screen_grabber.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <cstring>
+
+#include "platform/x11_screen.h"
+#include "shared/halftone_palette.h"
+
+namespace quillon {
+
+TScreenGrabber::TScreenGrabber(TRecordingWindow& window) : window_(window) {}
+
+TScreenGrabber::~TScreenGrabber() = default;
+
+TScaleFactors TScreenGrabber::ScaleFactors() const {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? ScaleFactorsForRatio(screen->devicePixelRatio()) : TScaleFactors{};
+}
+
+TEdges TScreenGrabber::CurrentCaptureArea() const {
+  const QRect outer = window_.OuterRect();
+  return CaptureArea(
+      {outer.left(), outer.top(), outer.left() + outer.width(), outer.top() + outer.height()},
+      window_.ClientSize().width());
+}
+
+const TBitmap& TScreenGrabber::GrabArea(const TEdges& area, TDepth depth) {
+  if (!screen_) screen_ = std::make_unique<TX11Screen>();
+  const TDeviceRect device = DeviceRect(area, ScaleFactors());
+  const TScreenPixels pixels = screen_->CopyArea(device.x, device.y, device.width, device.height);
+  if (!pixels.bits) {
+    grabbed_ = TBitmap();
+    return grabbed_;
+  }
+  // Cursor positions from X are device pixels already.
+  TCursorImage cursor;
+  if (screen_->ReadCursor(cursor))
+    DrawCursor(cursor, cursor.x - device.x - cursor.hotX, cursor.y - device.y - cursor.hotY,
+               pixels);
+
+  const TPixelFormat format = depth == TDepth::Halftone8 ? TPixelFormat::Pf8 : TPixelFormat::Pf32;
+  if (grabbed_.Width() != pixels.width || grabbed_.Height() != pixels.height ||
+      grabbed_.PixelFormat() != format) {
+    grabbed_ = TBitmap(pixels.width, pixels.height, format);
+    if (format == TPixelFormat::Pf8)
+      grabbed_.SetPalette({HalftonePalette().begin(), HalftonePalette().end()});
+  }
+  for (int y = 0; y < pixels.height; ++y) {
+    const uint8_t* source = pixels.bits + y * pixels.stride;
+    if (format == TPixelFormat::Pf8)
+      MapRowToHalftone(source, grabbed_.Row(y), size_t(pixels.width));
+    else
+      std::memcpy(grabbed_.Row(y), source, size_t(pixels.width) * 4);
+  }
+  return grabbed_;
+}
+
+void TScreenGrabber::CaptureFrame() {
+  const TBitmap& frame = GrabArea(CurrentCaptureArea(), TDepth::Halftone8);
+  if (!frame.IsEmpty() && OnFrame) OnFrame(frame);
+}
+
+void TScreenGrabber::CaptureSnapshot() {
+  if (mode_.AsInt() != 1) return;
+  const TBitmap& snapshot = GrabArea(CurrentCaptureArea(), TDepth::Display);
+  if (!snapshot.IsEmpty() && OnSnapshot) OnSnapshot(snapshot);
+}
+
+}  // namespace quillon

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "recording/capture_geometry.h"
+#include "recording/recording_window.h"
+#include "shared/bitmap.h"
+#include "shared/shared_values.h"
+
+namespace quillon {
+
+class TX11Screen;
+
+// Copies what shows through the viewfinder, with the mouse cursor drawn in: one 8-bit
+// halftone frame per capture tick, or one full-colour snapshot.
+class TScreenGrabber {
+ public:
+  enum class TDepth { Halftone8, Display };
+
+  explicit TScreenGrabber(TRecordingWindow& window);
+  ~TScreenGrabber();
+
+  // Outputs; the bitmap is valid only during the call.
+  std::function<void(const TBitmap&)> OnFrame;
+  std::function<void(const TBitmap&)> OnSnapshot;
+
+  void CaptureFrame();
+  // Only in record mode ("mode" reads 1); nothing otherwise.
+  void CaptureSnapshot();
+
+  TScaleFactors ScaleFactors() const;
+  TEdges CurrentCaptureArea() const;
+  // The area's device pixels with the cursor drawn in; empty when the area is empty or the
+  // screen cannot be read. The result is reused by the next grab.
+  const TBitmap& GrabArea(const TEdges& area, TDepth depth);
+
+ private:
+  TRecordingWindow& window_;
+  SharedValue mode_{"mode"};
+  std::unique_ptr<TX11Screen> screen_;
+  TBitmap grabbed_;
+};
+
+}  // namespace quillon
