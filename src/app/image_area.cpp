@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <cmath>
 
+#include "library/bitmap_image.h"
+
 namespace quillon {
 
 QRect FitRect(int areaWidth, int areaHeight, int pictureWidth, int pictureHeight) {
@@ -21,12 +23,14 @@ TImageArea::TImageArea(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TImageArea::SetPicture(const QImage& picture) {
-  picture_ = picture.copy();
+void TImageArea::SetBitmap(const TBitmap& bitmap) {
+  bitmap_ = bitmap;
+  picture_ = ToQImage(bitmap_);
   update();
 }
 
 void TImageArea::Clear(const QColor& colour) {
+  bitmap_ = TBitmap();
   picture_ = QImage();
   background_ = colour;
   update();

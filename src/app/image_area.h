@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include "shared/bitmap.h"
+
 namespace quillon {
 
 // Where a picture of pictureWidth x pictureHeight goes in an area of areaWidth x areaHeight:
@@ -18,9 +20,10 @@ class TImageArea : public QWidget {
  public:
   explicit TImageArea(QWidget* parent);
 
-  // Keeps a copy of `picture` and repaints.
-  void SetPicture(const QImage& picture);
-  const QImage& Picture() const { return picture_; }
+  // Keeps a copy of `bitmap` and repaints.
+  void SetBitmap(const TBitmap& bitmap);
+  // The bitmap on show (empty when none): what the frame export saves.
+  const TBitmap& Bitmap() const { return bitmap_; }
   // Drops the picture and takes `colour` as the background.
   void Clear(const QColor& colour);
   QColor Background() const { return background_; }
@@ -29,7 +32,8 @@ class TImageArea : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QImage picture_;
+  TBitmap bitmap_;
+  QImage picture_;  // the bitmap ready to draw
   QColor background_{0x80, 0x80, 0x80};
 };
 

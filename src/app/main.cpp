@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/main_window.h"
+#include "app/toolbar_panel.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   app.setWindowIcon(QIcon(QStringLiteral(":/quillon.svg")));
   quillon::TMainWindow window;
   window.Startup();
+  window.Toolbar().StartupSettings();
   if (wayland)
     QMessageBox::information(&window, QStringLiteral("Quillon v1.0"),
                              QStringLiteral("This is a Wayland session: Quillon can record only "

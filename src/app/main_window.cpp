@@ -11,7 +11,7 @@
 #include "app/banner.h"
 #include "app/image_area.h"
 #include "app/toolbar_panel.h"
-#include "platform/qt_bitmap.h"
+#include "library/gif_list_window.h"
 #include "platform/window_dragger.h"
 #include "recording/capture_geometry.h"
 
@@ -78,6 +78,13 @@ TMainWindow::TMainWindow() {
       if (OnMenuItem) OnMenuItem(i);
     });
   toolbar_ = new TToolbarPanel(*this);
+  gifList_ = new TGifListWindow(this, {.onGifSelected =
+                                           [this](const std::string& path) {
+                                             if (OnGifChosen)
+                                               OnGifChosen(QString::fromStdString(path));
+                                           },
+                                       .frameCount = [this] { return toolbar_->FrameCount(); },
+                                       .currentFrame = [this] { return imageArea_->Bitmap(); }});
   dragger_ = new TWindowDragger(this);
 
   // Bottom-docked children stack upward from the bottom edge: progress bar, then toolbar.
@@ -90,6 +97,8 @@ TMainWindow::TMainWindow() {
 
   OnCreated = [this] { toolbar_->HandleStartup(); };
   OnClosing = [this] { toolbar_->HandleClose(); };
+  OnGifChosen = [this](const QString& path) { toolbar_->HandleGifChosen(path); };
+  OnMenuItem = [this](int item) { gifList_->HandleMainMenu(item); };
   resizeHandler_ = [this] { toolbar_->HandleResize(); };
 
   resize(kWidth, kHeight);
@@ -103,7 +112,7 @@ TMainWindow::TMainWindow() {
 TMainWindow::~TMainWindow() = default;
 
 void TMainWindow::ShowFrame(const TBitmap& bitmap) {
-  imageArea_->SetPicture(ToQImage(bitmap));
+  imageArea_->SetBitmap(bitmap);
 }
 
 void TMainWindow::SetAreaColour(const QColor& colour) {

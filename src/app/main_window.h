@@ -15,6 +15,7 @@ class QVBoxLayout;
 namespace quillon {
 
 class TBanner;
+class TGifListWindow;
 class TImageArea;
 class TToolbarPanel;
 class TWindowDragger;
@@ -42,12 +43,15 @@ class TMainWindow : public QWidget, public TRecordingWindow {
   // Moves the window with the mouse from a press at `globalPos` (the toolbar uses it too).
   void StartWindowMove(QPoint globalPos);
 
-  // Events, each handled by the toolbar panel; the menu item goes to the Gifs list window.
+  // Events, each handled by the toolbar panel (the GIF-chosen event comes from the Gifs list
+  // window); the popup menu's item goes to the Gifs list window.
   std::function<void()> OnCreated;
   std::function<void()> OnClosing;
+  std::function<void(const QString&)> OnGifChosen;
   std::function<void(int)> OnMenuItem;
 
   TToolbarPanel& Toolbar() { return *toolbar_; }
+  TGifListWindow& GifList() { return *gifList_; }
   TImageArea& ImageArea() { return *imageArea_; }
   TBanner& Banner() { return *banner_; }
   QProgressBar& ProgressBar() { return *progressBar_; }
@@ -86,6 +90,7 @@ class TMainWindow : public QWidget, public TRecordingWindow {
   QProgressBar* progressBar_;
   QMenu* popupMenu_;
   TToolbarPanel* toolbar_;
+  TGifListWindow* gifList_;
   TWindowDragger* dragger_;
   ResizeHandler resizeHandler_;
   int frameWidth_ = 0;    // the drawn sizing frame of the viewfinder shape, else 0

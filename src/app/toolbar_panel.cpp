@@ -1,5 +1,6 @@
 #include "app/toolbar_panel.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -12,7 +13,9 @@
 
 #include "app/flat_button.h"
 #include "app/main_window.h"
-#include "platform/qt_bitmap.h"
+#include "library/bitmap_image.h"
+#include "library/file_actions.h"
+#include "platform/qt_frame_timer.h"
 #include "recording/capture_geometry.h"
 
 namespace quillon {
@@ -23,7 +26,11 @@ void TModeCounter::Next() {
 }
 
 TToolbarPanel::TToolbarPanel(TMainWindow& window)
-    : QWidget(&window), window_(window), viewfinder_(window), grabber_(window) {
+    : QWidget(&window),
+      window_(window),
+      viewfinder_(window),
+      grabber_(window),
+      player_(std::make_unique<TQtFrameTimer>()) {
   setFixedHeight(kToolbarHeight);
   BuildControls();
   ConnectComponents();
@@ -75,6 +82,7 @@ void TToolbarPanel::ConnectComponents() {
   modeCounter_.Holder().SetListener([this] { viewfinder_.SetMode(modeCounter_.Holder().AsInt()); });
 
   viewfinder_.OnColour = [this](const QColor& colour) {
+    player_.Pause();
     SetPositionQuietly(0);
     window_.SetAreaColour(colour);
   };
@@ -90,15 +98,37 @@ void TToolbarPanel::ConnectComponents() {
 
   grabber_.OnSnapshot = [this](const TBitmap& snapshot) { ShowSnapshot(snapshot); };
   connect(&captureTimer_, &QTimer::timeout, this, [this] { CaptureTick(); });
+
+  player_.OutputMode = TOutputMode::NewBitmap;
+  player_.AutoPlay = true;
+  player_.FallbackDelay = 83;
+  const QColor face = QApplication::palette().color(QPalette::Button);
+  player_.FillColor = {uint8_t(face.red()), uint8_t(face.green()), uint8_t(face.blue())};
+  player_.FileNameInput = [this] { return std::optional<std::string>(gifFile_.AsText()); };
+  player_.OnFrame = [this](const TBitmap* frame) {
+    if (frame) ShowPlayerFrame(*frame);
+  };
+
+  settingsStore_.AddLoadedListener([this] {
+    // The platform timer's floor: a period under 10 ms (or a Timer of 0 or less read from the
+    // file) would flood the recording with frames.
+    captureTimer_.setInterval(std::max(10, timer_.AsInt()));
+  });
 }
 
 void TToolbarPanel::HandleStartup() {
+  settingsStore_.EnsureDefaultFile();
   modeCounter_.Next();
   window_.MakeTopmost();
 }
 
+void TToolbarPanel::StartupSettings() {
+  settingsStore_.LoadSettings();
+}
+
 void TToolbarPanel::HandleClose() {
   StopClicked();
+  settingsStore_.SaveSettings();
 }
 
 void TToolbarPanel::HandleResize() {
@@ -106,7 +136,16 @@ void TToolbarPanel::HandleResize() {
   viewfinder_.UpdateBanner();
 }
 
-void TToolbarPanel::HandleGifChosen(const QString&) {}
+void TToolbarPanel::HandleGifChosen(const QString&) {
+  if (modeCounter_.Holder().AsInt() == 0) {
+    player_.OpenFile();
+    // The event's value read as a frame number: a path reads as 0.
+    player_.SeekFrame(0);
+    ShowPlayerControls(true);
+    window_.ShowBanner(false);
+  }
+  PlayClicked();
+}
 
 void TToolbarPanel::ModeClicked() {
   modeCounter_.Next();
@@ -122,19 +161,46 @@ void TToolbarPanel::SnapshotClicked() {
 
 void TToolbarPanel::SettingsClicked() {}
 
-void TToolbarPanel::PlayClicked() {}
+void TToolbarPanel::PlayClicked() {
+  player_.OpenFile();
+  player_.SeekFrame(playMemory_);
+  positionBar_->setMaximum(player_.FrameCount());
+  player_.Resume();
+}
 
-void TToolbarPanel::PauseClicked() {}
+void TToolbarPanel::PauseClicked() {
+  playMemory_ = player_.CurrentIndex();
+  player_.Pause();
+}
 
 void TToolbarPanel::StopClicked() {
   playMemory_ = 0;
+  player_.Pause();
   SetPositionQuietly(0);
 }
 
-void TToolbarPanel::ShowFileClicked() {}
+void TToolbarPanel::ShowFileClicked() {
+  ShowInExplorer(gifFile_.AsText(), &window_);
+}
 
 void TToolbarPanel::PositionMoved(int position) {
+  player_.SeekFrame(position);
   playMemory_ = position;
+}
+
+void TToolbarPanel::ShowPlayerFrame(const TBitmap& frame) {
+  window_.ShowBanner(false);
+  window_.ShowFrame(frame);
+  SetPositionQuietly(player_.CurrentIndex());
+}
+
+void TToolbarPanel::DoneSequence() {
+  // Normally the counter goes from 1 to 0 here; a Mode click while the file was being saved
+  // may already have left record mode, and the saved file is to be shown in player mode.
+  if (modeCounter_.Value() == 1) modeCounter_.Next();
+  player_.OpenFile();
+  player_.SeekFrame(0);
+  window_.ShowBanner(false);
 }
 
 bool TToolbarPanel::PlayerControlsVisible() const {

@@ -4,8 +4,10 @@
 #include <QWidget>
 #include <memory>
 
+#include "player/hi_gif.h"
 #include "recording/screen_grabber.h"
 #include "recording/viewfinder.h"
+#include "settings/settings_store.h"
 #include "shared/shared_values.h"
 
 class QLabel;
@@ -41,6 +43,11 @@ class TToolbarPanel : public QWidget {
   void HandleClose();
   void HandleResize();
   void HandleGifChosen(const QString& path);
+  // The settings' start-up step, run after the main window's: loads the settings file.
+  void StartupSettings();
+
+  // Frames of the GIF the player holds (0 when none).
+  int FrameCount() const { return player_.FrameCount(); }
 
   // Commands, one per control.
   void ModeClicked();
@@ -68,6 +75,8 @@ class TToolbarPanel : public QWidget {
   TModeCounter& Mode() { return modeCounter_; }
   TViewfinder& Viewfinder() { return viewfinder_; }
   TScreenGrabber& Grabber() { return grabber_; }
+  THIGif& Player() { return player_; }
+  TSettingsStore& SettingsStore() { return settingsStore_; }
   int PlayMemory() const { return playMemory_; }
   bool PlayerControlsVisible() const;
 
@@ -81,6 +90,8 @@ class TToolbarPanel : public QWidget {
   void ConnectComponents();
   void ShowPlayerControls(bool visible);
   void SetPositionQuietly(int position);
+  void ShowPlayerFrame(const TBitmap& frame);
+  void DoneSequence();
   void CaptureTick();
   void ShowSnapshot(const TBitmap& snapshot);
 
@@ -111,6 +122,8 @@ class TToolbarPanel : public QWidget {
 
   TViewfinder viewfinder_;
   TScreenGrabber grabber_;
+  THIGif player_;
+  TSettingsStore settingsStore_;
 };
 
 }  // namespace quillon
