@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <vector>
 
 #include "gif/gif_encoder.h"
@@ -69,6 +71,166 @@ TEST(LzwEncoder, FlatFrameGrowsCodeWidth) {
                                                 {13, 5},
                                                 {5, 5}}));
   EXPECT_EQ(Encode(LzwEncoding, 2, 4, pixels, 10, 10), expected);
+}
+
+// The encoder's code stream written the plain way: a map for the string table, every code with the
+// width it is written at.
+std::vector<std::pair<int, int>> ReferenceCodes(int minCodeSize,
+                                                const std::vector<uint8_t>& pixels) {
+  const int clear = 1 << minCodeSize;
+  std::vector<std::pair<int, int>> codes;
+  std::map<std::pair<int, int>, int> table;
+  int width = minCodeSize + 1;
+  int next = clear + 2;
+  auto output = [&](int code) {
+    codes.push_back({code, width});
+    if (code == clear) {
+      width = minCodeSize + 1;
+    } else if (next > (width == 12 ? 4096 : (1 << width) - 1) && width < 12) {
+      ++width;
+    }
+  };
+  auto outputClear = [&] {
+    output(clear);
+    table.clear();
+    next = clear + 2;
+  };
+  outputClear();
+  int prefix = pixels[0];
+  for (size_t i = 1; i < pixels.size(); ++i) {
+    const auto found = table.find({prefix, pixels[i]});
+    if (found != table.end()) {
+      prefix = found->second;
+      continue;
+    }
+    output(prefix);
+    if (next >= 4095) {
+      outputClear();
+    } else {
+      table[{prefix, pixels[i]}] = next++;
+    }
+    prefix = pixels[i];
+  }
+  output(prefix);
+  output(clear + 1);
+  return codes;
+}
+
+TEST(LzwEncoder, MatchesThePlainCodeStreamAcrossTableClears) {
+  std::mt19937 random(3);
+  struct Case {
+    int minCodeSize;
+    int colors;
+    size_t count;
+    int runLength;
+  };
+  for (const Case& c : {Case{8, 256, 200000, 1}, Case{8, 256, 300000, 9}, Case{2, 3, 150000, 1},
+                        Case{5, 32, 120000, 4}, Case{8, 200, 40000, 200}}) {
+    std::vector<uint8_t> pixels(c.count);
+    for (size_t i = 0; i < pixels.size(); i += size_t(c.runLength)) {
+      const size_t n = std::min(size_t(c.runLength), pixels.size() - i);
+      std::fill_n(pixels.begin() + long(i), n, uint8_t(random() % uint32_t(c.colors)));
+    }
+    const auto codes = ReferenceCodes(c.minCodeSize, pixels);
+    const auto bytes = Encode(LzwEncoding, c.minCodeSize, c.colors, pixels, int(c.count), 1);
+    EXPECT_TRUE(bytes == ImageData(c.minCodeSize, PackCodes(codes)))
+        << "min code size " << c.minCodeSize << ", runs of " << c.runLength;
+  }
+}
+
+TEST(LzwEncoder, ClearCodeAfterCode4094IsTwelveBitsAndTheNextCodeNine) {
+  std::mt19937 random(5);
+  std::vector<uint8_t> pixels(60000);
+  for (auto& p : pixels) p = uint8_t(random());
+  const auto codes = ReferenceCodes(8, pixels);
+  // The plain stream itself: a clear follows the string that would have become code 4095.
+  int strings = 0;
+  bool seen = false;
+  for (size_t i = 1; i + 1 < codes.size() && !seen; ++i) {
+    if (codes[i].first == 256) {
+      // Codes 258..4094 were assigned, then one more string was output unassigned.
+      EXPECT_EQ(strings, 4094 - 258 + 1 + 1);
+      EXPECT_EQ(codes[i].second, 12);
+      EXPECT_EQ(codes[i + 1].second, 9);
+      seen = true;
+    }
+    ++strings;
+  }
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(Encode(LzwEncoding, 8, 256, pixels, 300, 200), ImageData(8, PackCodes(codes)));
+}
+
+TEST(LzwEncoder, MinimumCodeSizeIsAtLeastTwo) {
+  EXPECT_EQ(Encode(LzwEncoding, 1, 2, {1, 1, 0}, 3, 1)[0], 2);
+  EXPECT_EQ(Encode(RunLengthEncoding, 0, 2, {1, 1, 0}, 3, 1)[0], 2);
+}
+
+TEST(Encoders, PixelBeyondTheColourCountFails) {
+  for (uint8_t kind : {LzwEncoding, RunLengthEncoding}) {
+    std::vector<uint8_t> pixels(1000);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i % 5);
+    pixels[700] = 16;
+    TMemoryStream stream;
+    try {
+      EncodeImageData(stream, kind, 4, 16, pixels, 100, 10);
+      ADD_FAILURE() << "no error";
+    } catch (const GIFException& e) {
+      EXPECT_STREQ(e.what(), "Color not in color table");
+    }
+    // The codes before the bad pixel were written; the terminator was not.
+    ASSERT_GT(stream.Size(), 2u);
+    EXPECT_NE(stream.Data().back(), 0);
+    EXPECT_NO_THROW(EncodeImageData(stream, kind, 4, 17, pixels, 100, 10));
+  }
+}
+
+TEST(Encoders, NoPixelsGiveOnlyTheEndCode) {
+  // Clear is not sent: the end code alone, 3 bits, padded.
+  EXPECT_EQ(Encode(LzwEncoding, 2, 4, {}, 0, 0), (std::vector<uint8_t>{0x02, 0x01, 0x05, 0x00}));
+}
+
+TEST(SubBlockWriter, CutsIntoFullBlocksAndNeverWritesAnEmptyOne) {
+  for (size_t count : {size_t(0), size_t(1), size_t(254), size_t(255), size_t(256), size_t(510),
+                       size_t(511), size_t(1000)}) {
+    std::vector<uint8_t> data(count);
+    for (size_t i = 0; i < count; ++i) data[i] = uint8_t(i * 7 + 1);
+    TMemoryStream stream;
+    TGIFWriter writer(stream);
+    writer.Write(data.data(), data.size() / 2);
+    for (size_t i = data.size() / 2; i < data.size(); ++i) writer.WriteByte(data[i]);
+    writer.Flush();
+    std::vector<uint8_t> expected = ImageData(0, data);
+    expected.erase(expected.begin());  // no minimum code size
+    expected.pop_back();               // no terminator
+    EXPECT_EQ(stream.Data(), expected) << count << " bytes";
+  }
+}
+
+// A sink that takes only the first `limit` bytes.
+class TShortStream : public TStream {
+ public:
+  explicit TShortStream(size_t limit) : limit_(limit) {}
+  size_t Write(const void*, size_t count) override {
+    const size_t n = std::min(count, limit_ - std::min(limit_, taken_));
+    taken_ += n;
+    return n;
+  }
+
+ private:
+  size_t limit_;
+  size_t taken_ = 0;
+};
+
+TEST(SubBlockWriter, ShortWriteFails) {
+  TShortStream stream(100);
+  TGIFWriter writer(stream);
+  const std::vector<uint8_t> data(300, 1);
+  try {
+    writer.Write(data.data(), data.size());
+    ADD_FAILURE() << "no error";
+  } catch (const GIFException& e) {
+    EXPECT_STREQ(e.what(), "Stream write error");
+  }
 }
 
 }  // namespace
