@@ -68,9 +68,10 @@ TEST(Writer, TablesArePaddedToAPowerOfTwo) {
     int colors;
     uint8_t frameFlags;
     size_t tableBytes;
+    int minCodeSize;
   };
   for (const Case& c :
-       {Case{1, 0x80, 6}, Case{3, 0x81, 12}, Case{5, 0x82, 24}, Case{200, 0x87, 768}}) {
+       {Case{1, 0x80, 6, 2}, Case{3, 0x81, 12, 2}, Case{5, 0x82, 24, 3}, Case{200, 0x87, 768, 8}}) {
     TGIFImage document;
     AddFrame(document, 2, 2, c.colors);
     const Bytes file = Save(document);
@@ -79,8 +80,7 @@ TEST(Writer, TablesArePaddedToAPowerOfTwo) {
     for (int i = c.colors; i < int(c.tableBytes / 3); ++i)
       EXPECT_EQ(Bytes(table + 3 * i, table + 3 * i + 3), (Bytes{0, 0, 0})) << c.colors;
     // The minimum code size follows the padded table.
-    EXPECT_EQ(table[long(c.tableBytes)],
-              std::max(2, c.colors <= 1 ? 1 : int(std::bit_width(unsigned(c.colors - 1)))));
+    EXPECT_EQ(table[long(c.tableBytes)], c.minCodeSize) << c.colors;
   }
 }
 
