@@ -1,24 +1,46 @@
 #!/usr/bin/env bash
-# Builds the benchmarks with optimisation and runs each on one core. For every benchmark it
-# prints "<name>_ms <median of the repetitions in milliseconds>".
+# Runs the benchmarks of an existing build, each on one core, and prints one "name: value" line
+# per figure. Run from the repository root after the build; the build folder is $BUILD_DIR
+# (default build). Given names, only those figures are printed (and only their benchmarks run).
+#
+# Figures: "<benchmark>_ms: <median CPU time in milliseconds>" for every benchmark, except one that
+# reports a counter of its own name (a ratio such as lzw_vs_giflib): that prints "<name>: <median>".
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build-bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF -DQUILLON_GUI=OFF \
-  >/dev/null
-cmake --build "$build" --target "${BENCH_TARGETS:-all}" -j 2 >/dev/null
+build=${BUILD_DIR:-build}
+repetitions=${BENCH_REPETITIONS:-5}
+wanted=" $* "
 pin=()
 if command -v taskset >/dev/null; then pin=(taskset -c 0); fi
+
+found=0
 for program in "$build"/bench/*/*_bench; do
   [ -x "$program" ] || continue
-  "${pin[@]}" "$program" --benchmark_repetitions="${BENCH_REPETITIONS:-7}" \
-    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
-    awk -F, '
-      $1 ~ /_median"?$/ {
-        name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
-        # CPU time of the one core, in the unit of the benchmark
-        time = $4; unit = $5; gsub(/"/, "", unit)
-        if (unit == "ns") time /= 1e6; else if (unit == "us") time /= 1e3; else if (unit == "s") time *= 1e3
-        printf "%s_ms %.2f\n", name, time
-      }'
+  found=1
+  for bench in $("$program" --benchmark_list_tests); do
+    if (($#)) && [[ $wanted != *" $bench "* && $wanted != *" ${bench}_ms "* ]]; then continue; fi
+    "${pin[@]}" "$program" --benchmark_filter="^${bench}\$" \
+      --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+      --benchmark_format=csv 2>/dev/null |
+      awk -F, -v bench="$bench" -v wanted="$wanted" '
+        function show(name, value) {
+          if (wanted == "  " || index(wanted, " " name " ")) printf "%s: %s\n", name, value
+        }
+        $1 == "name" { for (i = 1; i <= NF; i++) { header = $i; gsub(/"/, "", header); column[header] = i }; next }
+        {
+          name = $1; gsub(/"/, "", name)
+          if (name != bench "_median") next
+          if (bench in column && $column[bench] != "") {
+            show(bench, sprintf("%.3f", $column[bench]))
+          } else {
+            time = $column["cpu_time"]; unit = $column["time_unit"]; gsub(/"/, "", unit)
+            if (unit == "ns") time /= 1e6; else if (unit == "us") time /= 1e3; else if (unit == "s") time *= 1e3
+            show(bench "_ms", sprintf("%.2f", time))
+          }
+        }'
+  done
 done
+if ((!found)); then
+  echo "bench/run.sh: no benchmarks in $build/bench; build first" >&2
+  exit 1
+fi

@@ -83,10 +83,18 @@ class TGIFEncoder {
 // a probe and probes stay short.
 class TStringTable {
  public:
-  TStringTable() { std::memset(slots_, 0xFF, sizeof slots_); }
+  TStringTable() {
+    std::memset(slots_, 0xFF, sizeof slots_);
+    std::memset(lastChild_, 0xFF, sizeof lastChild_);
+  }
 
-  // The code of the string, or -1 with `slot` left at the free slot where it would go.
-  int Find(uint32_t key, uint32_t& slot) const {
+  // The code of the string, or -1 with `slot` left at the free slot where it would go. Each code
+  // remembers the child it was last extended to, which settles most look-ups in runs and repeated
+  // patterns without probing.
+  int Find(uint32_t prefix, uint32_t pixel, uint32_t& slot) {
+    const uint32_t last = lastChild_[prefix];
+    if ((last >> 12) == pixel) return int(last & 0xFFF);
+    const uint32_t key = (prefix << 8) | pixel;
     uint32_t at = (key * 0x9E3779B1u) >> (32 - kBits);
     for (;;) {
       const uint32_t entry = slots_[at];
@@ -94,17 +102,25 @@ class TStringTable {
         slot = at;
         return -1;
       }
-      if ((entry >> 12) == key) return int(entry & 0xFFF);
+      if ((entry >> 12) == key) {
+        lastChild_[prefix] = (pixel << 12) | (entry & 0xFFF);
+        return int(entry & 0xFFF);
+      }
       at = (at + 1) & (kSize - 1);
     }
   }
-  void Insert(uint32_t slot, uint32_t key, int code) {
-    slots_[slot] = (key << 12) | uint32_t(code);
+  void Insert(uint32_t slot, uint32_t prefix, uint32_t pixel, int code) {
+    slots_[slot] = (((prefix << 8) | pixel) << 12) | uint32_t(code);
     used_[count_++] = uint16_t(slot);
+    lastChild_[prefix] = (pixel << 12) | uint32_t(code);
+    lastChild_[code] = kFree;
   }
   void Clear() {
     for (int i = 0; i < count_; ++i) slots_[used_[i]] = kFree;
     count_ = 0;
+    // Codes from the first free one on are forgotten with their strings; each is reset when it is
+    // assigned again. The pixel codes stay and lose their children here.
+    std::memset(lastChild_, 0xFF, sizeof(uint32_t) * 256);
   }
 
  private:
@@ -113,6 +129,7 @@ class TStringTable {
   static constexpr uint32_t kFree = 0xFFFFFFFF;
   uint32_t slots_[kSize];
   uint16_t used_[kMaxCode + 1];
+  uint32_t lastChild_[kMaxCode + 1];
   int count_ = 0;
 };
 
@@ -127,20 +144,19 @@ class TLZWEncoder : public TGIFEncoder {
     uint32_t prefix = pixels[0];
     for (size_t i = 1; i < count; ++i) {
       const uint32_t pixel = pixels[i];
-      const uint32_t key = (prefix << 8) | pixel;
       uint32_t slot;
-      const int code = table_.Find(key, slot);
+      const int code = table_.Find(prefix, pixel, slot);
       if (code >= 0) {
         prefix = uint32_t(code);
         continue;
       }
       OutputCode(int(prefix));
-      prefix = pixel;
       if (nextCode_ >= kMaxCode) {
         OutputClear();
       } else {
-        table_.Insert(slot, key, nextCode_++);
+        table_.Insert(slot, prefix, pixel, nextCode_++);
       }
+      prefix = pixel;
     }
     if (!stopped) OutputCode(int(prefix));
   }
