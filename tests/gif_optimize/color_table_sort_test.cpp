@@ -1,0 +1,73 @@
+// Ordering one colour table by use.
+
+#include <gtest/gtest.h>
+
+#include "gif_optimize/document_fixture.h"
+
+namespace quillon::testing {
+namespace {
+
+const TGIFColor A = Grey(10), B = Grey(20), C = Grey(30), D = Grey(40);
+
+TEST(SortByUsage, TiesEndInTheQuicksortsOrderAndUnusedEntriesAreCut) {
+  TGIFImage document;
+  // Uses: A 1, B 3, C 3, D 0; A is the transparent colour and still counts.
+  TGIFSubImage& frame = AddFrame(document, {.width = 7,
+                                            .height = 1,
+                                            .pixels = {0, 1, 2, 1, 2, 1, 2},
+                                            .local = {A, B, C, D},
+                                            .delay = 5,
+                                            .transparent = 0});
+  EXPECT_TRUE(frame.LocalTable.SortByUsage());
+  EXPECT_EQ(TableColors(frame.LocalTable), (std::vector<TGIFColor>{C, B, A}));
+  EXPECT_TRUE(frame.LocalTable.Sorted());
+  EXPECT_EQ(frame.Pixels, (std::vector<uint8_t>{2, 1, 0, 1, 0, 1, 0}));
+  EXPECT_EQ(frame.ControlExtension->TransparentIndex(), 2);
+}
+
+TEST(SortByUsage, EquallyUsedColoursComeOutReversed) {
+  TGIFImage document;
+  TGIFSubImage& frame =
+      AddFrame(document, {.width = 3, .height = 1, .pixels = {0, 1, 2}, .local = {A, B, C}});
+  EXPECT_TRUE(frame.LocalTable.SortByUsage());
+  EXPECT_EQ(TableColors(frame.LocalTable), (std::vector<TGIFColor>{C, B, A}));
+  EXPECT_EQ(frame.Pixels, (std::vector<uint8_t>{2, 1, 0}));
+}
+
+TEST(SortByUsage, ATableInUseOrderIsOnlyMarkedSorted) {
+  TGIFImage document;
+  TGIFSubImage& frame =
+      AddFrame(document, {.width = 4, .height = 1, .pixels = {0, 0, 1, 0}, .local = {A, B, C}});
+  EXPECT_TRUE(frame.LocalTable.SortByUsage());
+  EXPECT_TRUE(frame.LocalTable.Sorted());
+  EXPECT_EQ(TableColors(frame.LocalTable), (std::vector<TGIFColor>{A, B, C}));  // C kept
+  EXPECT_EQ(frame.Pixels, (std::vector<uint8_t>{0, 0, 1, 0}));
+}
+
+TEST(SortByUsage, ATableOfOneEntryIsLeftAlone) {
+  TGIFImage document;
+  TGIFSubImage& frame =
+      AddFrame(document, {.width = 2, .height = 1, .pixels = {0, 0}, .local = {A}});
+  EXPECT_FALSE(frame.LocalTable.SortByUsage());
+  EXPECT_FALSE(frame.LocalTable.Sorted());
+  EXPECT_EQ(TableColors(frame.LocalTable), (std::vector<TGIFColor>{A}));
+}
+
+TEST(SortByUsage, TheGlobalTableCountsEveryFrameThatUsesIt) {
+  TGIFImage document;
+  SetGlobalTable(document, {A, B, C});
+  EXPECT_EQ(document.Header.GlobalTable.SortByUsage(), false);  // no frames yet
+  TGIFSubImage& first = AddFrame(document, {.width = 2, .height = 1, .pixels = {1, 2}});
+  TGIFSubImage& second = AddFrame(document, {.width = 2, .height = 1, .pixels = {2, 2}});
+  // A frame with its own table does not count for the global one.
+  TGIFSubImage& own =
+      AddFrame(document, {.width = 2, .height = 1, .pixels = {1, 1}, .local = {D, A}});
+  EXPECT_TRUE(document.Header.GlobalTable.SortByUsage());
+  EXPECT_EQ(TableColors(document.Header.GlobalTable), (std::vector<TGIFColor>{C, B}));
+  EXPECT_EQ(first.Pixels, (std::vector<uint8_t>{1, 0}));
+  EXPECT_EQ(second.Pixels, (std::vector<uint8_t>{0, 0}));
+  EXPECT_EQ(own.Pixels, (std::vector<uint8_t>{1, 1}));
+}
+
+}  // namespace
+}  // namespace quillon::testing

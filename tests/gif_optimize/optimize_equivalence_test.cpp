@@ -1,0 +1,145 @@
+// Whatever the optimiser does, the animation must look and time exactly as before: both files are
+// decoded and composed by giflib, not by our own code.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <numeric>
+
+#include "gif/gif_optimizer.h"
+#include "gif_optimize/document_fixture.h"
+#include "recorder/giflib_frames.h"
+
+namespace quillon::testing {
+namespace {
+
+constexpr int kWidth = 48, kHeight = 32;
+
+class Random {
+ public:
+  explicit Random(uint32_t seed) : state_(seed * 2654435761u + 1) {}
+  int Below(int n) {
+    state_ = state_ * 1664525u + 1013904223u;
+    return int((state_ >> 8) % uint32_t(n));
+  }
+
+ private:
+  uint32_t state_;
+};
+
+std::vector<TGIFColor> Colors() {
+  std::vector<TGIFColor> colors;
+  for (int i = 0; i < 64; ++i)
+    colors.push_back(MakeGIFColor(uint8_t(i * 4), uint8_t(255 - i * 4), uint8_t(i * 37)));
+  return colors;
+}
+
+// A screen recording: full frames over a changing screen (a moving square, a line of changing
+// text), each frame with the colours in its own order in a local table.
+void BuildRecording(TGIFImage& document, uint32_t seed) {
+  Random random(seed);
+  const std::vector<TGIFColor> colors = Colors();
+  std::vector<int> screen(kWidth * kHeight);
+  for (int& pixel : screen) pixel = random.Below(4);
+  for (int f = 0; f < 10; ++f) {
+    const int x0 = (f * 3) % (kWidth - 5), y0 = (f * 2) % (kHeight - 5);
+    for (int y = y0; y < y0 + 5; ++y)
+      for (int x = x0; x < x0 + 5; ++x) screen[y * kWidth + x] = 10 + f % 3;
+    if (f % 3 == 1)
+      for (int x = 0; x < kWidth; ++x) screen[20 * kWidth + x] = 20 + random.Below(40);
+    std::vector<int> order(64);
+    std::iota(order.begin(), order.end(), 0);
+    for (int i = 63; i > 0; --i) std::swap(order[size_t(i)], order[size_t(random.Below(i + 1))]);
+    FrameSpec spec{.width = kWidth, .height = kHeight, .delay = 5 + random.Below(20)};
+    std::vector<int> slotOf(64);
+    for (int i = 0; i < 64; ++i) {
+      spec.local.push_back(colors[size_t(order[size_t(i)])]);
+      slotOf[size_t(order[size_t(i)])] = i;
+    }
+    for (int pixel : screen) spec.pixels.push_back(uint8_t(slotOf[size_t(pixel)]));
+    AddFrame(document, spec);
+  }
+}
+
+// Frames of any size and place, with transparency and every disposal, some on the global table
+// and some with local tables.
+void BuildMixed(TGIFImage& document, uint32_t seed) {
+  Random random(seed);
+  const std::vector<TGIFColor> colors = Colors();
+  SetGlobalTable(document, colors);
+  FrameSpec background{.width = kWidth, .height = kHeight, .delay = 10};
+  for (int i = 0; i < kWidth * kHeight; ++i) background.pixels.push_back(uint8_t(i / 97 % 3));
+  AddFrame(document, background);
+  for (int f = 1; f < 12; ++f) {
+    FrameSpec spec;
+    spec.left = random.Below(kWidth - 4);
+    spec.top = random.Below(kHeight - 4);
+    spec.width = 1 + random.Below(kWidth - spec.left);
+    spec.height = 1 + random.Below(kHeight - spec.top);
+    spec.delay = 1 + random.Below(30);
+    spec.disposal = random.Below(4);
+    const bool local = random.Below(2) == 1;
+    if (local) spec.local.assign(colors.begin() + 32, colors.end());
+    if (random.Below(2) == 1) spec.transparent = 7;
+    for (int i = 0; i < spec.width * spec.height; ++i)
+      spec.pixels.push_back(uint8_t(random.Below(3) == 0 ? 7 : (i / 5) % 9));
+    AddFrame(document, spec);
+  }
+}
+
+// The animation as a viewer shows it: each distinct screen with how long it stays.
+std::vector<std::pair<std::vector<uint32_t>, int>> Timeline(const GiflibAnimation& animation) {
+  std::vector<std::pair<std::vector<uint32_t>, int>> timeline;
+  for (size_t i = 0; i < animation.frames.size(); ++i) {
+    if (!timeline.empty() && timeline.back().first == animation.frames[i])
+      timeline.back().second += animation.delays[i];
+    else
+      timeline.emplace_back(animation.frames[i], animation.delays[i]);
+  }
+  return timeline;
+}
+
+struct EquivalenceCase {
+  const char* name;
+  void (*build)(TGIFImage&, uint32_t);
+  TOptimizationFlags flags;
+};
+
+class OptimizeEquivalence : public ::testing::TestWithParam<EquivalenceCase> {};
+
+TEST_P(OptimizeEquivalence, OptimisedFilesShowTheSameAnimation) {
+  const EquivalenceCase& c = GetParam();
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("quillon_optimize_" + std::string(c.name) + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TGIFImage plain, optimised;
+    c.build(plain, seed);
+    c.build(optimised, seed);
+    MergeColorMaps(optimised);
+    OptimizeAnimation(optimised, c.flags, TReductionMode::Windows256, TDitherMode::Burkes, 8);
+    EXPECT_LE(optimised.Frames.Count(), plain.Frames.Count());
+    plain.WriteToFile((folder / "plain.gif").string());
+    optimised.WriteToFile((folder / "optimised.gif").string());
+    const GiflibAnimation before = ReadWithGiflib((folder / "plain.gif").string());
+    const GiflibAnimation after = ReadWithGiflib((folder / "optimised.gif").string());
+    EXPECT_TRUE(Timeline(before) == Timeline(after));
+  }
+  std::filesystem::remove_all(folder);
+}
+
+constexpr TOptimizationFlags kAll = ooCrop | ooMerge | ooCleanup | ooColorMap;
+
+INSTANTIATE_TEST_SUITE_P(
+    , OptimizeEquivalence,
+    ::testing::Values(EquivalenceCase{"recording_all", BuildRecording, kAll},
+                      EquivalenceCase{"recording_merge_only", BuildRecording, ooMerge},
+                      EquivalenceCase{"mixed_all", BuildMixed, kAll},
+                      EquivalenceCase{"mixed_cleanup_and_crop", BuildMixed, ooCleanup | ooCrop}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quillon::testing
