@@ -21,8 +21,9 @@ QString ToQString(const std::string& path) {
   return QFile::decodeName(path.c_str());
 }
 
-bool NamesFileOrNothing(const QString& path) {
-  return !path.isEmpty() && !QFileInfo(path).isDir();
+// A path that names a folder, even one that is gone, is not a GIF.
+bool MayNameAFile(const QString& path) {
+  return !path.isEmpty() && !path.endsWith(u'/') && !QFileInfo(path).isDir();
 }
 
 void OpenFolder(const QString& folder) {
@@ -44,7 +45,7 @@ std::unique_ptr<QMimeData> MakeFileMimeData(const std::string& path) {
 }
 
 void CopyGifToClipboard(const std::string& path) {
-  if (!NamesFileOrNothing(ToQString(path))) return;
+  if (!MayNameAFile(ToQString(path))) return;
   QGuiApplication::clipboard()->setMimeData(MakeFileMimeData(path).release());
 }
 

@@ -1,0 +1,160 @@
+#include "library/frame_exporter.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "qt_test_environment.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A frame with smooth gradients and a few hard edges, so every channel varies.
+TBitmap TestFrame(TPixelFormat format = TPixelFormat::Pf24) {
+  TBitmap frame(61, 37);
+  for (int y = 0; y < frame.Height(); ++y)
+    for (int x = 0; x < frame.Width(); ++x)
+      frame.SetPixelColor(x, y, TRgb{uint8_t(x * 4), uint8_t(y * 6), uint8_t(x < 30 ? 40 : 200)});
+  frame.SetPixelFormat(format);
+  return frame;
+}
+
+std::string Magic(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::string bytes(4, '\0');
+  file.read(bytes.data(), 4);
+  if (bytes.compare(0, 2, "BM") == 0) return "bmp";
+  if (bytes == "\x89PNG") return "png";
+  if (bytes.compare(0, 3, "\xFF\xD8\xFF") == 0) return "jpeg";
+  if (bytes == "GIF8") return "gif";
+  return file ? "other" : "none";
+}
+
+// How far the file's pixels are from the frame's: the largest and the mean channel difference.
+struct TError {
+  int worst = 256;
+  double mean = 256;
+};
+TError ErrorAgainst(const std::string& path, const TBitmap& frame) {
+  const QImage image(QString::fromStdString(path));
+  if (image.isNull() || image.width() != frame.Width() || image.height() != frame.Height())
+    return {};
+  TError error{0, 0};
+  for (int y = 0; y < frame.Height(); ++y)
+    for (int x = 0; x < frame.Width(); ++x) {
+      const QRgb read = image.pixel(x, y);
+      const TRgb want = frame.PixelColor(x, y);
+      for (const int d : {std::abs(qRed(read) - want.r), std::abs(qGreen(read) - want.g),
+                          std::abs(qBlue(read) - want.b)}) {
+        error.worst = std::max(error.worst, d);
+        error.mean += d;
+      }
+    }
+  error.mean /= 3.0 * frame.Width() * frame.Height();
+  return error;
+}
+
+class FrameExporterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = TQtTestEnvironment::Root() + "/export/";
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+
+  std::string Save(TFrameExporter& exporter, const std::string& name) {
+    const std::string path = folder_ + name;
+    exporter.SelectFormat(path);
+    exporter.SaveFrame(path);
+    return path;
+  }
+
+  std::string folder_;
+  TBitmap frame_ = TestFrame();
+  TFrameExporter exporter_{nullptr, [this] { return frame_; }};
+};
+
+TEST_F(FrameExporterTest, EachFormatReadsBackAsTheFrame) {
+  const struct {
+    const char* name;
+    TPixelFormat source;
+    const char* format;
+    double meanTolerance;
+  } cases[] = {
+      {"frame.bmp", TPixelFormat::Pf24, "bmp", 0},    {"frame.png", TPixelFormat::Pf24, "png", 0},
+      {"frame.jpg", TPixelFormat::Pf24, "jpeg", 1.0}, {"halftone.png", TPixelFormat::Pf8, "png", 0},
+      {"halftone.bmp", TPixelFormat::Pf8, "bmp", 0},
+  };
+  for (const auto& c : cases) {
+    frame_ = TestFrame(c.source);
+    const std::string path = Save(exporter_, c.name);
+    EXPECT_EQ(Magic(path), c.format) << c.name;
+    const TError error = ErrorAgainst(path, frame_);
+    if (c.meanTolerance == 0)
+      EXPECT_EQ(error.worst, 0) << c.name;
+    else
+      EXPECT_LE(error.mean, c.meanTolerance) << c.name;
+  }
+}
+
+TEST_F(FrameExporterTest, JpegIsWrittenAtFullQuality) {
+  const std::string path = Save(exporter_, "frame.jpg");
+  // Written by the same encoder at its default quality, the file is smaller and less exact.
+  const std::string reference = folder_ + "reference.jpg";
+  ASSERT_TRUE(QImage(QString::fromStdString(folder_ + "frame.jpg"))
+                  .save(QString::fromStdString(reference), "jpeg", 75));
+  EXPECT_GT(fs::file_size(path), fs::file_size(reference));
+  EXPECT_LT(ErrorAgainst(path, frame_).mean, ErrorAgainst(reference, frame_).mean);
+}
+
+TEST_F(FrameExporterTest, UnknownExtensionKeepsTheLastFormat) {
+  EXPECT_EQ(exporter_.FormatIndex(), 0);
+  // No match at the start of the run: the start format BMP.
+  EXPECT_EQ(Magic(Save(exporter_, "frame.jpeg")), "bmp");
+  EXPECT_EQ(Magic(Save(exporter_, "frame.png")), "png");
+  EXPECT_EQ(exporter_.FormatIndex(), 4);
+  EXPECT_EQ(Magic(Save(exporter_, "FRAME.PNG")), "png");
+  EXPECT_EQ(Magic(Save(exporter_, "frame.jpg")), "jpeg");
+  EXPECT_EQ(Magic(Save(exporter_, "frame.JPG")), "jpeg");
+  EXPECT_EQ(exporter_.FormatIndex(), 1);
+}
+
+TEST_F(FrameExporterTest, EmptyImageAreaWritesNothing) {
+  frame_ = TBitmap();
+  const std::string path = Save(exporter_, "frame.png");
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(exporter_.FormatIndex(), 4);
+  TFrameExporter withoutSource(nullptr, nullptr);
+  withoutSource.SaveFrame(path);
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(FrameExporterTest, FailedWriteKeepsTheEarlierFile) {
+  const std::string path = Save(exporter_, "frame.png");
+  const auto before = fs::file_size(path);
+  // A folder that cannot take the temporary file: the save fails as a whole.
+  fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+  const bool enforced = access(folder_.c_str(), W_OK) != 0;
+  frame_ = TestFrame();
+  frame_.SetSize(500, 500);
+  Save(exporter_, "frame.png");
+  fs::permissions(folder_, fs::perms::owner_all);
+  if (!enforced) GTEST_SKIP() << "folder permissions are not enforced for this user";
+  EXPECT_EQ(fs::file_size(path), before);
+  EXPECT_EQ(ErrorAgainst(path, TestFrame()).worst, 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+TEST_F(FrameExporterTest, MissingFolderWritesNothing) {
+  const std::string path = Save(exporter_, "missing/frame.png");
+  EXPECT_FALSE(fs::exists(path));
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,226 @@
+#include "library/gif_list_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "library/gif_folder.h"
+#include "qt_test_environment.h"
+#include "shared/shared_values.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+class GifListWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::remove_all(gifs_);
+    fs::create_directories(gifs_);
+    fs::remove_all(TQtTestEnvironment::Trash());
+    QGuiApplication::clipboard()->clear();
+    window_ = std::make_unique<TGifListWindow>(nullptr,
+                                               TGifListHooks{[this](const std::string& path) {
+                                                               chosen_.push_back(path);
+                                                               frames_ = int(chosen_.size()) * 10;
+                                                             },
+                                                             [this] { return frames_; }, nullptr});
+  }
+
+  std::string Write(const std::string& name, size_t bytes, char fill = 'x') {
+    std::ofstream(gifs_ + name, std::ios::binary) << std::string(bytes, fill);
+    return gifs_ + name;
+  }
+
+  QStringList Items() const {
+    QStringList items;
+    for (int i = 0; i < window_->List()->count(); ++i) items << window_->List()->item(i)->text();
+    return items;
+  }
+
+  std::string CurrentGif() const { return SharedValue("fie_gif").AsText(); }
+
+  const std::string gifs_ = TQtTestEnvironment::ProgramFolder() + "Gifs/";
+  std::vector<std::string> chosen_;
+  int frames_ = 0;
+  std::unique_ptr<TGifListWindow> window_;
+};
+
+TEST_F(GifListWindowTest, StartsHiddenWithItsTitleAndMenu) {
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_EQ(window_->windowTitle(), "Gifs list");
+  EXPECT_EQ(window_->frameGeometry().topLeft(), QPoint(35, 105));
+  const auto menus = window_->findChildren<QMenu*>();
+  ASSERT_EQ(menus.size(), 1);
+  const auto actions = menus.first()->actions();
+  ASSERT_EQ(actions.size(), 3);
+  EXPECT_EQ(actions[0]->text(), "Copy gif file to cliboard");
+  EXPECT_TRUE(actions[1]->isSeparator());
+  EXPECT_EQ(actions[2]->text(), "Delete gif file");
+}
+
+TEST_F(GifListWindowTest, OpenListListsFilesAndSelectsTheLast) {
+  Write("b.gif", 1536);
+  Write("a.gif", 100);
+  Write("c.gif", 2048);
+  Write("notes.txt", 1152);
+  fs::create_directory(gifs_ + "sub");
+
+  window_->HandleMainMenu(TGifListWindow::kOpenList);
+
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_EQ(Items(), QStringList({"a.gif", "b.gif", "c.gif", "notes.txt"}));
+  EXPECT_EQ(window_->List()->currentRow(), 3);
+  EXPECT_EQ(CurrentGif(), gifs_ + "notes.txt");
+  EXPECT_EQ(chosen_, std::vector<std::string>{gifs_ + "notes.txt"});
+  // The frame count is read after the main window has handled the choice.
+  EXPECT_EQ(window_->InfoText(), "Count - 10   Size - 1.12 Kb ");
+
+  window_->List()->setCurrentRow(1);
+  EXPECT_EQ(CurrentGif(), gifs_ + "b.gif");
+  EXPECT_EQ(chosen_.back(), gifs_ + "b.gif");
+  EXPECT_EQ(window_->InfoText(), "Count - 20   Size - 1.5 Kb ");
+
+  // Opening again while visible rebuilds and selects the last item once more.
+  Write("d.gif", 1048576);
+  window_->HandleMainMenu(TGifListWindow::kOpenList);
+  EXPECT_EQ(Items().size(), 5);
+  EXPECT_EQ(CurrentGif(), gifs_ + "notes.txt");
+  EXPECT_EQ(chosen_.size(), 3u);
+}
+
+TEST_F(GifListWindowTest, VanishedFileShowsZeroBytes) {
+  Write("a.gif", 5000);
+  window_->RebuildList();
+  fs::remove(gifs_ + "a.gif");
+  window_->SelectFile("a.gif");
+  EXPECT_EQ(window_->InfoText(), "Count - 20   Size - 0 Byte ");
+}
+
+TEST_F(GifListWindowTest, EmptyOrMissingFolderNamesTheFolderAndActionsDoNothing) {
+  for (const bool missing : {false, true}) {
+    if (missing) fs::remove_all(gifs_);
+    chosen_.clear();
+    QGuiApplication::clipboard()->setText("before");
+    window_->RebuildList();
+    EXPECT_EQ(window_->List()->count(), 0);
+    EXPECT_EQ(CurrentGif(), gifs_);
+    EXPECT_EQ(chosen_, std::vector<std::string>{gifs_});
+    EXPECT_EQ(window_->InfoText(), "Count - 10   Size - 0 Byte ");
+    window_->CopyCurrentGif();
+    window_->HandleMainMenu(TGifListWindow::kCopyGif);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+    window_->DeleteCurrentGif();
+    EXPECT_EQ(fs::exists(gifs_), !missing);
+    EXPECT_FALSE(fs::exists(TQtTestEnvironment::Trash() + "/files"));
+  }
+}
+
+TEST_F(GifListWindowTest, DeleteMovesTheCurrentGifToTheTrashAndSelectsTheNewLast) {
+  Write("a.gif", 10);
+  Write("b.gif", 20);
+  Write("c gif; $(x).gif", 30, 'c');
+  window_->RebuildList();
+  ASSERT_EQ(CurrentGif(), gifs_ + "c gif; $(x).gif");
+
+  window_->DeleteCurrentGif();
+
+  EXPECT_EQ(Items(), QStringList({"a.gif", "b.gif"}));
+  EXPECT_EQ(window_->List()->currentRow(), 1);
+  EXPECT_EQ(CurrentGif(), gifs_ + "b.gif");
+  EXPECT_EQ(window_->InfoText(), "Count - 20   Size - 20 Byte ");
+  const std::string trash = TQtTestEnvironment::Trash();
+  EXPECT_FALSE(fs::exists(gifs_ + "c gif; $(x).gif"));
+  std::ifstream trashed(trash + "/files/c gif; $(x).gif", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(trashed), {}), std::string(30, 'c'));
+  std::ifstream info(trash + "/info/c gif; $(x).gif.trashinfo");
+  std::string header, pathLine;
+  std::getline(info, header);
+  std::getline(info, pathLine);
+  EXPECT_EQ(header, "[Trash Info]");
+  EXPECT_EQ(QUrl::fromPercentEncoding(QByteArray::fromStdString(pathLine)).toStdString(),
+            "Path=" + gifs_ + "c gif; $(x).gif");
+  const std::string infoText(std::istreambuf_iterator<char>(info), {});
+  EXPECT_NE(infoText.find("DeletionDate="), std::string::npos);
+}
+
+TEST_F(GifListWindowTest, DeleteLeavesAnythingOutsideTheGifsFolderAlone) {
+  const std::string outside = TQtTestEnvironment::ProgramFolder() + "Setings.ini";
+  std::ofstream(outside) << "x";
+  fs::create_directory(gifs_ + "sub");
+  std::ofstream(gifs_ + "sub/a.gif") << "x";
+  fs::create_symlink(outside, gifs_ + "link.gif");
+  for (const std::string& path :
+       {outside, gifs_ + "sub/a.gif", gifs_ + "sub", gifs_ + "../Setings.ini"}) {
+    SharedValue("fie_gif").Set(path);
+    window_->DeleteCurrentGif();
+  }
+  EXPECT_TRUE(fs::exists(outside));
+  EXPECT_TRUE(fs::exists(gifs_ + "sub/a.gif"));
+  EXPECT_FALSE(fs::exists(TQtTestEnvironment::Trash() + "/files"));
+  // The link is the list's last item but not a regular file: it stays too.
+  EXPECT_EQ(CurrentGif(), gifs_ + "link.gif");
+  window_->DeleteCurrentGif();
+  EXPECT_TRUE(fs::is_symlink(gifs_ + "link.gif"));
+}
+
+TEST_F(GifListWindowTest, CopyPutsAFileObjectOnTheClipboard) {
+  const std::string path = Write("rec 16_12_2026 №1.gif", 10);
+  window_->RebuildList();
+  for (const int way : {0, 1}) {
+    QGuiApplication::clipboard()->clear();
+    if (way == 0)
+      window_->CopyCurrentGif();
+    else
+      window_->HandleMainMenu(TGifListWindow::kCopyGif);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    const QByteArray uri =
+        "file://" + QByteArray::fromStdString(gifs_) + "rec%2016_12_2026%20%E2%84%961.gif";
+    EXPECT_EQ(data->data("text/uri-list"), uri + "\r\n");
+    EXPECT_EQ(data->data("x-special/gnome-copied-files"), "copy\n" + uri);
+    EXPECT_EQ(data->data("application/x-kde-cutselection"), "0");
+    EXPECT_EQ(data->text().toStdString(), path);
+    ASSERT_EQ(data->urls().size(), 1);
+    EXPECT_EQ(data->urls().first().toLocalFile().toStdString(), path);
+  }
+}
+
+TEST_F(GifListWindowTest, RightButtonOverTheListOpensTheMenu) {
+  Write("a.gif", 10);
+  window_->OpenList();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  QMenu* menu = window_->findChild<QMenu*>();
+  QWidget* viewport = window_->List()->viewport();
+  const QPoint inside(viewport->width() / 2, viewport->height() - 5);
+  for (const Qt::MouseButton button : {Qt::LeftButton, Qt::MiddleButton}) {
+    QTest::mouseClick(viewport->window()->windowHandle(), button, {},
+                      viewport->mapTo(window_.get(), inside));
+    EXPECT_FALSE(menu->isVisible());
+  }
+  QTest::mousePress(window_->windowHandle(), Qt::RightButton, {},
+                    viewport->mapTo(window_.get(), inside));
+  EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
+  menu->hide();
+  QTest::mouseRelease(window_->windowHandle(), Qt::RightButton, {},
+                      viewport->mapTo(window_.get(), inside));
+}
+
+TEST_F(GifListWindowTest, OtherMenuNumbersDoNothing) {
+  Write("a.gif", 10);
+  for (const int item : {-1, 3, 100}) window_->HandleMainMenu(item);
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_TRUE(chosen_.empty());
+}
+
+}  // namespace
+}  // namespace quillon
