@@ -9,7 +9,7 @@
 namespace quillon {
 namespace {
 
-enum class TPattern { Flat, Noise, Runs, Diagonal, Screen };
+enum class TPattern { Flat, Noise, Runs, Diagonal, Screen, Stripes, HugeRun };
 
 struct TCase {
   const char* name;
@@ -40,6 +40,16 @@ std::vector<uint8_t> MakePixels(const TCase& c, uint32_t seed) {
       for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x)
           pixels[size_t(y) * size_t(c.width) + size_t(x)] = uint8_t((x / 3 + y) % c.colors);
+      break;
+    case TPattern::Stripes:
+      // Long runs of one colour broken by single pixels: the run-length encoder reuses its table
+      // until the code budget runs out.
+      for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = i % 997 == 0 ? 1 : 0;
+      break;
+    case TPattern::HugeRun:
+      // A run long enough to exhaust the code budget of the table the first run left behind.
+      std::fill(pixels.begin(), pixels.end(), 0);
+      pixels[20000] = 1;
       break;
     case TPattern::Screen:
       // Flat areas with text-like speckles and a band of noise.
@@ -81,6 +91,9 @@ const TCase kCases[] = {
     {"runs_256", 320, 240, 256, TPattern::Runs, false},
     {"diagonal_3", 97, 89, 3, TPattern::Diagonal, false},
     {"diagonal_200", 350, 120, 200, TPattern::Diagonal, true},
+    {"stripes_2", 1000, 1000, 2, TPattern::Stripes, false},
+    {"stripes_256", 701, 1000, 256, TPattern::Stripes, true},
+    {"huge_run", 1000, 900, 256, TPattern::HugeRun, false},
     {"screen_8", 320, 200, 8, TPattern::Screen, false},
     {"screen_256", 400, 300, 256, TPattern::Screen, true},
 };
