@@ -127,6 +127,7 @@ void TMainWindow::SetProgress(int percent) {
 
 void TMainWindow::ShowProgress(bool visible) {
   progressBar_->setVisible(visible);
+  layout_->activate();  // the toolbar moves at once, not at the next layout pass
 }
 
 void TMainWindow::ShowBanner(bool visible) {
@@ -143,8 +144,9 @@ void TMainWindow::StartWindowMove(QPoint globalPos) {
   dragger_->Start({}, globalPos);
 }
 
+// A frameless window has no decorations, whatever the platform reports for it.
 QRect TMainWindow::OuterRect() const {
-  return frameGeometry();
+  return frameWidth_ > 0 ? geometry() : frameGeometry();
 }
 
 QSize TMainWindow::ClientSize() const {
@@ -191,7 +193,7 @@ void TMainWindow::MakeTopmost() {
 }
 
 void TMainWindow::SetOuterSize(int width, int height) {
-  const QSize frame = frameGeometry().size() - size();
+  const QSize frame = OuterRect().size() - size();
   resize(width - frame.width(), height - frame.height());
 }
 

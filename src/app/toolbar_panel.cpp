@@ -17,6 +17,7 @@
 #include "library/file_actions.h"
 #include "platform/qt_frame_timer.h"
 #include "recording/capture_geometry.h"
+#include "settings/settings_window.h"
 
 namespace quillon {
 
@@ -32,6 +33,8 @@ TToolbarPanel::TToolbarPanel(TMainWindow& window)
       grabber_(window),
       player_(std::make_unique<TQtFrameTimer>()) {
   setFixedHeight(kToolbarHeight);
+  // Made first, so its refresh is the first listener of the settings' loaded notification.
+  settingsWindow_ = new TSettingsWindow(settingsStore_, &window);
   BuildControls();
   ConnectComponents();
   captureTimer_.setTimerType(Qt::PreciseTimer);
@@ -123,12 +126,12 @@ void TToolbarPanel::HandleStartup() {
 }
 
 void TToolbarPanel::StartupSettings() {
-  settingsStore_.LoadSettings();
+  settingsWindow_->HandleStartup();
 }
 
 void TToolbarPanel::HandleClose() {
   StopClicked();
-  settingsStore_.SaveSettings();
+  settingsWindow_->SaveRequest();
 }
 
 void TToolbarPanel::HandleResize() {
@@ -159,7 +162,9 @@ void TToolbarPanel::SnapshotClicked() {
   grabber_.CaptureSnapshot();
 }
 
-void TToolbarPanel::SettingsClicked() {}
+void TToolbarPanel::SettingsClicked() {
+  settingsWindow_->Show(true);
+}
 
 void TToolbarPanel::PlayClicked() {
   player_.OpenFile();

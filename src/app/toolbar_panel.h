@@ -17,6 +17,7 @@ namespace quillon {
 
 class TFlatButton;
 class TMainWindow;
+class TSettingsWindow;
 
 // Counts 0, 1, 0, 1, ... and writes every new value to the shared value "mode".
 class TModeCounter {
@@ -43,7 +44,7 @@ class TToolbarPanel : public QWidget {
   void HandleClose();
   void HandleResize();
   void HandleGifChosen(const QString& path);
-  // The settings' start-up step, run after the main window's: loads the settings file.
+  // The settings window's start-up step, run after the main window's: loads the settings.
   void StartupSettings();
 
   // Frames of the GIF the player holds (0 when none).
@@ -77,6 +78,7 @@ class TToolbarPanel : public QWidget {
   TScreenGrabber& Grabber() { return grabber_; }
   THIGif& Player() { return player_; }
   TSettingsStore& SettingsStore() { return settingsStore_; }
+  TSettingsWindow& SettingsWindow() { return *settingsWindow_; }
   int PlayMemory() const { return playMemory_; }
   bool PlayerControlsVisible() const;
 
@@ -124,6 +126,7 @@ class TToolbarPanel : public QWidget {
   TScreenGrabber grabber_;
   THIGif player_;
   TSettingsStore settingsStore_;
+  TSettingsWindow* settingsWindow_;
 };
 
 }  // namespace quillon

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "app/banner.h"
+#include "app/flat_button.h"
+#include "app/image_area.h"
+#include "app/main_window.h"
+#include "app/toolbar_panel.h"
+#include "gif_fixture.h"
+#include "recording/capture_geometry.h"
+#include "shared/program_folder.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<TRgb> kFrameColours = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255}, {255, 255, 0},
+                                         {0, 255, 255}, {255, 0, 255}, {128, 0, 0}, {0, 128, 0},
+                                         {0, 0, 128},   {128, 128, 0}};
+
+// The whole main window with its panel, started as the program starts it, in a fresh program
+// folder.
+class AppTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "app_widget_tests";
+    static char* argv[] = {name, nullptr};
+    application_ = std::make_unique<QApplication>(argc, argv);
+  }
+  static void TearDownTestSuite() { application_.reset(); }
+
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("quillon_app_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    SetProgramFolder(folder_.string());
+    SharedValue::ResetAllForTests();
+    window_ = std::make_unique<TMainWindow>();
+    window_->Startup();
+    Panel().StartupSettings();
+  }
+  void TearDown() override {
+    window_.reset();
+    fs::remove_all(folder_);
+  }
+
+  TToolbarPanel& Panel() { return window_->Toolbar(); }
+  static void Click(TFlatButton& button) { QTest::mouseClick(&button, Qt::LeftButton); }
+  int Mode() const { return SharedValue("mode").AsInt(); }
+
+  // A ten-frame GIF, each frame a second long and of its own colour, as the current GIF.
+  std::string UseTenFrameGif() {
+    const std::string path = (folder_ / "ten.gif").string();
+    WriteSolidFramesGif(path, kFrameColours, 16, 8, 100);
+    SharedValue("fie_gif").Set(path);
+    return path;
+  }
+  TRgb ShownColour() { return window_->ImageArea().Bitmap().PixelColor(0, 0); }
+
+  static inline std::unique_ptr<QApplication> application_;
+  fs::path folder_;
+  std::unique_ptr<TMainWindow> window_;
+};
+
+TEST_F(AppTest, StartsAsIdleViewfinderWithDefaultSettings) {
+  EXPECT_EQ(Mode(), 1);
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_TRUE(window_->IsViewfinderStyle());
+  EXPECT_TRUE(window_->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(Panel().Viewfinder().Active());
+  EXPECT_FALSE(Panel().Viewfinder().Recording());
+  EXPECT_FALSE(Panel().PlayerControlsVisible());
+  EXPECT_FALSE(Panel().CaptureTimer().isActive());
+  EXPECT_EQ(Panel().CaptureTimer().interval(), 150);
+  EXPECT_EQ(Panel().RecordButton().toolTip(), "Start record");
+  EXPECT_EQ(window_->palette().color(QPalette::Window), QColor(0x008080));
+  EXPECT_EQ(fs::file_size(folder_ / "Setings.ini"), 85u);
+  EXPECT_FALSE(fs::exists(folder_ / "Gifs"));
+
+  // The frame and the toolbar strip are the window; the see-through hole is not.
+  const TEdges hole = SeeThroughRect(window_->width(), window_->height(), kViewfinderBorder);
+  const QRegion shape = window_->mask();
+  EXPECT_FALSE(shape.contains(QPoint(hole.left, hole.top)));
+  EXPECT_FALSE(shape.contains(QPoint(hole.right - 1, hole.bottom - 1)));
+  EXPECT_TRUE(shape.contains(QPoint(hole.left - 1, hole.top)));
+  EXPECT_TRUE(shape.contains(QPoint(hole.left, hole.bottom)));
+  EXPECT_TRUE(shape.contains(Panel().mapTo(window_.get(), QPoint(5, 5))));
+}
+
+TEST_F(AppTest, TwoModeClicksReturnToTheViewfinderAtTheNewSize) {
+  Click(Panel().ModeButton());
+  EXPECT_EQ(Mode(), 0);
+  EXPECT_FALSE(window_->IsViewfinderStyle());
+  EXPECT_TRUE(window_->mask().isEmpty());
+  EXPECT_FALSE(Panel().PlayerControlsVisible());  // nothing recorded yet
+  EXPECT_TRUE(window_->Banner().isVisible());
+
+  window_->resize(500, 300);
+  Click(Panel().ModeButton());
+  EXPECT_EQ(Mode(), 1);
+  EXPECT_TRUE(window_->IsViewfinderStyle());
+  EXPECT_FALSE(window_->Banner().isVisible());
+  const QSize outer = window_->OuterRect().size();
+  EXPECT_GE(outer.width(), 500);
+  const int right = outer.width() - 2 * kViewfinderBorder;
+  EXPECT_EQ(window_->mask().boundingRect(), QRect(QPoint(0, 0), outer));
+  EXPECT_FALSE(window_->mask().contains(QPoint(right - 1, 100)));
+  EXPECT_TRUE(window_->mask().contains(QPoint(right, 100)));
+}
+
+TEST_F(AppTest, BannerShowsOnlyInPlayerModeWithoutFileOnALargeEnoughWindow) {
+  Click(Panel().ModeButton());
+  EXPECT_TRUE(window_->Banner().isVisible());
+  // The limits are on the outer size: 300 wide or 200 high hides the banner.
+  const QSize decorations = window_->frameGeometry().size() - window_->size();
+  window_->resize(QSize(300, 250) - decorations);
+  EXPECT_FALSE(window_->Banner().isVisible());
+  window_->resize(QSize(400, 200) - decorations);
+  EXPECT_FALSE(window_->Banner().isVisible());
+  window_->resize(QSize(301, 201) - decorations);
+  EXPECT_TRUE(window_->Banner().isVisible());
+  window_->resize(400, 250);
+  EXPECT_TRUE(window_->Banner().isVisible());
+  UseTenFrameGif();
+  window_->resize(410, 250);
+  EXPECT_FALSE(window_->Banner().isVisible());
+}
+
+TEST_F(AppTest, SnapshotInPlayerModeDoesNothing) {
+  QGuiApplication::clipboard()->setText("before");
+  Click(Panel().ModeButton());
+  bool boxShown = false;
+  QTimer::singleShot(0, [&] {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      boxShown = true;
+      box->close();
+    }
+  });
+  Click(Panel().SnapshotButton());
+  QApplication::processEvents();
+  EXPECT_FALSE(boxShown);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+}
+
+TEST_F(AppTest, PlayResumesAtThePausedFrameAndAfterStopAtTheFirst) {
+  UseTenFrameGif();
+  Click(Panel().ModeButton());
+  Panel().PlayerControlsVisible();
+  Panel().PlayClicked();
+  EXPECT_TRUE(Panel().Player().Playing());
+  EXPECT_EQ(Panel().PositionBar().maximum(), 10);
+  EXPECT_EQ(ShownColour(), kFrameColours[0]);
+
+  Panel().PositionBar().setValue(7);  // as a drag of the thumb reports it
+  EXPECT_EQ(Panel().Player().CurrentIndex(), 7);
+  EXPECT_FALSE(Panel().Player().Playing());
+  Panel().PlayClicked();
+  Panel().PauseClicked();
+  EXPECT_EQ(Panel().PlayMemory(), 7);
+  EXPECT_FALSE(Panel().Player().Playing());
+  Panel().PlayClicked();
+  EXPECT_EQ(Panel().Player().CurrentIndex(), 7);
+  EXPECT_EQ(ShownColour(), kFrameColours[7]);
+  EXPECT_TRUE(Panel().Player().Playing());
+
+  Panel().StopClicked();
+  EXPECT_EQ(Panel().PlayMemory(), 0);
+  EXPECT_EQ(Panel().PositionBar().value(), 0);
+  EXPECT_FALSE(Panel().Player().Playing());
+  EXPECT_EQ(ShownColour(), kFrameColours[7]);  // the image area keeps its frame
+  Panel().PlayClicked();
+  EXPECT_EQ(Panel().Player().CurrentIndex(), 0);
+  EXPECT_EQ(ShownColour(), kFrameColours[0]);
+}
+
+TEST_F(AppTest, PositionBarAtItsMaximumShowsFrameZero) {
+  UseTenFrameGif();
+  Click(Panel().ModeButton());
+  Panel().PlayClicked();
+  Panel().PositionBar().setValue(4);
+  EXPECT_EQ(ShownColour(), kFrameColours[4]);
+  Panel().PositionBar().setValue(10);
+  EXPECT_EQ(Panel().Player().CurrentIndex(), 0);
+  EXPECT_EQ(ShownColour(), kFrameColours[0]);
+  EXPECT_EQ(Panel().PlayMemory(), 10);
+}
+
+TEST_F(AppTest, GifChosenInRecordModePlaysWithHiddenControls) {
+  const std::string path = UseTenFrameGif();
+  window_->OnGifChosen(QString::fromStdString(path));
+  EXPECT_EQ(Panel().FrameCount(), 10);
+  EXPECT_TRUE(Panel().Player().Playing());
+  EXPECT_FALSE(Panel().PlayerControlsVisible());
+  EXPECT_EQ(Mode(), 1);
+
+  Click(Panel().ModeButton());  // leaving the viewfinder pauses the player
+  EXPECT_FALSE(Panel().Player().Playing());
+  window_->OnGifChosen(QString::fromStdString(path));
+  EXPECT_TRUE(Panel().PlayerControlsVisible());
+  EXPECT_FALSE(window_->Banner().isVisible());
+  EXPECT_TRUE(Panel().Player().Playing());
+}
+
+TEST_F(AppTest, ProgressBarLiftsTheToolbarByItsHeight) {
+  Click(Panel().ModeButton());
+  const QRect toolbar = Panel().geometry();
+  const QRect area = window_->ImageArea().geometry();
+  window_->ShowProgress(true);
+  window_->SetProgress(45);
+  EXPECT_EQ(Panel().geometry(), toolbar.translated(0, -5));
+  EXPECT_EQ(window_->ImageArea().height(), area.height() - 5);
+  window_->ShowProgress(false);
+  EXPECT_EQ(Panel().geometry(), toolbar);
+}
+
+TEST_F(AppTest, RecordingLocksTheSizeAndTurnsTheFrameRed) {
+  const QSize size = window_->size();
+  Click(Panel().RecordButton());
+  EXPECT_TRUE(Panel().Viewfinder().Recording());
+  EXPECT_TRUE(Panel().CaptureTimer().isActive());
+  EXPECT_EQ(Panel().RecordButton().toolTip(), "Stop record");
+  EXPECT_EQ(Panel().RecordButton().Glyph(), u'<');
+  EXPECT_EQ(window_->palette().color(QPalette::Window), QColor(0xFF0000));
+  window_->resize(size + QSize(40, 30));
+  EXPECT_EQ(window_->size(), size);
+  window_->move(10, 20);  // moving stays possible
+  EXPECT_EQ(window_->pos(), QPoint(10, 20));
+
+  // The Record button does nothing in player mode; the capture goes on there.
+  Click(Panel().ModeButton());
+  Click(Panel().RecordButton());
+  EXPECT_TRUE(Panel().Viewfinder().Recording());
+  EXPECT_TRUE(Panel().CaptureTimer().isActive());
+}
+
+}  // namespace
+}  // namespace quillon
