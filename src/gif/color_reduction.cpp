@@ -1,0 +1,101 @@
+#include "gif/color_reduction.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "gif/color_lookup.h"
+#include "gif/dib.h"
+#include "gif/dithering.h"
+#include "gif/octree_quantizer.h"
+#include "shared/halftone_palette.h"
+
+namespace quillon {
+
+namespace {
+
+constexpr int kLeafDepth = 8;
+
+std::unique_ptr<TColorLookup> CreateMatcher(TReductionMode mode, const std::vector<TRgb>& palette) {
+  switch (mode) {
+    case TReductionMode::Monochrome:
+      return std::make_unique<TMonochromeLookup>();
+    case TReductionMode::GrayScale:
+      return std::make_unique<TGrayScaleLookup>();
+    case TReductionMode::Netscape:
+      return std::make_unique<TNetscapeColorLookup>();
+    default:
+      return std::make_unique<TFastColorLookup>(palette);
+  }
+}
+
+}  // namespace
+
+std::vector<TRgb> ReductionPalette(TReductionMode mode, const TBitmap& image, int reductionBits,
+                                   std::span<const TRgb> custom) {
+  switch (mode) {
+    case TReductionMode::None:
+      return {};
+    case TReductionMode::Windows20:
+      return {SystemColors().begin(), SystemColors().end()};
+    case TReductionMode::Windows256:
+      return {HalftonePalette().begin(), HalftonePalette().end()};
+    case TReductionMode::WindowsGray:
+      return {{0, 0, 0}, {128, 128, 128}, {192, 192, 192}, {255, 255, 255}};
+    case TReductionMode::Monochrome:
+      return {{0, 0, 0}, {255, 255, 255}};
+    case TReductionMode::GrayScale: {
+      std::vector<TRgb> grays(256);
+      for (int i = 0; i < 256; ++i) grays[i] = {uint8_t(i), uint8_t(i), uint8_t(i)};
+      return grays;
+    }
+    case TReductionMode::Netscape: {
+      std::vector<TRgb> cube;
+      for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+          for (int b = 0; b < 6; ++b)
+            cube.push_back({uint8_t(51 * r), uint8_t(51 * g), uint8_t(51 * b)});
+      return cube;
+    }
+    case TReductionMode::Quantize:
+      return QuantizePalette(image, 1 << std::clamp(reductionBits, 1, 8), kLeafDepth, false);
+    case TReductionMode::QuantizeWindows:
+      return QuantizePalette(image, 256, kLeafDepth, true);
+    case TReductionMode::CustomPalette:
+      return {custom.begin(), custom.begin() + std::min<size_t>(custom.size(), 256)};
+  }
+  return {};
+}
+
+TBitmap ReduceToPalette(const TBitmap& source, TReductionMode mode, TDitherMode dither,
+                        int reductionBits, std::span<const TRgb> custom) {
+  TBitmap result;
+  if (mode == TReductionMode::None) {
+    result = source;
+    result.SetPixelFormat(TPixelFormat::Pf24);
+    return result;
+  }
+  if (uint8_t(mode) > uint8_t(TReductionMode::CustomPalette)) return result;
+
+  const TDIBReader reader(source, TPixelFormat::Pf24);
+  const std::vector<TRgb> palette = ReductionPalette(mode, reader.Bitmap(), reductionBits, custom);
+  const auto matcher = CreateMatcher(mode, palette);
+  if (matcher->ColorCount() == 0) return result;
+  const auto engine = CreateDitherEngine(dither, reader.Width(), *matcher);
+  if (!engine) return result;
+
+  TDIBWriter writer(result, palette, reader.Height(), reader.Width(), TPixelFormat::Pf8);
+  for (int y = 0; y < reader.Height(); ++y) {
+    const uint8_t* in = reader.Row(y);
+    uint8_t* out = writer.Row(y);
+    for (int x = engine->CurrentColumn(); x >= 0 && x < engine->RowWidth();
+         x = engine->CurrentColumn()) {
+      uint8_t blue = in[3 * x], green = in[3 * x + 1], red = in[3 * x + 2];
+      out[x] = uint8_t(engine->DitherPixel(red, green, blue));
+    }
+    engine->EndRow();
+  }
+  writer.Commit();
+  return result;
+}
+
+}  // namespace quillon

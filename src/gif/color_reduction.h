@@ -1,0 +1,28 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "gif/gif_types.h"
+#include "shared/bitmap.h"
+
+namespace quillon {
+
+namespace reduction_messages {
+// An import whose reduction mode yields no image.
+inline constexpr const char* kUnsupportedReduction = "Unsupported color reduction";
+}  // namespace reduction_messages
+
+// The palette a reduction mode stands for; the Quantize modes build theirs from `image` (24-bit),
+// CustomPalette copies `custom`. Empty for a mode above CustomPalette.
+std::vector<TRgb> ReductionPalette(TReductionMode mode, const TBitmap& image, int reductionBits,
+                                   std::span<const TRgb> custom);
+
+// An 8-bit copy of `source` whose colour table is the mode's palette, mapped with the dither
+// mode; a 24-bit copy for None. `reductionBits` (1..8, clamped) sizes the Quantize palette;
+// `custom` is read for CustomPalette only. A mode above CustomPalette, a dither mode above
+// Burkes or a palette without colours give an empty bitmap. The source is not changed.
+TBitmap ReduceToPalette(const TBitmap& source, TReductionMode mode, TDitherMode dither,
+                        int reductionBits, std::span<const TRgb> custom = {});
+
+}  // namespace quillon
