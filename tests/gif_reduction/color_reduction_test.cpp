@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "gif/color_reduction.h"
+#include "gif/dib.h"
+#include "gif/gif_exception.h"
+#include "shared/halftone_palette.h"
+
+namespace quillon {
+namespace {
+
+TBitmap ImageOf(const std::vector<TRgb>& pixels, int width,
+                TPixelFormat format = TPixelFormat::Pf24) {
+  TBitmap image(width, int(pixels.size()) / width, TPixelFormat::Pf24);
+  for (size_t i = 0; i < pixels.size(); ++i)
+    image.SetPixelColor(int(i) % width, int(i) / width, pixels[i]);
+  image.SetPixelFormat(format);
+  return image;
+}
+
+std::vector<int> IndicesOf(const TBitmap& image) {
+  std::vector<int> indices;
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = 0; x < image.Width(); ++x) indices.push_back(image.Row(y)[x]);
+  return indices;
+}
+
+std::vector<TRgb> RandomColors(size_t n, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<TRgb> colors(n);
+  for (auto& c : colors) c = {uint8_t(random()), uint8_t(random()), uint8_t(random())};
+  return colors;
+}
+
+TEST(ReduceToPaletteTest, NoneGivesATrueColourCopyWhateverTheOtherSettings) {
+  const auto pixels = RandomColors(12, 1);
+  const TBitmap source = ImageOf(pixels, 4, TPixelFormat::Pf32);
+  const TBitmap result = ReduceToPalette(source, TReductionMode::None, TDitherMode(99), -5);
+  EXPECT_EQ(source.PixelFormat(), TPixelFormat::Pf32);
+  ASSERT_EQ(result.PixelFormat(), TPixelFormat::Pf24);
+  for (size_t i = 0; i < pixels.size(); ++i)
+    EXPECT_EQ(result.PixelColor(int(i) % 4, int(i) / 4), pixels[i]);
+}
+
+TEST(ReduceToPaletteTest, EveryModeUsesItsOwnPalette) {
+  std::vector<TRgb> netscape;
+  for (int i = 0; i < 216; ++i)
+    netscape.push_back({uint8_t(51 * (i / 36)), uint8_t(51 * (i / 6 % 6)), uint8_t(51 * (i % 6))});
+  std::vector<TRgb> grays;
+  for (int i = 0; i < 256; ++i) grays.push_back({uint8_t(i), uint8_t(i), uint8_t(i)});
+  const std::vector<TRgb> custom = {{9, 9, 9}, {250, 10, 10}, {10, 250, 10}};
+  struct TCase {
+    TReductionMode mode;
+    std::vector<TRgb> palette;
+  };
+  const TCase cases[] = {
+      {TReductionMode::Windows20, {SystemColors().begin(), SystemColors().end()}},
+      {TReductionMode::Windows256, {HalftonePalette().begin(), HalftonePalette().end()}},
+      {TReductionMode::WindowsGray, {{0, 0, 0}, {128, 128, 128}, {192, 192, 192}, {255, 255, 255}}},
+      {TReductionMode::Monochrome, {{0, 0, 0}, {255, 255, 255}}},
+      {TReductionMode::GrayScale, grays},
+      {TReductionMode::Netscape, netscape},
+      {TReductionMode::CustomPalette, custom},
+  };
+  const auto pixels = RandomColors(40, 2);
+  for (const auto& c : cases) {
+    for (TDitherMode dither : {TDitherMode::Nearest, TDitherMode::Sierra}) {
+      const TBitmap result = ReduceToPalette(ImageOf(pixels, 8), c.mode, dither, 8, custom);
+      ASSERT_EQ(result.PixelFormat(), TPixelFormat::Pf8) << int(c.mode);
+      EXPECT_EQ(result.Width(), 8);
+      EXPECT_EQ(result.Height(), 5);
+      ASSERT_EQ(result.Palette().size(), 256u);
+      EXPECT_TRUE(std::equal(c.palette.begin(), c.palette.end(), result.Palette().begin()))
+          << int(c.mode);
+      for (int index : IndicesOf(result)) EXPECT_LT(index, int(c.palette.size())) << int(c.mode);
+    }
+  }
+}
+
+TEST(ReduceToPaletteTest, MonochromeMapsByLuminance) {
+  const TBitmap source = ImageOf({{127, 127, 127}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0}}, 2);
+  const TBitmap result =
+      ReduceToPalette(source, TReductionMode::Monochrome, TDitherMode::Nearest, 8);
+  EXPECT_EQ(IndicesOf(result), (std::vector<int>{0, 1, 0, 1}));
+}
+
+TEST(ReduceToPaletteTest, QuantizeListsTheImageColoursInTreeOrder) {
+  const TBitmap source = ImageOf({{255, 255, 255}, {255, 0, 0}, {0, 0, 0}, {255, 0, 0}}, 2);
+  const TBitmap result =
+      ReduceToPalette(source, TReductionMode::Quantize, TDitherMode::FloydSteinberg, 8);
+  const auto& palette = result.Palette();
+  ASSERT_EQ(palette.size(), 256u);
+  EXPECT_EQ(palette[0], (TRgb{0, 0, 0}));
+  EXPECT_EQ(palette[1], (TRgb{255, 0, 0}));
+  EXPECT_EQ(palette[2], (TRgb{255, 255, 255}));
+  EXPECT_EQ(IndicesOf(result), (std::vector<int>{2, 1, 0, 1}));
+}
+
+TEST(ReduceToPaletteTest, QuantizeSizesItsPaletteByTheBitCountWithinOneToEight) {
+  const TBitmap source = ImageOf(RandomColors(64, 3), 8);
+  struct TCase {
+    int bits;
+    int colors;
+  };
+  for (const auto& c : {TCase{1, 2}, TCase{3, 8}, TCase{0, 2}, TCase{-4, 2}, TCase{12, 256}}) {
+    const TBitmap result =
+        ReduceToPalette(source, TReductionMode::Quantize, TDitherMode::Nearest, c.bits);
+    const auto indices = IndicesOf(result);
+    EXPECT_LT(*std::max_element(indices.begin(), indices.end()), c.colors) << c.bits;
+  }
+}
+
+TEST(ReduceToPaletteTest, UnknownModesAndEmptyPalettesGiveAnEmptyBitmap) {
+  const TBitmap source = ImageOf(RandomColors(4, 4), 2);
+  EXPECT_TRUE(ReduceToPalette(source, TReductionMode(10), TDitherMode::Nearest, 8).IsEmpty());
+  EXPECT_TRUE(ReduceToPalette(source, TReductionMode::Netscape, TDitherMode(7), 8).IsEmpty());
+  EXPECT_TRUE(
+      ReduceToPalette(source, TReductionMode::CustomPalette, TDitherMode::Nearest, 8).IsEmpty());
+}
+
+TEST(ReduceToPaletteTest, AnEmptySourceHasNoDimensions) {
+  try {
+    ReduceToPalette(TBitmap{}, TReductionMode::Netscape, TDitherMode::Nearest, 8);
+    FAIL() << "no error";
+  } catch (const GIFException& e) {
+    EXPECT_STREQ(e.what(), "Invalid image dimensions");
+  }
+}
+
+TEST(ReduceToPaletteTest, ColoursOfThePaletteComeOutTheSameUnderEveryEngine) {
+  // Each palette colour in its own 5-5-5 cell: every pixel matches exactly, no error is spread.
+  const std::vector<TRgb> palette = {{0, 0, 0},      {255, 255, 255}, {200, 30, 60},
+                                     {16, 128, 250}, {90, 90, 8},     {64, 200, 120}};
+  std::mt19937 random(6);
+  std::vector<TRgb> pixels(15 * 11);
+  for (auto& c : pixels) c = palette[random() % palette.size()];
+  const TBitmap source = ImageOf(pixels, 15);
+  const auto nearest = IndicesOf(
+      ReduceToPalette(source, TReductionMode::CustomPalette, TDitherMode::Nearest, 8, palette));
+  for (int dither = 1; dither <= 6; ++dither)
+    EXPECT_EQ(IndicesOf(ReduceToPalette(source, TReductionMode::CustomPalette, TDitherMode(dither),
+                                        8, palette)),
+              nearest)
+        << dither;
+}
+
+TEST(ReduceToPaletteTest, DitheringKeepsTheAverageColourOfAFlatArea) {
+  // A flat mid grey between the Windows grey steps: Floyd-Steinberg mixes them so the area keeps
+  // its brightness, where the nearest colour alone would shift all of it.
+  const TBitmap source = ImageOf(std::vector<TRgb>(64 * 64, TRgb{160, 160, 160}), 64);
+  for (TDitherMode dither : {TDitherMode::FloydSteinberg, TDitherMode::Stucki,
+                             TDitherMode::SteveArche, TDitherMode::Burkes}) {
+    const TBitmap result = ReduceToPalette(source, TReductionMode::WindowsGray, dither, 8);
+    double sum = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) sum += result.PixelColor(x, y).r;
+    EXPECT_NEAR(sum / (64 * 64), 160, 2) << int(dither);
+  }
+}
+
+}  // namespace
+}  // namespace quillon
