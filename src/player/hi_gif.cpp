@@ -178,7 +178,9 @@ int THIGif::DisposalAfter(int index) {
   int d = gif_.Frame(index)->Disposal;
   // "No disposal given" repeats the nearest earlier frame's choice.
   for (int j = index - 1; d == 0 && j >= 0; --j) d = gif_.Frame(j)->Disposal;
-  if (d == 0 && gif_.Frame(index + 1) && gif_.Frame(index + 1)->HasTransparency) d = 1;
+  // With none given at all the frame stays: clearing under the next frame would only show if
+  // that frame is later restored away, and then it must give back this frame, not a hole.
+  if (d == 0) d = 1;
   // Restoring needs a saved picture; before the first frame there is only the background.
   if (d == 3 && !hasSaved_) d = 2;
   return d;
@@ -205,11 +207,6 @@ void THIGif::ComposeTo() {
     const TPlaybackFrame& done = *gif_.Frame(k);
     TPlaybackFrame& next = *gif_.Frame(k + 1);
     switch (DisposalAfter(k)) {
-      case 0:
-        FillRect(composite_, next.Left, next.Top, next.Width, next.Height, back);
-        if (compositeMask_)
-          compositeMask_->Fill(next.Left, next.Top, next.Width, next.Height, false);
-        break;
       case 2:
         FillRect(composite_, done.Left, done.Top, done.Width, done.Height, back);
         if (compositeMask_) {

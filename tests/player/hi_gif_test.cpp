@@ -173,6 +173,19 @@ TEST_F(HIGifTest, FirstFrameWithDisposal3IsClearedToTheBackground) {
   EXPECT_EQ(shown_[2], (std::vector<TRgb>{kWhite, kWhite, kBlue}));
 }
 
+TEST_F(HIGifTest, RestoringAFrameGivesBackWhatWasUnderIt) {
+  // Frame 0 gives no disposal; frame 1 is restored away, so frame 0 must show again beneath.
+  GifBuilder gif(3, 1, EightColors(), 5);
+  gif.Image(0, 0, 3, 1, {1, 2, 1});
+  gif.Control(3, 10).Image(1, 0, 1, 1, {3});
+  gif.Control(1, 10).Image(0, 0, 1, 1, {4});
+  player_->OpenFile(Save(gif.Trailer()));
+  timer_->Fire();
+  timer_->Fire();
+  EXPECT_EQ(shown_[1], (std::vector<TRgb>{kRed, kBlue, kRed}));
+  EXPECT_EQ(shown_[2], (std::vector<TRgb>{kYellow, kGreen, kRed}));
+}
+
 TEST_F(HIGifTest, TransparencyShowsTheFillColourAndDisposalFollowsTheNextFrame) {
   struct Case {
     const char* name;
