@@ -1,0 +1,110 @@
+// `quillon-gif info` and `quillon-gif decode`, run as a user runs them.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "gif_builder.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+using test::GifBuilder;
+
+struct RunResult {
+  int status;
+  std::string out, err;
+};
+
+RunResult RunTool(const std::string& arguments, const fs::path& dir) {
+  const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+  const std::string command = std::string(QUILLON_BUILD_DIR) + "/quillon-gif " + arguments +
+                              " > '" + out.string() + "' 2> '" + err.string() + "'";
+  const int status = std::system(command.c_str());
+  auto slurp = [](const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+}
+
+class GifToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / "quillon_gif_tool_test";
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    GifBuilder gif(3, 2, test::FourColors(), 1);
+    gif.Control(2, 12, 0).Image(0, 0, 3, 2, {0, 1, 2, 3, 3, 0});
+    test::ImageOptions interlaced;
+    interlaced.interlaced = true;
+    gif.Control(1, 0).Image(1, 1, 2, 1, {2, 2}, interlaced);
+    file_ = gif.Trailer().Save(dir_ / "two.gif");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path dir_;
+  std::string file_;
+};
+
+TEST_F(GifToolTest, InfoPrintsWhatTheDecoderRead) {
+  RunResult text = RunTool("info '" + file_ + "'", dir_);
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out,
+            "logical screen: 3 x 2\nglobal colors: 4\nbackground index: 1\nframes: 2\n"
+            "frame 0: position 0,0 size 3 x 2 delay 120 ms disposal 2 transparent 0 "
+            "interlaced no table bits 2\n"
+            "frame 1: position 1,1 size 2 x 1 delay 0 ms disposal 1 transparent -1 "
+            "interlaced yes table bits 2\n");
+  RunResult json = RunTool("info --json '" + file_ + "'", dir_);
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"frameCount\": 2"), std::string::npos);
+  EXPECT_NE(json.out.find("\"left\": 1, \"top\": 1, \"width\": 2, \"height\": 1, \"delayMs\": 0, "
+                          "\"disposal\": 1, \"transparentSlot\": -1, \"interlaced\": true"),
+            std::string::npos);
+}
+
+TEST_F(GifToolTest, DecodeWritesEveryComposedFrame) {
+  const fs::path out = dir_ / "frames";
+  RunResult plain = RunTool("decode '" + file_ + "' '" + out.string() + "'", dir_);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  QImage first(QString::fromStdString((out / "frame_000.png").string()));
+  QImage second(QString::fromStdString((out / "frame_001.png").string()));
+  ASSERT_EQ(first.size(), QSize(3, 2));
+  ASSERT_EQ(second.size(), QSize(3, 2));
+  EXPECT_FALSE(fs::exists(out / "frame_002.png"));
+  EXPECT_EQ(qAlpha(first.pixel(0, 0)), 0);  // transparent slot
+  EXPECT_EQ(first.pixel(1, 0), qRgba(255, 0, 0, 255));
+  // Frame 0 was cleared (disposal 2); the opaque frame 1 leaves the background colour around it.
+  EXPECT_EQ(second.pixel(0, 0), qRgba(255, 0, 0, 255));
+  EXPECT_EQ(second.pixel(1, 1), qRgba(0, 255, 0, 255));
+
+  RunResult filled =
+      RunTool("decode --fill '#102030' '" + file_ + "' '" + out.string() + "'", dir_);
+  ASSERT_EQ(filled.status, 0) << filled.err;
+  first = QImage(QString::fromStdString((out / "frame_000.png").string()));
+  EXPECT_EQ(first.pixel(0, 0), qRgba(0x10, 0x20, 0x30, 255));
+}
+
+TEST_F(GifToolTest, BadInputIsReportedNotCrashedOn) {
+  std::ofstream(dir_ / "text.gif") << "not a gif";
+  const std::string text = (dir_ / "text.gif").string();
+  for (const std::string& arguments :
+       {std::string("info"), "info '" + text + "'",
+        "info '" + (dir_ / "missing.gif").string() + "'", "info --yaml '" + file_ + "'",
+        "decode '" + file_ + "'", "decode '" + text + "' '" + dir_.string() + "/o'",
+        "decode --fill red '" + file_ + "' '" + dir_.string() + "/o'",
+        "decode '" + file_ + "' '" + file_ + "/sub'"}) {
+    SCOPED_TRACE(arguments);
+    RunResult result = RunTool(arguments, dir_);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("quillon-gif: ", 0), 0u) << result.err;
+  }
+}
+
+}  // namespace
+}  // namespace quillon
