@@ -70,13 +70,17 @@ class THalftoneTable {
     TCandidates all;
     for (all.count = 0; all.count < 256; ++all.count) all.index[all.count] = uint8_t(all.count);
     FillCells({0, 0, 0}, 256, all);
+    for (uint32_t v = 0; v < 256; ++v) {
+      redKey_[v] = (v >> kCellShift) << 18 | (v & 3) << 4;
+      greenKey_[v] = (v >> kCellShift) << 12 | (v & 3) << 2;
+      blueKey_[v] = (v >> kCellShift) << 6 | (v & 3);
+    }
   }
 
   uint8_t Map(uint32_t bgrx) const {
-    const uint32_t cell =
-        ((bgrx >> 18) & 0x3F) << 12 | ((bgrx >> 10) & 0x3F) << 6 | ((bgrx >> 2) & 0x3F);
-    const uint32_t inner = ((bgrx >> 16) & 3) << 4 | ((bgrx >> 8) & 3) << 2 | (bgrx & 3);
-    return blocks_[size_t(cells_[cell]) * kBlockSize + inner];
+    const uint32_t key =
+        blueKey_[bgrx & 0xFF] | greenKey_[(bgrx >> 8) & 0xFF] | redKey_[(bgrx >> 16) & 0xFF];
+    return blocks_[size_t(cells_[key >> 6]) * kBlockSize + (key & 63)];
   }
 
  private:
@@ -166,6 +170,8 @@ class THalftoneTable {
   }
 
   std::array<std::array<int, 3>, 256> entries_;
+  // Per channel, its share of the cell number (bits 6 and up) and of the place in the block.
+  std::array<uint32_t, 256> redKey_, greenKey_, blueKey_;
   std::vector<uint16_t> cells_;
   std::vector<uint8_t> blocks_;
   std::map<std::string, uint16_t> mixed_;
