@@ -57,6 +57,7 @@ GiflibAnimation ReadWithGiflib(const std::string& path) {
         image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
     if (!map) throw std::runtime_error("image without colour table in " + path);
     const GifImageDesc& d = image.ImageDesc;
+    if (d.ColorMap) ++out.localTables;
     const std::vector<uint32_t> before = canvas;
     for (int y = 0; y < d.Height; ++y)
       for (int x = 0; x < d.Width; ++x) {

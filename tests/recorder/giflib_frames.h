@@ -13,6 +13,7 @@ struct GiflibAnimation {
   static constexpr uint32_t kUndrawn = 0xFF000000u;
   int width = 0;
   int height = 0;
+  int localTables = 0;                        // images with a colour table of their own
   int globalColors = 0;                       // 0 when there is no global table
   bool loopsForever = false;                  // a NETSCAPE2.0 block with loop count 0
   int loopBlocks = 0;                         // NETSCAPE2.0 blocks in the file

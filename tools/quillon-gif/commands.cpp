@@ -6,6 +6,7 @@ namespace quillon::cli {
 
 int InfoCommand(const Arguments& args);
 int DecodeCommand(const Arguments& args);
+int EncodeCommand(const Arguments& args);
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
@@ -14,6 +15,13 @@ const std::vector<Command>& Commands() {
       {"decode",
        "decode [--fill '#RRGGBB'] FILE OUTDIR  every frame as the player composes it, as PNG",
        DecodeCommand},
+      {"encode",
+       "encode [--timer MS] [--optimize LIST] -o OUT.gif IMAGE...\n"
+       "        images (PNG, BMP, JPEG, PPM; a folder stands for its images in name order)\n"
+       "        as the frames of one recording, saved exactly as the recorder saves it;\n"
+       "        --timer: capture period in ms (default 150); --optimize: comma list of crop,\n"
+       "        merge, cleanup, colormap, or none (default: all four)",
+       EncodeCommand},
   };
   return commands;
 }

@@ -1,0 +1,153 @@
+// `quillon-gif encode` driven as a person would, its files read back by giflib.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "recorder/giflib_frames.h"
+#include "recorder/screen_scenarios.h"
+
+namespace quillon::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+void WritePpm(const TBitmap& bitmap, const fs::path& path) {
+  std::ofstream file(path, std::ios::binary);
+  file << "P6\n" << bitmap.Width() << " " << bitmap.Height() << "\n255\n";
+  for (int y = 0; y < bitmap.Height(); ++y)
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      const TRgb c = bitmap.PixelColor(x, y);
+      file.put(char(c.r)).put(char(c.g)).put(char(c.b));
+    }
+}
+
+class EncodeCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("quillon_encode_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  RunResult Run(const std::string& arguments) {
+    const std::string command = std::string(QUILLON_BUILD_DIR) + "/quillon-gif encode " +
+                                arguments + " >" + (folder_ / "out.txt").string() + " 2>" +
+                                (folder_ / "err.txt").string();
+    RunResult result;
+    const int status = std::system(command.c_str());
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = ReadFile(folder_ / "out.txt");
+    result.err = ReadFile(folder_ / "err.txt");
+    return result;
+  }
+
+  // The captures as numbered PPM files in a folder of their own.
+  fs::path WriteFrames(const std::vector<TBitmap>& captures, const std::string& name = "frames") {
+    const fs::path frames = folder_ / name;
+    fs::create_directories(frames);
+    for (size_t i = 0; i < captures.size(); ++i) {
+      char file[32];
+      std::snprintf(file, sizeof file, "%03zu.ppm", i);
+      WritePpm(captures[i], frames / file);
+    }
+    return frames;
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(EncodeCommand, EveryScenarioDecodesToTheCapturesInHalftoneColours) {
+  for (const ScreenScenario& scenario : ScreenScenarios()) {
+    SCOPED_TRACE(scenario.name);
+    const fs::path frames = WriteFrames(scenario.captures, scenario.name);
+    const fs::path output = folder_ / (scenario.name + ".gif");
+    const RunResult run = Run("--timer 100 -o " + output.string() + " " + frames.string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(std::to_string(scenario.captures.size()) + " frames"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.err, "");  // no bar when standard error is not a terminal
+
+    const GiflibAnimation gif = ReadWithGiflib(output.string());
+    std::vector<std::vector<uint32_t>> expected;
+    for (const TBitmap& capture : scenario.captures) expected.push_back(HalftoneScreen(capture));
+    const Timeline want = JoinTimeline(expected, std::vector<int>(expected.size(), 10));
+    if (gif.frames.size() == 1)
+      EXPECT_TRUE(want.size() == 1 && gif.frames[0] == want[0].first);
+    else
+      EXPECT_TRUE(JoinTimeline(gif.frames, gif.delays) == want);
+  }
+}
+
+TEST_F(EncodeCommand, OptimizeNoneKeepsEveryFrameWhole) {
+  const auto captures = ScreenScenarios()[1].captures;  // identical frames
+  const fs::path frames = WriteFrames(captures);
+  const fs::path output = folder_ / "plain.gif";
+  ASSERT_EQ(Run("--optimize none -o " + output.string() + " " + frames.string()).status, 0);
+  const GiflibAnimation gif = ReadWithGiflib(output.string());
+  EXPECT_EQ(gif.frames.size(), captures.size());
+  EXPECT_EQ(gif.delays, std::vector<int>(captures.size(), 15));
+}
+
+struct ErrorCase {
+  const char* name;
+  std::string arguments;  // $F is the frames folder, $O the output, $D the test folder
+};
+
+class EncodeCommandError : public EncodeCommand, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(EncodeCommandError, FailsWithOneLineAndNoFile) {
+  const auto captures = ScreenScenarios()[2].captures;
+  const fs::path frames = WriteFrames(captures);
+  TBitmap small(10, 10, TPixelFormat::Pf32);
+  WritePpm(small, folder_ / "small.ppm");
+  std::ofstream(folder_ / "broken.png") << "not an image";
+  std::string arguments = GetParam().arguments;
+  const fs::path output = folder_ / "out.gif";
+  for (auto [key, value] : {std::pair{std::string("$F"), frames.string()},
+                            std::pair{std::string("$O"), output.string()},
+                            std::pair{std::string("$D"), folder_.string()}})
+    for (size_t at; (at = arguments.find(key)) != std::string::npos;)
+      arguments.replace(at, 2, value);
+
+  const RunResult run = Run(arguments);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("quillon-gif: ", 0), 0u) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_FALSE(fs::exists(output));
+  EXPECT_FALSE(fs::exists(folder_ / "gone" / "out.gif"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , EncodeCommandError,
+    ::testing::Values(ErrorCase{"missing_image", "-o $O $F/000.ppm $D/nothing.png"},
+                      ErrorCase{"unreadable_image", "-o $O $F/000.ppm $D/broken.png"},
+                      ErrorCase{"different_sizes", "-o $O $F $D/small.ppm"},
+                      ErrorCase{"unwritable_output", "-o $D/gone/out.gif $F"},
+                      ErrorCase{"output_is_a_folder", "-o $F $F/000.ppm"},
+                      ErrorCase{"unknown_step", "--optimize crop,shrink -o $O $F"},
+                      ErrorCase{"no_output", "$F"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quillon::testing

@@ -1,0 +1,223 @@
+// A recording from capture ticks to the written file, read back by giflib.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "recorder/giflib_frames.h"
+#include "recorder/screen_scenarios.h"
+#include "recording/recorder.h"
+#include "shared/shared_values.h"
+
+namespace quillon::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Everything a recorder says through its outputs.
+struct RecorderLog {
+  std::vector<std::string> countTexts;
+  std::vector<bool> labelVisible, progressVisible;
+  std::vector<int> progress;
+  int pendingMessageRuns = 0;
+  std::vector<TRecordingResult> done;
+
+  void Connect(TRecorder& recorder) {
+    recorder.OnCountText = [this](const std::string& text) { countTexts.push_back(text); };
+    recorder.OnLabelVisible = [this](bool shown) { labelVisible.push_back(shown); };
+    recorder.OnProgress = [this](int percent) { progress.push_back(percent); };
+    recorder.OnProgressVisible = [this](bool shown) { progressVisible.push_back(shown); };
+    recorder.OnDone = [this](const TRecordingResult& result) { done.push_back(result); };
+    recorder.RunPendingMessages = [this] { ++pendingMessageRuns; };
+  }
+};
+
+class RecorderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SharedValue::ResetAllForTests();
+    folder_ = fs::temp_directory_path() /
+              ("quillon_recorder_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    SetSettings(1, 150);
+    SharedValue("ColorReduction").Set(2);
+    SharedValue("fie_gif").Set(Output());
+    log_.Connect(recorder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  static void SetSettings(int32_t flags, int32_t timer) {
+    for (const char* name : {"Crop", "Merge", "Cleanup", "ColorMap"}) SharedValue(name).Set(flags);
+    SharedValue("Timer").Set(timer);
+  }
+  std::string Output() const { return (folder_ / "recording.gif").string(); }
+
+  TRecordingResult Record(const std::vector<TBitmap>& captures) {
+    for (const TBitmap& capture : captures) recorder_.AddCapturedFrame(capture);
+    return recorder_.Finish();
+  }
+
+  fs::path folder_;
+  TRecorder recorder_;
+  RecorderLog log_;
+};
+
+struct ScenarioCase {
+  ScreenScenario scenario;
+  int32_t flags;
+};
+
+class RecorderScenario : public RecorderTest, public ::testing::WithParamInterface<ScenarioCase> {};
+
+// The file shows each capture, mapped to the halftone palette, for exactly as long as it was
+// captured: repeated screens may be joined but no time is lost.
+TEST_P(RecorderScenario, WritesWhatWasCapturedWithItsTiming) {
+  SetSettings(GetParam().flags, 150);
+  const ScreenScenario& scenario = GetParam().scenario;
+  const TRecordingResult result = Record(scenario.captures);
+  ASSERT_EQ(result.Outcome, TRecordingOutcome::Saved) << result.Reason;
+  EXPECT_EQ(result.Path, Output());
+  EXPECT_EQ(result.FrameCount, int(scenario.captures.size()));
+
+  const GiflibAnimation gif = ReadWithGiflib(Output());
+  std::vector<std::vector<uint32_t>> expected;
+  for (const TBitmap& capture : scenario.captures) expected.push_back(HalftoneScreen(capture));
+  const Timeline want = JoinTimeline(expected, std::vector<int>(expected.size(), 15));
+  if (gif.frames.size() == 1) {
+    // A still picture: one image, whose time nobody sees.
+    ASSERT_EQ(want.size(), 1u);
+    EXPECT_TRUE(gif.frames[0] == want[0].first);
+    return;
+  }
+  EXPECT_TRUE(JoinTimeline(gif.frames, gif.delays) == want);
+  int total = 0;
+  for (int delay : gif.delays) total += delay;
+  EXPECT_EQ(total, 15 * int(scenario.captures.size()));
+  EXPECT_TRUE(gif.loopsForever);
+  EXPECT_EQ(gif.loopBlocks, 1);
+}
+
+std::vector<ScenarioCase> ScenarioCases() {
+  std::vector<ScenarioCase> cases;
+  for (const ScreenScenario& scenario : ScreenScenarios())
+    for (int32_t flags : {1, 0}) cases.push_back({scenario, flags});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(, RecorderScenario, ::testing::ValuesIn(ScenarioCases()),
+                         [](const auto& info) {
+                           return info.param.scenario.name +
+                                  (info.param.flags == 1 ? "_optimised" : "_plain");
+                         });
+
+TEST_F(RecorderTest, ThreeTicksGiveThreeLoopingFramesAndACount) {
+  SetSettings(0, 150);
+  const auto captures = ScreenScenarios()[3].captures;  // scrolling text
+  Record({captures[0], captures[1], captures[2]});
+  const GiflibAnimation gif = ReadWithGiflib(Output());
+  EXPECT_EQ(gif.delays, (std::vector<int>{15, 15, 15}));
+  EXPECT_TRUE(gif.loopsForever);
+  EXPECT_EQ(gif.loopBlocks, 1);
+  EXPECT_EQ(log_.countTexts, (std::vector<std::string>{"Count - 1", "Count - 2", "Count - 3"}));
+  EXPECT_EQ(log_.labelVisible, (std::vector<bool>{true, true, true, false}));
+  EXPECT_EQ(log_.progressVisible, (std::vector<bool>{true, false}));
+  ASSERT_EQ(log_.done.size(), 1u);
+  EXPECT_EQ(log_.done[0].Outcome, TRecordingOutcome::Saved);
+  EXPECT_EQ(recorder_.FrameTotal(), 0);
+}
+
+// Only the value 1 switches a step on; with every step off the colour tables are still merged.
+TEST_F(RecorderTest, FlagsOtherThanOneCountAsOffAndTablesAreMergedAnyway) {
+  const auto captures = ScreenScenarios()[2].captures;  // moving cursor
+  std::string files[2];
+  for (int32_t flags : {0, 2}) {
+    SetSettings(flags, 150);
+    Record(captures);
+    std::ifstream file(Output(), std::ios::binary);
+    files[flags / 2].assign(std::istreambuf_iterator<char>(file), {});
+  }
+  EXPECT_EQ(files[0], files[1]);
+  const GiflibAnimation gif = ReadWithGiflib(Output());
+  EXPECT_GT(gif.globalColors, 0);
+  EXPECT_EQ(gif.localTables, 0);
+  EXPECT_EQ(gif.frames.size(), captures.size());
+}
+
+// A save of 7 frames reports 0, 50, 52, 55, ... while optimising and 0, 14, 29, ..., 100 while
+// writing; the bar only moves at multiples of 5, each time letting window messages run.
+TEST_F(RecorderTest, ProgressMovesOnlyAtMultiplesOfFive) {
+  // The moving cursor, with its resting tick replaced: 7 frames, each unlike the one before.
+  const auto captures = ScreenScenarios()[2].captures;
+  std::vector<TBitmap> seven = captures;
+  seven[3] = captures[6];
+  Record(seven);
+  EXPECT_EQ(log_.progress, (std::vector<int>{0, 50, 55, 60, 95, 100, 0, 100, 100}));
+  EXPECT_EQ(log_.pendingMessageRuns, int(log_.progress.size()));
+}
+
+TEST_F(RecorderTest, AStopBeforeTheFirstFrameWritesNothing) {
+  const TRecordingResult result = recorder_.Finish();
+  EXPECT_EQ(result.Outcome, TRecordingOutcome::NothingRecorded);
+  EXPECT_FALSE(fs::exists(Output()));
+  ASSERT_EQ(log_.done.size(), 1u);
+  EXPECT_EQ(log_.done[0].Outcome, TRecordingOutcome::NothingRecorded);
+  EXPECT_TRUE(log_.progress.empty());
+  EXPECT_EQ(std::count(log_.progressVisible.begin(), log_.progressVisible.end(), true), 0);
+}
+
+struct FailureCase {
+  const char* name;
+  const char* output;  // below the test folder
+};
+
+class RecorderFailure : public RecorderTest, public ::testing::WithParamInterface<FailureCase> {};
+
+// A save that cannot complete reports why and where, and leaves no file of its own behind.
+TEST_P(RecorderFailure, ReportsTheReasonAndLeavesNoFile) {
+  fs::create_directories(folder_ / "a_folder");
+  const std::string output = (folder_ / GetParam().output).string();
+  SharedValue("fie_gif").Set(output);
+  const TRecordingResult result = Record(ScreenScenarios()[2].captures);
+  EXPECT_EQ(result.Outcome, TRecordingOutcome::Failed);
+  EXPECT_EQ(result.Path, output);
+  EXPECT_NE(result.Reason.find(output), std::string::npos) << result.Reason;
+  ASSERT_EQ(log_.done.size(), 1u);
+  EXPECT_EQ(log_.done[0].Outcome, TRecordingOutcome::Failed);
+  EXPECT_EQ(log_.labelVisible.back(), false);
+  EXPECT_EQ(log_.progressVisible.back(), false);
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::recursive_directory_iterator(folder_)) left.push_back(entry.path());
+  EXPECT_EQ(left, std::vector<fs::path>{folder_ / "a_folder"});
+}
+
+INSTANTIATE_TEST_SUITE_P(, RecorderFailure,
+                         ::testing::Values(FailureCase{"missing_folder", "gone/recording.gif"},
+                                           FailureCase{"path_is_a_folder", "a_folder"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// While a save lets window messages run, a capture tick or a second stop changes nothing.
+TEST_F(RecorderTest, TicksAndStopsDuringASaveAreIgnored) {
+  const auto captures = ScreenScenarios()[2].captures;
+  int nested = 0;
+  recorder_.RunPendingMessages = [&] {
+    recorder_.AddCapturedFrame(captures[0]);
+    if (recorder_.Finish().Outcome == TRecordingOutcome::NothingRecorded) ++nested;
+  };
+  const TRecordingResult result = Record({captures[0], captures[1]});
+  EXPECT_EQ(result.Outcome, TRecordingOutcome::Saved);
+  EXPECT_GT(nested, 0);
+  EXPECT_EQ(ReadWithGiflib(Output()).frames.size(), 2u);
+  EXPECT_EQ(recorder_.FrameTotal(), 0);
+  // The next recording starts afresh.
+  recorder_.AddCapturedFrame(captures[4]);
+  EXPECT_EQ(recorder_.FrameTotal(), 1);
+  EXPECT_EQ(log_.countTexts.back(), "Count - 1");
+}
+
+}  // namespace
+}  // namespace quillon::testing
