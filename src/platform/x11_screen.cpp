@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace quillon {
 
@@ -91,6 +92,9 @@ struct TX11Screen::Impl {
     height = geometry->height;
   }
 
+  TScreenPixels CopyClipped(int x, int y, int w, int h);
+  void ReadCursor(xcb_xfixes_get_cursor_image_cookie_t cookie, TCursorImage& cursor);
+
   // Copies a rectangle that lies wholly on the screen.
   TScreenPixels CopyOnScreen(int x, int y, int w, int h) {
     const size_t stride = size_t(w) * 4;
@@ -159,37 +163,51 @@ bool TX11Screen::UsesSharedMemory() const {
   return impl_->useShm;
 }
 
-TScreenPixels TX11Screen::CopyArea(int x, int y, int w, int h) {
+TScreenPixels TX11Screen::CopyArea(int x, int y, int w, int h, TCursorImage* cursor) {
+  if (cursor) *cursor = TCursorImage();
   if (!IsOpen() || w <= 0 || h <= 0) return {};
   Impl& d = *impl_;
-  d.RefreshScreenSize();
+  // Asked for first and answered after the copy: one round trip serves both.
+  std::optional<xcb_xfixes_get_cursor_image_cookie_t> cursorCookie;
+  if (cursor && d.hasXFixes) cursorCookie = xcb_xfixes_get_cursor_image(d.connection);
+  TScreenPixels pixels = d.CopyClipped(x, y, w, h);
+  if (!pixels.bits) {
+    // The screen may have changed its size since it was last read.
+    d.RefreshScreenSize();
+    pixels = d.CopyClipped(x, y, w, h);
+  }
+  if (cursorCookie) d.ReadCursor(*cursorCookie, *cursor);
+  return pixels;
+}
+
+TScreenPixels TX11Screen::Impl::CopyClipped(int x, int y, int w, int h) {
   const int left = std::max(x, 0);
   const int top = std::max(y, 0);
-  const int right = std::min(x + w, d.width);
-  const int bottom = std::min(y + h, d.height);
+  const int right = std::min(x + w, width);
+  const int bottom = std::min(y + h, height);
   const bool whole = left == x && top == y && right == x + w && bottom == y + h;
-  if (whole) return d.CopyOnScreen(x, y, w, h);
+  if (whole) return CopyOnScreen(x, y, w, h);
 
   // Part of the area is off the screen: copy what is on it into a black rectangle.
   const size_t stride = size_t(w) * 4;
-  d.padded.assign(stride * h, 0);
+  padded.assign(stride * h, 0);
   if (left < right && top < bottom) {
-    const TScreenPixels part = d.CopyOnScreen(left, top, right - left, bottom - top);
+    const TScreenPixels part = CopyOnScreen(left, top, right - left, bottom - top);
     if (!part.bits) return {};
     for (int row = 0; row < part.height; ++row)
-      std::memcpy(d.padded.data() + (top - y + row) * stride + size_t(left - x) * 4,
+      std::memcpy(padded.data() + (top - y + row) * stride + size_t(left - x) * 4,
                   part.bits + row * part.stride, size_t(part.width) * 4);
   }
-  return {d.padded.data(), stride, w, h};
+  return {padded.data(), stride, w, h};
 }
 
-bool TX11Screen::ReadCursor(TCursorImage& cursor) {
-  if (!impl_->connection || !impl_->hasXFixes) return false;
-  XcbReply<xcb_xfixes_get_cursor_image_reply_t> reply(xcb_xfixes_get_cursor_image_reply(
-      impl_->connection, xcb_xfixes_get_cursor_image(impl_->connection), nullptr));
-  if (!reply) return false;
+void TX11Screen::Impl::ReadCursor(xcb_xfixes_get_cursor_image_cookie_t cookie,
+                                  TCursorImage& cursor) {
+  XcbReply<xcb_xfixes_get_cursor_image_reply_t> reply(
+      xcb_xfixes_get_cursor_image_reply(connection, cookie, nullptr));
+  if (!reply) return;
   const int count = xcb_xfixes_get_cursor_image_cursor_image_length(reply.get());
-  if (count < int(reply->width) * reply->height) return false;
+  if (count < int(reply->width) * reply->height) return;
   const uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(reply.get());
   cursor.x = reply->x;
   cursor.y = reply->y;
@@ -198,7 +216,6 @@ bool TX11Screen::ReadCursor(TCursorImage& cursor) {
   cursor.width = reply->width;
   cursor.height = reply->height;
   cursor.argb.assign(pixels, pixels + size_t(reply->width) * reply->height);
-  return true;
 }
 
 void DrawCursor(const TCursorImage& cursor, int left, int top, TScreenPixels pixels) {

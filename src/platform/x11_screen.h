@@ -46,11 +46,10 @@ class TX11Screen {
   bool UsesSharedMemory() const;
 
   // Copies w x h device pixels from (x, y). The part outside the screen is black. Returns an
-  // empty rectangle when w or h is not positive or the display cannot be read.
-  TScreenPixels CopyArea(int x, int y, int w, int h);
-
-  // Reads the current cursor; false when XFixes is missing or the server refuses.
-  bool ReadCursor(TCursorImage& cursor);
+  // empty rectangle when w or h is not positive or the display cannot be read. With `cursor`,
+  // the cursor is read in the same round trip; it is left empty (0 x 0) when XFixes is missing
+  // or the server refuses.
+  TScreenPixels CopyArea(int x, int y, int w, int h, TCursorImage* cursor = nullptr);
 
  private:
   struct Impl;

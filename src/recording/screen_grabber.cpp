@@ -28,16 +28,15 @@ TEdges TScreenGrabber::CurrentCaptureArea() const {
 const TBitmap& TScreenGrabber::GrabArea(const TEdges& area, TDepth depth) {
   if (!screen_) screen_ = std::make_unique<TX11Screen>();
   const TDeviceRect device = DeviceRect(area, ScaleFactors());
-  const TScreenPixels pixels = screen_->CopyArea(device.x, device.y, device.width, device.height);
+  const TScreenPixels pixels =
+      screen_->CopyArea(device.x, device.y, device.width, device.height, &cursor_);
   if (!pixels.bits) {
     grabbed_ = TBitmap();
     return grabbed_;
   }
   // Cursor positions from X are device pixels already.
-  TCursorImage cursor;
-  if (screen_->ReadCursor(cursor))
-    DrawCursor(cursor, cursor.x - device.x - cursor.hotX, cursor.y - device.y - cursor.hotY,
-               pixels);
+  DrawCursor(cursor_, cursor_.x - device.x - cursor_.hotX, cursor_.y - device.y - cursor_.hotY,
+             pixels);
 
   const TPixelFormat format = depth == TDepth::Halftone8 ? TPixelFormat::Pf8 : TPixelFormat::Pf32;
   if (grabbed_.Width() != pixels.width || grabbed_.Height() != pixels.height ||

@@ -3,14 +3,13 @@
 #include <functional>
 #include <memory>
 
+#include "platform/x11_screen.h"
 #include "recording/capture_geometry.h"
 #include "recording/recording_window.h"
 #include "shared/bitmap.h"
 #include "shared/shared_values.h"
 
 namespace quillon {
-
-class TX11Screen;
 
 // Copies what shows through the viewfinder, with the mouse cursor drawn in: one 8-bit
 // halftone frame per capture tick, or one full-colour snapshot.
@@ -39,6 +38,7 @@ class TScreenGrabber {
   TRecordingWindow& window_;
   SharedValue mode_{"mode"};
   std::unique_ptr<TX11Screen> screen_;
+  TCursorImage cursor_;
   TBitmap grabbed_;
 };
 
