@@ -96,10 +96,23 @@ void TToolbarPanel::ConnectComponents() {
   viewfinder_.OnRecordHint = [this](const QString& hint) { recordButton_->setToolTip(hint); };
   viewfinder_.OnStarted = [this] { captureTimer_.start(); };
   viewfinder_.OnOutputFileName = [this](const QString& name) { gifFile_.Set(name.toStdString()); };
-  viewfinder_.OnStopped = [this] { captureTimer_.stop(); };
+  viewfinder_.OnStopped = [this] {
+    captureTimer_.stop();
+    recorder_.Finish();
+  };
   viewfinder_.OnBannerVisible = [this](bool visible) { window_.ShowBanner(visible); };
 
+  grabber_.OnFrame = [this](const TBitmap& frame) { recorder_.AddCapturedFrame(frame); };
   grabber_.OnSnapshot = [this](const TBitmap& snapshot) { ShowSnapshot(snapshot); };
+
+  recorder_.OnCountText = [this](const std::string& text) {
+    frameCountLabel_->setText(QString::fromStdString(text));
+  };
+  recorder_.OnLabelVisible = [this](bool visible) { frameCountLabel_->setVisible(visible); };
+  recorder_.OnProgress = [this](int percent) { window_.SetProgress(percent); };
+  recorder_.OnProgressVisible = [this](bool visible) { window_.ShowProgress(visible); };
+  recorder_.OnDone = [this](const TRecordingResult& result) { RecordingEnded(result); };
+  recorder_.RunPendingMessages = [] { QCoreApplication::processEvents(); };
   connect(&captureTimer_, &QTimer::timeout, this, [this] { CaptureTick(); });
 
   player_.OutputMode = TOutputMode::NewBitmap;
@@ -155,6 +168,8 @@ void TToolbarPanel::ModeClicked() {
 }
 
 void TToolbarPanel::RecordClicked() {
+  // The recording being saved owns the recorder until it is written.
+  if (recorder_.IsFinishing()) return;
   viewfinder_.ToggleRecording();
 }
 
@@ -199,6 +214,17 @@ void TToolbarPanel::ShowPlayerFrame(const TBitmap& frame) {
   SetPositionQuietly(player_.CurrentIndex());
 }
 
+void TToolbarPanel::RecordingEnded(const TRecordingResult& result) {
+  if (result.Outcome == TRecordingOutcome::Saved) return DoneSequence();
+  if (result.Outcome == TRecordingOutcome::Failed)
+    QMessageBox::warning(
+        &window_, QStringLiteral("Quillon v1.0"),
+        QStringLiteral("The recording could not be saved to\n%1\n\n%2")
+            .arg(QString::fromStdString(result.Path), QString::fromStdString(result.Reason)));
+  // Nothing new to play: back to record mode (a Mode click during the save may have left it).
+  if (modeCounter_.Value() == 0) modeCounter_.Next();
+}
+
 void TToolbarPanel::DoneSequence() {
   // Normally the counter goes from 1 to 0 here; a Mode click while the file was being saved
   // may already have left record mode, and the saved file is to be shown in player mode.
@@ -229,6 +255,7 @@ void TToolbarPanel::CaptureTick() {
     tickPending_ = true;
     return;
   }
+  if (recorder_.IsFinishing()) return;
   inTick_ = true;
   do {
     tickPending_ = false;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "player/hi_gif.h"
+#include "recording/recorder.h"
 #include "recording/screen_grabber.h"
 #include "recording/viewfinder.h"
 #include "settings/settings_store.h"
@@ -76,6 +77,7 @@ class TToolbarPanel : public QWidget {
   TModeCounter& Mode() { return modeCounter_; }
   TViewfinder& Viewfinder() { return viewfinder_; }
   TScreenGrabber& Grabber() { return grabber_; }
+  TRecorder& Recorder() { return recorder_; }
   THIGif& Player() { return player_; }
   TSettingsStore& SettingsStore() { return settingsStore_; }
   TSettingsWindow& SettingsWindow() { return *settingsWindow_; }
@@ -94,6 +96,7 @@ class TToolbarPanel : public QWidget {
   void SetPositionQuietly(int position);
   void ShowPlayerFrame(const TBitmap& frame);
   void DoneSequence();
+  void RecordingEnded(const TRecordingResult& result);
   void CaptureTick();
   void ShowSnapshot(const TBitmap& snapshot);
 
@@ -124,6 +127,7 @@ class TToolbarPanel : public QWidget {
 
   TViewfinder viewfinder_;
   TScreenGrabber grabber_;
+  TRecorder recorder_;
   THIGif player_;
   TSettingsStore settingsStore_;
   TSettingsWindow* settingsWindow_;

@@ -4,10 +4,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 
 #include "app/banner.h"
 #include "app/flat_button.h"
@@ -15,7 +19,10 @@
 #include "app/main_window.h"
 #include "app/toolbar_panel.h"
 #include "gif_fixture.h"
+#include "recorder/giflib_frames.h"
 #include "recording/capture_geometry.h"
+#include "settings/settings_store.h"
+#include "shared/halftone_palette.h"
 #include "shared/program_folder.h"
 
 namespace quillon {
@@ -70,9 +77,43 @@ class AppTest : public ::testing::Test {
   }
   TRgb ShownColour() { return window_->ImageArea().Bitmap().PixelColor(0, 0); }
 
+  // A capture as the grabber hands it over: 8 bits with the halftone palette.
+  static TBitmap Capture(uint8_t index) {
+    TBitmap frame(40, 30, TPixelFormat::Pf8);
+    frame.SetPalette({HalftonePalette().begin(), HalftonePalette().end()});
+    for (int y = 0; y < frame.Height(); ++y)
+      for (int x = 0; x < frame.Width(); ++x) frame.Row(y)[x] = uint8_t(index + (x < 20 ? 0 : 1));
+    return frame;
+  }
+  // Record, `frames` capture ticks, Record.
+  void Record(int frames) {
+    Click(Panel().RecordButton());
+    for (int i = 0; i < frames; ++i) Panel().Grabber().OnFrame(Capture(uint8_t(20 + 7 * i)));
+    Click(Panel().RecordButton());
+  }
+  std::vector<fs::path> SavedGifs() const {
+    std::vector<fs::path> files;
+    if (fs::is_directory(folder_ / "Gifs"))
+      for (const auto& entry : fs::directory_iterator(folder_ / "Gifs"))
+        files.push_back(entry.path());
+    return files;
+  }
+  // Accepts every message box that opens from now on; their texts collect in boxTexts_.
+  void AnswerMessageBoxes() {
+    auto* timer = new QTimer(window_.get());
+    QObject::connect(timer, &QTimer::timeout, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        boxTexts_ << box->text();
+        box->accept();
+      }
+    });
+    timer->start(10);
+  }
+
   static inline std::unique_ptr<QApplication> application_;
   fs::path folder_;
   std::unique_ptr<TMainWindow> window_;
+  QStringList boxTexts_;
 };
 
 TEST_F(AppTest, StartsAsIdleViewfinderWithDefaultSettings) {
@@ -244,6 +285,108 @@ TEST_F(AppTest, RecordingLocksTheSizeAndTurnsTheFrameRed) {
   Click(Panel().RecordButton());
   EXPECT_TRUE(Panel().Viewfinder().Recording());
   EXPECT_TRUE(Panel().CaptureTimer().isActive());
+}
+
+TEST_F(AppTest, RecordingSavesALoopingGifAndShowsItPausedInPlayerMode) {
+  Click(Panel().RecordButton());
+  Panel().Grabber().OnFrame(Capture(20));
+  Panel().Grabber().OnFrame(Capture(27));
+  EXPECT_EQ(Panel().FrameCountLabel().text(), "Count - 2");
+  EXPECT_TRUE(Panel().FrameCountLabel().isVisibleTo(&Panel()));
+  Panel().Grabber().OnFrame(Capture(34));
+  Click(Panel().RecordButton());
+
+  const auto files = SavedGifs();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(std::regex_match(files[0].filename().string(),
+                               std::regex(R"(\d\d_\d\d_\d{4} \d\d_\d\d\.gif)")))
+      << files[0];
+  EXPECT_EQ(SharedValue("fie_gif").AsText(), files[0].string());
+  const auto gif = testing::ReadWithGiflib(files[0].string());
+  ASSERT_EQ(gif.frames.size(), 3u);
+  EXPECT_EQ(gif.delays, (std::vector<int>{15, 15, 15}));
+  EXPECT_TRUE(gif.loopsForever);
+  for (int i = 0; i < 3; ++i) {
+    const TRgb left = HalftonePalette()[20 + 7 * i], right = HalftonePalette()[21 + 7 * i];
+    EXPECT_EQ(gif.frames[i][0], uint32_t(left.r << 16 | left.g << 8 | left.b)) << i;
+    EXPECT_EQ(gif.frames[i][39], uint32_t(right.r << 16 | right.g << 8 | right.b)) << i;
+  }
+
+  EXPECT_EQ(Mode(), 0);
+  EXPECT_FALSE(window_->IsViewfinderStyle());
+  EXPECT_EQ(Panel().FrameCount(), 3);
+  EXPECT_EQ(Panel().Player().CurrentIndex(), 0);
+  EXPECT_FALSE(Panel().Player().Playing());
+  EXPECT_EQ(ShownColour(), HalftonePalette()[20]);
+  EXPECT_TRUE(Panel().PlayerControlsVisible());
+  EXPECT_FALSE(window_->Banner().isVisible());
+  EXPECT_FALSE(Panel().FrameCountLabel().isVisibleTo(&Panel()));
+  EXPECT_FALSE(window_->ProgressBar().isVisibleTo(window_.get()));
+  EXPECT_FALSE(Panel().CaptureTimer().isActive());
+
+  // Back in the viewfinder and out again: the recording still gives the player controls.
+  Click(Panel().ModeButton());
+  Click(Panel().ModeButton());
+  EXPECT_TRUE(Panel().PlayerControlsVisible());
+}
+
+TEST_F(AppTest, TimerEditedAtRunTimeChangesTheDelaysButNotTheCapturePeriod) {
+  Panel().SettingsStore().SetValue(TSetting::Timer, 100);
+  EXPECT_EQ(Panel().CaptureTimer().interval(), 150);
+  Record(2);
+  EXPECT_EQ(Panel().CaptureTimer().interval(), 150);
+  const auto files = SavedGifs();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(testing::ReadWithGiflib(files[0].string()).delays, (std::vector<int>{10, 10}));
+}
+
+TEST_F(AppTest, TwoRecordingsInOneMinuteKeepBothFiles) {
+  Record(1);
+  Click(Panel().ModeButton());
+  Record(2);
+  const auto files = SavedGifs();
+  ASSERT_EQ(files.size(), 2u) << "the second recording replaced the first";
+  EXPECT_EQ(testing::ReadWithGiflib(SharedValue("fie_gif").AsText()).frames.size(), 2u);
+}
+
+TEST_F(AppTest, RecordingStoppedBeforeItsFirstFrameWritesNothing) {
+  Record(0);
+  EXPECT_TRUE(SavedGifs().empty());
+  EXPECT_EQ(Mode(), 1);
+  EXPECT_TRUE(Panel().Viewfinder().Active());
+  EXPECT_FALSE(Panel().Viewfinder().Recording());
+  EXPECT_FALSE(Panel().CaptureTimer().isActive());
+  EXPECT_EQ(window_->palette().color(QPalette::Window), QColor(0x008080));
+}
+
+TEST_F(AppTest, FailedSaveIsReportedAndReturnsToRecordMode) {
+  std::ofstream(folder_ / "Gifs") << "a file where the Gifs folder should be";
+  AnswerMessageBoxes();
+  Record(2);
+  ASSERT_EQ(boxTexts_.size(), 1);
+  EXPECT_TRUE(boxTexts_[0].contains(QString::fromStdString((folder_ / "Gifs/").string())))
+      << boxTexts_[0].toStdString();
+  EXPECT_EQ(Mode(), 1);
+  EXPECT_TRUE(Panel().Viewfinder().Active());
+  EXPECT_FALSE(window_->ProgressBar().isVisibleTo(window_.get()));
+  EXPECT_FALSE(Panel().FrameCountLabel().isVisibleTo(&Panel()));
+  for (const auto& entry : fs::recursive_directory_iterator(folder_))
+    EXPECT_NE(entry.path().extension(), ".gif") << entry.path();
+}
+
+TEST_F(AppTest, RecordClicksWhileSavingAreIgnored) {
+  int clicks = 0;
+  auto runPending = Panel().Recorder().RunPendingMessages;
+  Panel().Recorder().RunPendingMessages = [&] {
+    if (clicks++ < 3) Click(Panel().RecordButton());
+    runPending();
+  };
+  Record(4);
+  EXPECT_GT(clicks, 0);
+  EXPECT_EQ(SavedGifs().size(), 1u);
+  EXPECT_FALSE(Panel().Viewfinder().Recording());
+  EXPECT_FALSE(Panel().CaptureTimer().isActive());
+  EXPECT_EQ(Mode(), 0);
 }
 
 }  // namespace
