@@ -216,6 +216,12 @@ void TBitmap::Draw(const TBitmap& source, int x, int y) {
   for (int row = y0; row < y1; ++row) {
     uint8_t* out = Row(row);
     const int sy = row - y;
+    if (toHalftone && (source.format_ == TPixelFormat::Pf32 ||
+                       source.format_ == TPixelFormat::Device)) {
+      // Screen captures: the rows already are blue, green, red, unused.
+      MapRowToHalftone(source.Row(sy) + 4 * size_t(x0 - x), out + x0, size_t(count));
+      continue;
+    }
     if (toHalftone) {
       for (int i = 0; i < count; ++i) {
         const TRgb c = source.PixelColor(x0 - x + i, sy);
