@@ -57,39 +57,25 @@ void WriteImage(const QImage& image, const QString& fileName, TFrameFormat forma
 TFrameExporter::TFrameExporter(QWidget* dialogOwner, std::function<TBitmap()> currentFrame)
     : dialogOwner_(dialogOwner), currentFrame_(std::move(currentFrame)) {}
 
-TFrameExporter::~TFrameExporter() {
-  if (dialog_ && !dialog_->parent()) delete dialog_;
-}
-
-QFileDialog& TFrameExporter::Dialog() {
-  if (!dialog_) {
-    dialog_ = new QFileDialog(dialogOwner_, QStringLiteral("Save file"));
-    dialog_->setAcceptMode(QFileDialog::AcceptSave);
-    dialog_->setFileMode(QFileDialog::AnyFile);
-    QStringList filters;
-    for (const FileType& type : kFileTypes) filters << QLatin1String(type.filter);
-    dialog_->setNameFilters(filters);
-    QFileDialog* dialog = dialog_;
-    QObject::connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& filter) {
-      dialog->setDefaultSuffix(SuffixForFilter(filter));
-    });
-    folder_ = QDir::currentPath();
-  }
-  return *dialog_;
-}
-
 void TFrameExporter::ExportFrame() {
-  QFileDialog& dialog = Dialog();
-  // Opens where the last save went (the working folder the first time), with an empty name and
-  // the file type chosen last.
-  dialog.setDirectory(folder_);
-  dialog.selectFile(QString());
+  if (folder_.isEmpty()) folder_ = QDir::currentPath();
+  QFileDialog dialog(dialogOwner_, QStringLiteral("Save file"), folder_);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  QStringList filters;
+  for (const FileType& type : kFileTypes) filters << QLatin1String(type.filter);
+  dialog.setNameFilters(filters);
+  if (!fileType_.isEmpty()) dialog.selectNameFilter(fileType_);
+  // A name typed without an extension gets the one of the chosen file type.
   dialog.setDefaultSuffix(SuffixForFilter(dialog.selectedNameFilter()));
-  if (dialog.exec() != QDialog::Accepted) return;
-  const QStringList chosen = dialog.selectedFiles();
-  if (chosen.isEmpty()) return;
-  folder_ = QFileInfo(chosen.first()).absolutePath();
-  const std::string fileName = QFile::encodeName(chosen.first()).toStdString();
+  QObject::connect(
+      &dialog, &QFileDialog::filterSelected, &dialog,
+      [&dialog](const QString& filter) { dialog.setDefaultSuffix(SuffixForFilter(filter)); });
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString chosen = dialog.selectedFiles().first();
+  folder_ = QFileInfo(chosen).absolutePath();
+  fileType_ = dialog.selectedNameFilter();
+  const std::string fileName = QFile::encodeName(chosen).toStdString();
   SelectFormat(fileName);
   SaveFrame(fileName);
 }

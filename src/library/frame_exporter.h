@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -9,7 +8,6 @@
 #include "library/frame_format.h"
 #include "shared/bitmap.h"
 
-class QFileDialog;
 class QWidget;
 
 namespace quillon {
@@ -21,7 +19,6 @@ class TFrameExporter {
   // `currentFrame` returns the bitmap the image area holds (empty when it shows nothing). The
   // save dialog is owned by `dialogOwner`.
   TFrameExporter(QWidget* dialogOwner, std::function<TBitmap()> currentFrame);
-  ~TFrameExporter();
   TFrameExporter(const TFrameExporter&) = delete;
   TFrameExporter& operator=(const TFrameExporter&) = delete;
 
@@ -35,13 +32,13 @@ class TFrameExporter {
   void SaveFrame(const std::string& fileName);
 
  private:
-  QFileDialog& Dialog();
-
   QWidget* dialogOwner_;
   std::function<TBitmap()> currentFrame_;
   TFrameFormat format_ = TFrameFormat::Bmp;
-  QPointer<QFileDialog> dialog_;
+  // What the dialog keeps between exports: the folder of the last save (the working folder at
+  // first) and the file type chosen last.
   QString folder_;
+  QString fileType_;
 };
 
 }  // namespace quillon
