@@ -152,7 +152,9 @@ void TGIFImage::SetScreenHeight(int height) {
 }
 
 int TGIFImage::AddFrame(std::unique_ptr<TGIFSubImage> frame) {
-  if (!frame) throw GIFException(gif_messages::kObjectTypeNotSupported);
+  // A frame unlinks itself from the document it was made for, so only such a frame can be kept.
+  if (!frame || frame->Document() != this || Frames.IndexOf(frame.get()) >= 0)
+    throw GIFException(gif_messages::kObjectTypeNotSupported);
   return Frames.Append(std::move(frame));
 }
 

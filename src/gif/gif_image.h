@@ -150,8 +150,8 @@ class TGIFImage {
   void SetScreenWidth(int width);
   void SetScreenHeight(int height);
 
-  // Appends a frame the document takes over; fails with "Object type not supported for
-  // operation" for none.
+  // Appends a frame made for this document and takes it over; fails with "Object type not
+  // supported for operation" for none or a frame of another document.
   int AddFrame(std::unique_ptr<TGIFSubImage> frame);
   // Imports a bitmap as a new frame; defined with the bitmap import.
   int AddFrame(const TBitmap& bitmap);

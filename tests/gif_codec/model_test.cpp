@@ -38,6 +38,10 @@ TEST(Document, NewDocumentDefaults) {
   EXPECT_FALSE(document.WarningHandler);
   EXPECT_EQ(ErrorOf([&] { document.AddFrame(std::unique_ptr<TGIFSubImage>()); }),
             "Object type not supported for operation");
+  TGIFImage other;
+  EXPECT_EQ(ErrorOf([&] { document.AddFrame(std::make_unique<TGIFSubImage>(&other)); }),
+            "Object type not supported for operation");
+  EXPECT_TRUE(document.IsEmpty());
 }
 
 TEST(ColorMap, ReserveSteps) {
