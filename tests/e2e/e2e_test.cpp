@@ -1,0 +1,277 @@
+// Drives the real program under Xvfb as a person would: xdotool moves the window and clicks the
+// buttons; what it saved is read back with giflib, what it shows with ImageMagick's screenshot.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QColor>
+#include <QDateTime>
+#include <QImage>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "recorder/giflib_frames.h"
+#include "screen_painter.h"
+#include "shared/halftone_palette.h"
+
+extern char** environ;
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kEdge = 4;      // the viewfinder's sizing frame
+constexpr int kToolbar = 30;  // the toolbar strip
+
+std::string Shell(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    pclose(pipe);
+  }
+  return output;
+}
+
+struct TWindowPlace {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Where xdotool finds the Quillon window, if it is mapped.
+std::optional<TWindowPlace> FindWindow() {
+  const std::string id = Shell("xdotool search --onlyvisible --name '^Quillon v1.0$' 2>/dev/null");
+  if (id.empty()) return std::nullopt;
+  const std::string shell =
+      Shell("xdotool getwindowgeometry --shell " + id.substr(0, id.find('\n')));
+  TWindowPlace place;
+  std::smatch m;
+  if (!std::regex_search(shell, m,
+                         std::regex(R"(X=(-?\d+)\s+Y=(-?\d+)\s+WIDTH=(\d+)\s+HEIGHT=(\d+))")))
+    return std::nullopt;
+  place = {std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+  return place;
+}
+
+QImage Screenshot() {
+  const std::string path =
+      (fs::temp_directory_path() / ("quillon_e2e_" + std::to_string(getpid()) + ".png")).string();
+  Shell("import -window root " + path + " 2>/dev/null");
+  QImage image(QString::fromStdString(path));
+  fs::remove(path);
+  return image.convertToFormat(QImage::Format_RGB32);
+}
+
+uint32_t Rgb(TRgb c) {
+  return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+}
+uint32_t HalftoneOf(TRgb c) {
+  return Rgb(HalftonePalette()[NearestHalftoneIndex(c)]);
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return condition();
+}
+
+class EndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+    folder_ = fs::temp_directory_path() / ("quillon_e2e_" + std::to_string(getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    // A copy, so the program folder is this fresh, writable folder.
+    fs::copy_file(fs::path(QUILLON_BUILD_DIR) / "quillon", folder_ / "quillon");
+    painter_ = std::make_unique<TScreenPainter>();
+    ASSERT_TRUE(painter_->Started());
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    painter_.reset();
+    fs::remove_all(folder_);
+  }
+
+  void StartQuillon(const char* argument = nullptr) {
+    const std::string program = (folder_ / "quillon").string();
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(argument), nullptr};
+    ASSERT_EQ(posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, environ), 0);
+  }
+  void Click(int x, int y) {
+    Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+  }
+  void Drag(int fromX, int fromY, int toX, int toY) {
+    Shell("xdotool mousemove " + std::to_string(fromX) + " " + std::to_string(fromY) +
+          " mousedown 1 mousemove " + std::to_string((fromX + toX) / 2) + " " +
+          std::to_string((fromY + toY) / 2) + " mousemove " + std::to_string(toX) + " " +
+          std::to_string(toY) + " sleep 0.2 mouseup 1");
+  }
+
+  fs::path folder_;
+  pid_t pid_ = 0;
+  std::unique_ptr<TScreenPainter> painter_;
+};
+
+TEST_F(EndToEndTest, RecordsWhatShowsThroughTheViewfinderAndPlaysIt) {
+  StartQuillon();
+  std::optional<TWindowPlace> window;
+  ASSERT_TRUE(WaitFor([&] { return (window = FindWindow()).has_value(); }, 20s))
+      << "no Quillon window";
+  ASSERT_EQ(fs::file_size(folder_ / "Setings.ini"), 85u);  // the defaults, at first start
+  EXPECT_FALSE(fs::exists(folder_ / "Gifs"));
+
+  // Drag the viewfinder by its toolbar so its see-through area covers the painted block.
+  const int toolbarY = window->height - kEdge - kToolbar / 2;
+  const int targetX = 100, targetY = 100;
+  Drag(window->x + 300, window->y + toolbarY, targetX + 300, targetY + toolbarY);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        window = FindWindow();
+        return window && window->x == targetX && window->y == targetY;
+      },
+      10s))
+      << "the window did not follow the drag: " << (window ? window->x : -1) << ","
+      << (window ? window->y : -1);
+
+  // The hole shows the screen beneath; the frame is teal; the toolbar covers the bottom strip.
+  const int holeLeft = targetX + 2 * kEdge, holeTop = targetY + 2 * kEdge;
+  const int holeRight = targetX + window->width - 2 * kEdge;
+  const int holeBottom = targetY + window->height - 2 * kEdge - kToolbar;
+  {
+    const QImage screen = Screenshot();
+    ASSERT_FALSE(screen.isNull());
+    for (QPoint p : {QPoint(holeLeft, holeTop), QPoint(holeRight - 1, holeBottom - 1),
+                     QPoint(holeLeft + 20, holeBottom - 20)})
+      EXPECT_EQ(screen.pixel(p) & 0xFFFFFF, Rgb(TScreenPainter::ColourAt(p.x(), p.y(), 0)))
+          << "screen under the hole covered at " << p.x() << "," << p.y();
+    EXPECT_EQ(screen.pixel(targetX + 1, targetY + 40) & 0xFFFFFF, 0x008080u);
+    EXPECT_EQ(screen.pixel(targetX + 1, holeBottom + 1) & 0xFFFFFF, 0x008080u);
+    EXPECT_NE(screen.pixel(targetX + 250, targetY + toolbarY) & 0xFFFFFF,
+              Rgb(TScreenPainter::ColourAt(targetX + 250, targetY + toolbarY, 0)));
+  }
+
+  // Record, wait, Record; the pointer stays on the Record button, outside the area.
+  const int recordX = targetX + kEdge + 30 + 10, recordY = targetY + toolbarY;
+  const QDateTime started = QDateTime::currentDateTime();
+  Click(recordX, recordY);
+  std::this_thread::sleep_for(1500ms);
+  Click(recordX, recordY);
+
+  std::vector<fs::path> gifs;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        gifs.clear();
+        if (fs::is_directory(folder_ / "Gifs"))
+          for (const auto& entry : fs::directory_iterator(folder_ / "Gifs"))
+            gifs.push_back(entry.path());
+        return !gifs.empty();
+      },
+      60s))
+      << "no GIF saved";
+  ASSERT_EQ(gifs.size(), 1u);
+  const QDateTime saved = QDateTime::currentDateTime();
+  const std::string name = gifs[0].filename().string();
+  EXPECT_TRUE(name == started.toString("dd_MM_yyyy HH_mm.gif").toStdString() ||
+              name == saved.toString("dd_MM_yyyy HH_mm.gif").toStdString())
+      << name;
+
+  const auto gif = testing::ReadWithGiflib(gifs[0].string());
+  const int width = holeRight - holeLeft, height = holeBottom - holeTop;
+  ASSERT_EQ(gif.width, width);
+  ASSERT_EQ(gif.height, height);
+  ASSERT_GE(gif.frames.size(), 3u) << "about ten ticks of 150 ms were expected";
+  EXPECT_TRUE(gif.loopsForever);
+  for (int delay : gif.delays) EXPECT_EQ(delay, 15);
+
+  // Every frame is the area exactly, mapped to the halftone palette, for one of the patterns:
+  // no frame, toolbar or cursor pixel in it. Successive frames show different patterns.
+  std::set<int> patterns;
+  for (size_t i = 0; i < gif.frames.size(); ++i) {
+    const std::vector<uint32_t>& frame = gif.frames[i];
+    std::optional<int> match;
+    for (int k = 0; k < TScreenPainter::kPatterns && !match; ++k) {
+      bool same = true;
+      for (int y = 0; y < height && same; ++y)
+        for (int x = 0; x < width && same; ++x)
+          same = frame[size_t(y) * width + x] ==
+                 HalftoneOf(TScreenPainter::ColourAt(holeLeft + x, holeTop + y, k));
+      if (same) match = k;
+    }
+    EXPECT_TRUE(match.has_value()) << "frame " << i << " is not the screen area";
+    if (match) patterns.insert(*match);
+  }
+  EXPECT_GE(patterns.size(), 2u);
+
+  // The window is now the player, paused on the first frame: the image area shows it where the
+  // hole was, and the player controls are on the toolbar.
+  QImage screen;
+  const int playX = targetX + 120 + 2, playY = targetY + window->height - kToolbar + 5 + 2;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        screen = Screenshot();
+        return (screen.pixel(playX, playY) & 0xFFFFFF) == 0x808080u;
+      },
+      20s))
+      << "no Play button on the toolbar";
+  // The image area fills the window above the toolbar and shows the frame scaled smoothly with
+  // its aspect kept; compare with the frame scaled the same way.
+  QImage first(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      first.setPixel(x, y, 0xFF000000u | gif.frames[0][size_t(y) * width + x]);
+  const int areaWidth = window->width, areaHeight = window->height - kToolbar;
+  const double ratio = double(height) / width;
+  ASSERT_GE(areaHeight, areaWidth * ratio) << "the test expects bands above and below";
+  const int band = int(std::nearbyint((areaHeight - ratio * areaWidth) / 2));
+  const QImage expected = first.scaled(areaWidth, areaHeight - 2 * band, Qt::IgnoreAspectRatio,
+                                       Qt::SmoothTransformation);
+  const QImage shown = screen.copy(targetX, targetY + band, expected.width(), expected.height());
+  double difference = 0;
+  for (int y = 0; y < expected.height(); ++y)
+    for (int x = 0; x < expected.width(); ++x) {
+      const QRgb e = expected.pixel(x, y), s = shown.pixel(x, y);
+      difference += std::abs(qRed(e) - qRed(s)) + std::abs(qGreen(e) - qGreen(s)) +
+                    std::abs(qBlue(e) - qBlue(s));
+    }
+  difference /= 3.0 * expected.width() * expected.height();
+  EXPECT_LT(difference, 2.0) << "the player does not show the first frame";
+}
+
+TEST_F(EndToEndTest, InformationSwitchShowsOnlyTheBoxAndEnds) {
+  StartQuillon("/ih");
+  ASSERT_TRUE(WaitFor(
+      [] { return !Shell("xdotool search --onlyvisible --name '^HiAsm Info$'").empty(); }, 20s))
+      << "no information box";
+  EXPECT_FALSE(FindWindow().has_value());
+  Shell("xdotool search --onlyvisible --name '^HiAsm Info$' windowfocus --sync key Return");
+  int status = -1;
+  ASSERT_TRUE(WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 10s));
+  pid_ = 0;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(fs::exists(folder_ / "Setings.ini"));
+
+  // Any other spelling starts the program.
+  StartQuillon("/IH");
+  EXPECT_TRUE(WaitFor([] { return FindWindow().has_value(); }, 20s));
+}
+
+}  // namespace
+}  // namespace quillon
