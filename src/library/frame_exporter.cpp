@@ -8,26 +8,14 @@
 #include <QSaveFile>
 
 #include "library/bitmap_image.h"
+#include "library/gif_frame_writer.h"
 
 namespace quillon {
 
 namespace {
 
-const char* WriterFormat(TFrameFormat format) {
-  switch (format) {
-    case TFrameFormat::Bmp:
-      return "bmp";
-    case TFrameFormat::Jpeg:
-      return "jpeg";
-    case TFrameFormat::Gif:
-      return "gif";
-    case TFrameFormat::Tiff:
-      return "tiff";
-    case TFrameFormat::Png:
-      return "png";
-  }
-  return "bmp";
-}
+// Image format names by format number; GIF is written by the project's own codec instead.
+constexpr const char* kWriterFormats[] = {"bmp", "jpeg", "gif", "tiff", "png"};
 
 // The file-type list and the extension each entry completes a bare name with.
 struct FileType {
@@ -47,7 +35,7 @@ QString SuffixForFilter(const QString& filter) {
 void WriteImage(const QImage& image, const QString& fileName, TFrameFormat format) {
   QSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly)) return;
-  QImageWriter writer(&file, WriterFormat(format));
+  QImageWriter writer(&file, kWriterFormats[size_t(format)]);
   if (format == TFrameFormat::Jpeg) writer.setQuality(100);
   if (writer.write(image)) file.commit();
 }
@@ -87,6 +75,10 @@ void TFrameExporter::SelectFormat(const std::string& fileName) {
 void TFrameExporter::SaveFrame(const std::string& fileName) {
   const TBitmap frame = currentFrame_ ? currentFrame_() : TBitmap();
   if (frame.IsEmpty() || fileName.empty()) return;
+  if (format_ == TFrameFormat::Gif) {
+    WriteFrameAsGif(frame, fileName);
+    return;
+  }
   WriteImage(ToQImage(frame), QFile::decodeName(fileName.c_str()), format_);
 }
 

@@ -1,5 +1,6 @@
 #include "library/frame_exporter.h"
 
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -25,6 +26,16 @@ TBitmap TestFrame(TPixelFormat format = TPixelFormat::Pf24) {
   return frame;
 }
 
+// 50 colours: a GIF holds it exactly.
+TBitmap FewColourFrame() {
+  TBitmap frame(50, 20);
+  for (int y = 0; y < frame.Height(); ++y)
+    for (int x = 0; x < frame.Width(); ++x)
+      frame.SetPixelColor(x, y,
+                          TRgb{uint8_t(x / 5 * 25), uint8_t(y / 4 * 50), uint8_t(x / 25 * 200)});
+  return frame;
+}
+
 std::string Magic(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::string bytes(4, '\0');
@@ -36,22 +47,54 @@ std::string Magic(const std::string& path) {
   return file ? "other" : "none";
 }
 
+// The file's pixels as an independent reader sees them: giflib for GIF, Qt's readers otherwise.
+TBitmap ReadBack(const std::string& path) {
+  TBitmap pixels;
+  if (Magic(path) == "gif") {
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (!gif) return pixels;
+    if (DGifSlurp(gif) == GIF_OK && gif->ImageCount == 1) {
+      const SavedImage& image = gif->SavedImages[0];
+      const ColorMapObject* map =
+          image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+      pixels.SetSize(image.ImageDesc.Width, image.ImageDesc.Height);
+      for (int y = 0; y < pixels.Height(); ++y)
+        for (int x = 0; x < pixels.Width(); ++x) {
+          const int index = image.RasterBits[y * pixels.Width() + x];
+          const GifColorType c = index < map->ColorCount ? map->Colors[index] : GifColorType{};
+          pixels.SetPixelColor(x, y, TRgb{c.Red, c.Green, c.Blue});
+        }
+    }
+    DGifCloseFile(gif, &error);
+    return pixels;
+  }
+  const QImage image(QString::fromStdString(path));
+  if (image.isNull()) return pixels;
+  pixels.SetSize(image.width(), image.height());
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = image.pixel(x, y);
+      pixels.SetPixelColor(x, y, TRgb{uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c))});
+    }
+  return pixels;
+}
+
 // How far the file's pixels are from the frame's: the largest and the mean channel difference.
 struct TError {
   int worst = 256;
   double mean = 256;
 };
 TError ErrorAgainst(const std::string& path, const TBitmap& frame) {
-  const QImage image(QString::fromStdString(path));
-  if (image.isNull() || image.width() != frame.Width() || image.height() != frame.Height())
-    return {};
+  const TBitmap read = ReadBack(path);
+  if (read.Width() != frame.Width() || read.Height() != frame.Height()) return {};
   TError error{0, 0};
   for (int y = 0; y < frame.Height(); ++y)
     for (int x = 0; x < frame.Width(); ++x) {
-      const QRgb read = image.pixel(x, y);
+      const TRgb got = read.PixelColor(x, y);
       const TRgb want = frame.PixelColor(x, y);
-      for (const int d : {std::abs(qRed(read) - want.r), std::abs(qGreen(read) - want.g),
-                          std::abs(qBlue(read) - want.b)}) {
+      for (const int d :
+           {std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b)}) {
         error.worst = std::max(error.worst, d);
         error.mean += d;
       }
@@ -81,18 +124,28 @@ class FrameExporterTest : public ::testing::Test {
 };
 
 TEST_F(FrameExporterTest, EachFormatReadsBackAsTheFrame) {
+  TBitmap fewColours32 = FewColourFrame();
+  fewColours32.SetPixelFormat(TPixelFormat::Pf32);
   const struct {
     const char* name;
-    TPixelFormat source;
+    TBitmap frame;
     const char* format;
-    double meanTolerance;
+    double meanTolerance;  // 0: every pixel exact
   } cases[] = {
-      {"frame.bmp", TPixelFormat::Pf24, "bmp", 0},    {"frame.png", TPixelFormat::Pf24, "png", 0},
-      {"frame.jpg", TPixelFormat::Pf24, "jpeg", 1.0}, {"halftone.png", TPixelFormat::Pf8, "png", 0},
-      {"halftone.bmp", TPixelFormat::Pf8, "bmp", 0},
+      {"frame.bmp", TestFrame(), "bmp", 0},
+      {"frame.png", TestFrame(), "png", 0},
+      {"frame.jpg", TestFrame(), "jpeg", 1.0},
+      {"halftone.png", TestFrame(TPixelFormat::Pf8), "png", 0},
+      {"halftone.bmp", TestFrame(TPixelFormat::Pf8), "bmp", 0},
+      // A paletted frame keeps its palette; up to 256 colours survive the quantizer exactly.
+      {"halftone.gif", TestFrame(TPixelFormat::Pf8), "gif", 0},
+      {"few.gif", FewColourFrame(), "gif", 0},
+      {"few32.gif", fewColours32, "gif", 0},
+      // Over 2000 colours, reduced to 256 with dithering: close on average.
+      {"frame.gif", TestFrame(), "gif", 4.0},
   };
   for (const auto& c : cases) {
-    frame_ = TestFrame(c.source);
+    frame_ = c.frame;
     const std::string path = Save(exporter_, c.name);
     EXPECT_EQ(Magic(path), c.format) << c.name;
     const TError error = ErrorAgainst(path, frame_);
@@ -136,24 +189,28 @@ TEST_F(FrameExporterTest, EmptyImageAreaWritesNothing) {
 }
 
 TEST_F(FrameExporterTest, FailedWriteKeepsTheEarlierFile) {
-  const std::string path = Save(exporter_, "frame.png");
-  const auto before = fs::file_size(path);
-  // A folder that cannot take the temporary file: the save fails as a whole.
-  fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
-  const bool enforced = access(folder_.c_str(), W_OK) != 0;
-  frame_ = TestFrame();
-  frame_.SetSize(500, 500);
-  Save(exporter_, "frame.png");
-  fs::permissions(folder_, fs::perms::owner_all);
-  if (!enforced) GTEST_SKIP() << "folder permissions are not enforced for this user";
-  EXPECT_EQ(fs::file_size(path), before);
-  EXPECT_EQ(ErrorAgainst(path, TestFrame()).worst, 0);
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+  for (const std::string name : {"frame.png", "frame.gif"}) {
+    frame_ = FewColourFrame();
+    const std::string path = Save(exporter_, name);
+    const auto before = fs::file_size(path);
+    // A folder that cannot take the temporary file: the save fails as a whole.
+    fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+    const bool enforced = access(folder_.c_str(), W_OK) != 0;
+    frame_ = TestFrame();
+    Save(exporter_, name);
+    fs::permissions(folder_, fs::perms::owner_all);
+    if (!enforced) GTEST_SKIP() << "folder permissions are not enforced for this user";
+    EXPECT_EQ(fs::file_size(path), before) << name;
+    EXPECT_EQ(ErrorAgainst(path, FewColourFrame()).worst, 0) << name;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);
 }
 
 TEST_F(FrameExporterTest, MissingFolderWritesNothing) {
-  const std::string path = Save(exporter_, "missing/frame.png");
-  EXPECT_FALSE(fs::exists(path));
+  for (const std::string name : {"missing/frame.png", "missing/frame.gif"}) {
+    const std::string path = Save(exporter_, name);
+    EXPECT_FALSE(fs::exists(path)) << name;
+  }
 }
 
 }  // namespace
