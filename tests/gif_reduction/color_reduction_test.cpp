@@ -44,6 +44,19 @@ TEST(ReduceToPaletteTest, NoneGivesATrueColourCopyWhateverTheOtherSettings) {
     EXPECT_EQ(result.PixelColor(int(i) % 4, int(i) / 4), pixels[i]);
 }
 
+TEST(ReduceToPaletteTest, OtherPixelFormatsAreReadAsTheirTrueColours) {
+  const auto pixels = RandomColors(7 * 5, 12);
+  const TBitmap reference = ReduceToPalette(ImageOf(pixels, 7), TReductionMode::QuantizeWindows,
+                                            TDitherMode::FloydSteinberg, 8);
+  for (TPixelFormat format : {TPixelFormat::Pf32, TPixelFormat::Device}) {
+    const TBitmap source = ImageOf(pixels, 7, format);
+    EXPECT_EQ(
+        ReduceToPalette(source, TReductionMode::QuantizeWindows, TDitherMode::FloydSteinberg, 8),
+        reference);
+    EXPECT_EQ(source.PixelFormat(), format);
+  }
+}
+
 TEST(ReduceToPaletteTest, EveryModeUsesItsOwnPalette) {
   std::vector<TRgb> netscape;
   for (int i = 0; i < 216; ++i)
