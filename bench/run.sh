@@ -18,11 +18,13 @@ for program in "$build"/bench/*/*_bench; do
   [ -x "$program" ] || continue
   found=1
   for bench in $("$program" --benchmark_list_tests); do
-    if (($#)) && [[ $wanted != *" $bench "* && $wanted != *" ${bench}_ms "* ]]; then continue; fi
+    # A figure is named without the settings a benchmark lists after "/" (e.g. /iterations:1).
+    figure=${bench%%/*}
+    if (($#)) && [[ $wanted != *" $figure "* && $wanted != *" ${figure}_ms "* ]]; then continue; fi
     "${pin[@]}" "$program" --benchmark_filter="^${bench}\$" \
       --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
       --benchmark_format=csv 2>/dev/null |
-      awk -F, -v bench="$bench" -v wanted="$wanted" '
+      awk -F, -v bench="$bench" -v figure="$figure" -v wanted="$wanted" '
         function show(name, value) {
           if (wanted == "  " || index(wanted, " " name " ")) printf "%s: %s\n", name, value
         }
@@ -30,12 +32,12 @@ for program in "$build"/bench/*/*_bench; do
         {
           name = $1; gsub(/"/, "", name)
           if (name != bench "_median") next
-          if (bench in column && $column[bench] != "") {
-            show(bench, sprintf("%.3f", $column[bench]))
+          if (figure in column && $column[figure] != "") {
+            show(figure, sprintf("%.3f", $column[figure]))
           } else {
             time = $column["cpu_time"]; unit = $column["time_unit"]; gsub(/"/, "", unit)
             if (unit == "ns") time /= 1e6; else if (unit == "us") time /= 1e3; else if (unit == "s") time *= 1e3
-            show(bench "_ms", sprintf("%.2f", time))
+            show(figure "_ms", sprintf("%.2f", time))
           }
         }'
   done

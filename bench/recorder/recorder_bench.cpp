@@ -140,7 +140,7 @@ void recorder_finish_100x800x600(benchmark::State& state) {
     recorder->Finish();
   }
 }
-BENCHMARK(recorder_finish_100x800x600)->Unit(benchmark::kMillisecond);
+BENCHMARK(recorder_finish_100x800x600)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Time of the save divided by gifsicle -O2's time on the same frames.
 void finish_vs_gifsicle_O2(benchmark::State& state) {
@@ -151,19 +151,19 @@ void finish_vs_gifsicle_O2(benchmark::State& state) {
   }
   state.counters["finish_vs_gifsicle_O2"] = ours / theirs;
 }
-BENCHMARK(finish_vs_gifsicle_O2)->Unit(benchmark::kMillisecond);
+BENCHMARK(finish_vs_gifsicle_O2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void finish_bytes(benchmark::State& state) {
   for (auto _ : state) TimedFinish(Scratch() / "finish.gif");
   state.counters["finish_bytes"] = double(fs::file_size(Scratch() / "finish.gif"));
 }
-BENCHMARK(finish_bytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(finish_bytes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void gifsicle_O2_bytes(benchmark::State& state) {
   for (auto _ : state) GifsicleO2(Scratch() / "gifsicle.gif");
   state.counters["gifsicle_O2_bytes"] = double(fs::file_size(Scratch() / "gifsicle.gif"));
 }
-BENCHMARK(gifsicle_O2_bytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(gifsicle_O2_bytes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Peak memory of `quillon-gif encode` on 300 frames of 1280 x 720, over the frames' index bytes
 // (what the recording must hold) plus 50 MB.
@@ -191,7 +191,7 @@ void encode_peak_rss_ratio(benchmark::State& state) {
   const double budget = double(kFrames) * kWidth * kHeight + 50.0 * 1024 * 1024;
   state.counters["encode_peak_rss_ratio"] = double(peak) / budget;
 }
-BENCHMARK(encode_peak_rss_ratio)->Unit(benchmark::kMillisecond);
+BENCHMARK(encode_peak_rss_ratio)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillon
