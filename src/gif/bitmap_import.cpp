@@ -1,7 +1,9 @@
 // Bitmaps become frames: indexed bitmaps keep their palette, others are reduced first.
 
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <utility>
 
 #include "gif/color_reduction.h"
 #include "gif/dib.h"
@@ -12,16 +14,10 @@ namespace quillon {
 
 namespace {
 
-// Settings of a frame that belongs to no document: those of a new document.
-struct TImportSettings {
-  TReductionMode ColorReduction = TReductionMode::Netscape;
-  TDitherMode DitherMode = TDitherMode::Nearest;
-  int ReductionBits = 8;
-};
-
-TImportSettings SettingsOf(const TGIFImage* document) {
-  if (!document) return {};
-  return {document->ColorReduction, document->DitherMode, document->ReductionBits};
+// A frame that belongs to no document imports with the settings of a new document.
+const TGIFImage& SettingsOf(const TGIFImage* document) {
+  static const TGIFImage defaults;
+  return document ? *document : defaults;
 }
 
 void ImportIndexedRow(const uint8_t* in, uint8_t* out, int width, TPixelFormat format) {
@@ -98,7 +94,7 @@ void TGIFSubImage::CopyFrom(const TBitmap& bitmap) {
   if (IsIndexed(bitmap.PixelFormat())) {
     working = bitmap;
   } else {
-    const TImportSettings settings = SettingsOf(Document());
+    const TGIFImage& settings = SettingsOf(Document());
     working = ReduceToPalette(bitmap, settings.ColorReduction, settings.DitherMode,
                               settings.ReductionBits);
     // Reduction modes that give no image (an unknown mode, a custom palette that an import

@@ -1,6 +1,7 @@
 #include "gif/dithering.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace quillon {
 
