@@ -123,7 +123,8 @@ void TFlatButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const bool highlighted = underMouse() || isDown();
   painter.fillRect(rect(), highlighted ? QColor(0x49, 0x49, 0x49) : QColor(0x80, 0x80, 0x80));
-  if (hasFocus()) {
+  // The focus frame shows once the keyboard has been used to move around, as Qt's styles do.
+  if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
     painter.setPen(QColor(0xC0, 0xC0, 0xC0));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
   }

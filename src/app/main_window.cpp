@@ -109,7 +109,10 @@ TMainWindow::TMainWindow() {
   }
 }
 
-TMainWindow::~TMainWindow() = default;
+TMainWindow::~TMainWindow() {
+  // Its hooks reach into the panel and the image area: it goes first.
+  delete gifList_;
+}
 
 void TMainWindow::ShowFrame(const TBitmap& bitmap) {
   imageArea_->SetBitmap(bitmap);

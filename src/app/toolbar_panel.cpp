@@ -41,7 +41,10 @@ TToolbarPanel::TToolbarPanel(TMainWindow& window)
   captureTimer_.setInterval(150);
 }
 
-TToolbarPanel::~TToolbarPanel() = default;
+TToolbarPanel::~TToolbarPanel() {
+  // The settings window edits the store, a member of this panel: it goes first.
+  delete settingsWindow_;
+}
 
 void TToolbarPanel::BuildControls() {
   auto button = [this](int left, QChar glyph, int size, const char* hint, int value,
