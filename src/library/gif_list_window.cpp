@@ -15,11 +15,10 @@ namespace quillon {
 
 namespace {
 
+// Outer size and place, frame included; the client area shrinks once the window manager has
+// framed the window.
 constexpr QSize kOuterSize(171, 247);
 constexpr QPoint kPosition(35, 105);
-// The client size for a usual title bar and border, used until the window manager tells the
-// real frame.
-constexpr QSize kFrameAllowance(8, 27);
 constexpr int kMargin = 5;
 constexpr int kInfoHeight = 15;
 constexpr int kNameRole = Qt::UserRole;
@@ -61,7 +60,7 @@ TGifListWindow::TGifListWindow(QWidget* mainWindow, TGifListHooks hooks)
   connect(list_, &QListWidget::itemSelectionChanged, this, &TGifListWindow::OnSelectionChanged);
   connect(list_, &QWidget::customContextMenuRequested, this, &TGifListWindow::OpenContextMenu);
 
-  setFixedSize(kOuterSize - kFrameAllowance);
+  setFixedSize(kOuterSize);
   move(kPosition);
 }
 
