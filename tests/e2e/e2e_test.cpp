@@ -48,9 +48,9 @@ struct TWindowPlace {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
-// Where xdotool finds the Quillon window, if it is mapped.
-std::optional<TWindowPlace> FindWindow() {
-  const std::string id = Shell("xdotool search --onlyvisible --name '^Quillon v1.0$' 2>/dev/null");
+// Where xdotool finds the visible window whose title matches `title` (a regular expression).
+std::optional<TWindowPlace> FindWindow(const std::string& title = "^Quillon v1.0$") {
+  const std::string id = Shell("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null");
   if (id.empty()) return std::nullopt;
   const std::string shell =
       Shell("xdotool getwindowgeometry --shell " + id.substr(0, id.find('\n')));
@@ -117,6 +117,14 @@ class EndToEndTest : public ::testing::Test {
   }
   void Click(int x, int y) {
     Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+  }
+  // Right-clicks at (x, y) and picks item `index` of the popup menu with the keyboard.
+  void OpenPopupItem(int x, int y, int index) {
+    Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 3");
+    std::this_thread::sleep_for(500ms);
+    std::string keys;
+    for (int i = 0; i <= index; ++i) keys += " Down";
+    Shell("xdotool key --delay 100" + keys + " Return");
   }
   void Drag(int fromX, int fromY, int toX, int toY) {
     Shell("xdotool mousemove " + std::to_string(fromX) + " " + std::to_string(fromY) +
@@ -253,6 +261,83 @@ TEST_F(EndToEndTest, RecordsWhatShowsThroughTheViewfinderAndPlaysIt) {
     }
   difference /= 3.0 * expected.width() * expected.height();
   EXPECT_LT(difference, 2.0) << "the player does not show the first frame";
+
+  // Right-click the image area, "Open gif list": the list shows the new recording selected, with
+  // its information line under it.
+  const int areaX = targetX + areaWidth / 2, areaY = targetY + areaHeight / 2;
+  OpenPopupItem(areaX, areaY, 0);
+  std::optional<TWindowPlace> list;
+  ASSERT_TRUE(WaitFor([&] { return (list = FindWindow("^Gifs list$")).has_value(); }, 10s))
+      << "no Gifs list";
+  EXPECT_EQ(list->x, 35);
+  EXPECT_EQ(list->y, 105);
+  EXPECT_EQ(list->width, 171);
+  EXPECT_EQ(list->height, 247);
+  std::this_thread::sleep_for(500ms);
+  screen = Screenshot();
+  // The list's one row is highlighted: saturated pixels in the first row, none below it.
+  auto saturated = [&](int top, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = list->x + 8; x < list->x + list->width - 8; ++x)
+        count += QColor(screen.pixel(x, y)).hsvSaturation() > 100;
+    return count;
+  };
+  EXPECT_GT(saturated(list->y + 8, list->y + 20), 200) << "the recording is not selected";
+  EXPECT_EQ(saturated(list->y + 40, list->y + list->height - 30), 0);
+  // The information line holds text: dark pixels in the strip along the bottom.
+  int dark = 0;
+  for (int y = list->y + list->height - 20; y < list->y + list->height - 5; ++y)
+    for (int x = list->x + 5; x < list->x + list->width - 5; ++x)
+      dark += qGray(screen.pixel(x, y)) < 100;
+  EXPECT_GT(dark, 50) << "no information line";
+
+  // Choosing the recording set it playing; Pause holds one frame in the image area. "Save frame
+  // image as", a name ending in .png: the file holds exactly that frame, as the screen shows it.
+  Click(targetX + 145 + 10, playY + 8);
+  std::this_thread::sleep_for(500ms);
+  screen = Screenshot();
+  const fs::path png = folder_ / "shown frame.png";
+  OpenPopupItem(areaX, areaY, 2);
+  ASSERT_TRUE(WaitFor([] { return FindWindow("^Save file$").has_value(); }, 10s))
+      << "no save dialog";
+  std::this_thread::sleep_for(500ms);
+  Shell("xdotool type --delay 30 '" + png.string() + "'");
+  // A completion list may take the first Return; a second one accepts the name.
+  for (int attempt = 0; attempt < 2 && !fs::exists(png); ++attempt) {
+    std::this_thread::sleep_for(300ms);
+    Shell("xdotool key Return");
+    WaitFor([&] { return fs::exists(png); }, 3s);
+  }
+  ASSERT_TRUE(fs::exists(png)) << "no PNG written";
+  const QImage exported =
+      QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(exported.width(), width);
+  ASSERT_EQ(exported.height(), height);
+  bool isAFrame = false;
+  for (const std::vector<uint32_t>& frame : gif.frames) {
+    bool same = true;
+    for (int y = 0; y < height && same; ++y)
+      for (int x = 0; x < width && same; ++x)
+        same = (exported.pixel(x, y) & 0xFFFFFF) == frame[size_t(y) * width + x];
+    isAFrame = isAFrame || same;
+  }
+  EXPECT_TRUE(isAFrame) << "the PNG is none of the recording's frames";
+  const QImage exportedShown = exported.scaled(expected.width(), expected.height(),
+                                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QImage paused = screen.copy(targetX, targetY + band, expected.width(), expected.height());
+  // Compared right of the Gifs list, which covers the area's left part.
+  const int visibleLeft = std::max(0, list->x + list->width - targetX);
+  ASSERT_LT(visibleLeft, expected.width() / 2);
+  double exportedDifference = 0;
+  for (int y = 0; y < expected.height(); ++y)
+    for (int x = visibleLeft; x < expected.width(); ++x) {
+      const QRgb e = exportedShown.pixel(x, y), s = paused.pixel(x, y);
+      exportedDifference += std::abs(qRed(e) - qRed(s)) + std::abs(qGreen(e) - qGreen(s)) +
+                            std::abs(qBlue(e) - qBlue(s));
+    }
+  exportedDifference /= 3.0 * (expected.width() - visibleLeft) * expected.height();
+  EXPECT_LT(exportedDifference, 2.0) << "the PNG is not the frame shown";
 }
 
 TEST_F(EndToEndTest, InformationSwitchShowsOnlyTheBoxAndEnds) {
