@@ -13,38 +13,57 @@ constexpr int kMaxCodes = 4096;
 // kept in this extra slot so later entries can refer to it.
 constexpr int kLoneCode = kMaxCodes;
 
-// Receives decoded pixels row by row (in file order) and hands each finished row to `Flush`.
-// Rows are numbered as they lie in the image, interlaced or not.
+// Places decoded pixels, which arrive row after row in file order (interlaced or not), into the
+// indexed image. A frame row that lies wholly on the image is written in place; any other row
+// goes through a scratch row from which only its visible part is copied.
 class TRowWriter {
  public:
-  TRowWriter(int width, int height, bool interlaced)
-      : width_(width), height_(height), interlaced_(interlaced), row_(size_t(width), 0) {
+  // `image` holds frame columns skip .. skip + image width - 1 of frame rows firstRow ...
+  TRowWriter(int width, int height, bool interlaced, TBitmap& image, int skip, int firstRow)
+      : width_(width),
+        height_(height),
+        interlaced_(interlaced),
+        image_(image),
+        skip_(skip),
+        firstRow_(firstRow),
+        scratch_(size_t(width), 0) {
     step_ = interlaced ? 8 : 1;
+    BeginRow();
   }
 
   bool Done() const { return y_ >= height_; }
-  uint8_t* Cursor() { return row_.data() + x_; }
+  uint8_t* Cursor() { return row_ + x_; }
   int SpaceInRow() const { return width_ - x_; }
 
-  // Advances past `count` pixels just written at Cursor(), flushing the row when it is full.
-  template <typename F>
-  void Advance(int count, F&& flush) {
+  // Moves past `count` pixels just written at Cursor().
+  void Advance(int count) {
     x_ += count;
     if (x_ < width_) return;
-    flush(y_, row_.data());
+    EndRow();
     x_ = 0;
     NextRow();
+    BeginRow();
   }
 
   // The row that was begun but not finished: its missing pixels are 0.
-  template <typename F>
-  void FlushPartial(F&& flush) {
+  void Finish() {
     if (Done() || x_ == 0) return;
-    std::memset(row_.data() + x_, 0, size_t(width_ - x_));
-    flush(y_, row_.data());
+    std::memset(row_ + x_, 0, size_t(width_ - x_));
+    EndRow();
   }
 
  private:
+  int ImageRow() const { return y_ - firstRow_; }
+  bool Visible() const { return !Done() && ImageRow() >= 0 && ImageRow() < image_.Height(); }
+
+  void BeginRow() {
+    const bool inPlace = Visible() && skip_ == 0 && image_.Width() == width_;
+    row_ = inPlace ? image_.Row(ImageRow()) : scratch_.data();
+  }
+  void EndRow() {
+    if (row_ == scratch_.data() && Visible())
+      std::memcpy(image_.Row(ImageRow()), scratch_.data() + skip_, size_t(image_.Width()));
+  }
   void NextRow() {
     y_ += step_;
     // Interlaced passes start at rows 4, 2 and 1; a pass starting past the last row is skipped.
@@ -59,7 +78,10 @@ class TRowWriter {
 
   int width_, height_;
   bool interlaced_;
-  std::vector<uint8_t> row_;
+  TBitmap& image_;
+  int skip_, firstRow_;
+  std::vector<uint8_t> scratch_;
+  uint8_t* row_ = nullptr;
   int x_ = 0, y_ = 0, step_ = 1, pass_ = 0;
 };
 
@@ -97,8 +119,7 @@ class TCodeReader {
 };
 
 // Decodes `codeData` (root size byte and sub-blocks) into indices masked with `pixelMask`.
-template <typename F>
-void DecodeLzw(std::span<const uint8_t> codeData, int pixelMask, TRowWriter& rows, F&& flush) {
+void DecodeLzw(std::span<const uint8_t> codeData, int pixelMask, TRowWriter& rows) {
   if (codeData.empty()) return;
   const int rootBits = codeData[0];
   if (rootBits < 2 || rootBits > 9) return;
@@ -129,7 +150,7 @@ void DecodeLzw(std::span<const uint8_t> codeData, int pixelMask, TRowWriter& row
         out[i] = suffix[size_t(code)];
         code = prefix[size_t(code)];
       }
-      rows.Advance(count, flush);
+      rows.Advance(count);
       return;
     }
     for (int i = count - 1; i >= 0; --i) {
@@ -140,7 +161,7 @@ void DecodeLzw(std::span<const uint8_t> codeData, int pixelMask, TRowWriter& row
       const int part = std::min(count - done, rows.SpaceInRow());
       std::memcpy(rows.Cursor(), spill.data() + done, size_t(part));
       done += part;
-      rows.Advance(part, flush);
+      rows.Advance(part);
     }
   };
 
@@ -185,71 +206,53 @@ void DecodeLzw(std::span<const uint8_t> codeData, int pixelMask, TRowWriter& row
     emit(shown);
     previous = shown;
   }
-  rows.FlushPartial(flush);
+  rows.Finish();
 }
 
 }  // namespace
 
 void TPlaybackGif::DecodeFrame(TPlaybackFrame& frame) const {
   frame.decoded_ = true;
+  frame.image_ = TBitmap();
+  frame.mask_ = TFrameMask();
+  frame.hasMask_ = UseMasks && frame.TransparentSlot >= 0;
+  frame.maskUsed_ = false;
   // Only the part on the logical screen is kept.
   const int x0 = std::min(frame.Left, CanvasWidth);
   const int y0 = std::min(frame.Top, CanvasHeight);
   const int x1 = std::min(frame.Left + frame.Width, CanvasWidth);
   const int y1 = std::min(frame.Top + frame.Height, CanvasHeight);
-  const int visibleWidth = x1 - x0;
-  const int visibleHeight = y1 - y0;
   frame.imageLeft_ = x0;
   frame.imageTop_ = y0;
-  frame.image_ = TBitmap(visibleWidth, visibleHeight, TPixelFormat::Pf24);
-  frame.hasMask_ = UseMasks && frame.TransparentSlot >= 0;
-  frame.mask_ = TFrameMask();
-  frame.maskUsed_ = false;
+  if (x1 <= x0 || y1 <= y0) return;
 
-  // The palette of the indexed image: mid-grey, then the table's entries over the first ones
-  // (a frame without any table decodes black).
+  // An indexed image, every pixel 0 to begin with. Its palette: mid-grey, then the table's
+  // entries over the first ones (a frame without any table decodes black).
   const int tableBits = frame.TableBits;
   const int paletteSize = tableBits == 1 ? 2 : tableBits >= 2 && tableBits <= 4 ? 16 : 256;
-  std::array<TRgb, 256> palette;
-  palette.fill({128, 128, 128});
+  std::vector<TRgb> palette(size_t(paletteSize), TRgb{128, 128, 128});
   const TColorTable& table = *frame.FrameColors;
   const int copied = table.Count == 0 ? paletteSize : std::min(table.Count, paletteSize);
-  for (int i = 0; i < copied; ++i) palette[size_t(i)] = table.Entries[i];
-  const int pixelMask = (1 << tableBits) - 1;
-  const int slot = frame.hasMask_ ? frame.TransparentSlot : -1;
+  std::copy_n(table.Entries, copied, palette.begin());
+  frame.image_ = TBitmap(x1 - x0, y1 - y0, TPixelFormat::Pf8);
+  frame.image_.SetPalette(std::move(palette));
 
-  if (visibleWidth <= 0 || visibleHeight <= 0) {
-    frame.image_ = TBitmap();
-    frame.mask_ = TFrameMask();
-    return;
-  }
-  // Pixels the data never reaches keep index 0.
-  FillRect(frame.image_, 0, 0, visibleWidth, visibleHeight, palette[0]);
-  if (frame.hasMask_) frame.mask_ = TFrameMask(visibleWidth, visibleHeight, slot == 0);
-
-  std::array<uint8_t, 256 * 3> bgr;
-  for (size_t i = 0; i < 256; ++i) {
-    bgr[3 * i] = palette[i].b;
-    bgr[3 * i + 1] = palette[i].g;
-    bgr[3 * i + 2] = palette[i].r;
-  }
-  const int skip = x0 - frame.Left;
-  auto flush = [&](int y, const uint8_t* indices) {
-    const int row = frame.Top + y - y0;
-    if (row < 0 || row >= visibleHeight) return;
-    const uint8_t* in = indices + skip;
-    uint8_t* out = frame.image_.Row(row);
-    for (int x = 0; x < visibleWidth; ++x) std::memcpy(out + 3 * x, &bgr[3 * size_t(in[x])], 3);
-    if (slot >= 0) {
-      uint8_t* see = frame.mask_.Row(row);
-      for (int x = 0; x < visibleWidth; ++x) see[x] = in[x] == slot;
-    }
-  };
   // Without interlace, decoding can stop at the last row on the screen.
   const int rowsNeeded = frame.Interlaced ? frame.Height : y1 - frame.Top;
-  TRowWriter writer(frame.Width, rowsNeeded, frame.Interlaced);
-  DecodeLzw(frame.CodeData(), pixelMask, writer, flush);
-  if (slot >= 0) frame.maskUsed_ = frame.mask_.AnySet();
+  TRowWriter rows(frame.Width, rowsNeeded, frame.Interlaced, frame.image_, x0 - frame.Left,
+                  y0 - frame.Top);
+  DecodeLzw(frame.CodeData(), (1 << tableBits) - 1, rows);
+
+  if (!frame.hasMask_) return;
+  const int width = frame.image_.Width(), height = frame.image_.Height();
+  frame.mask_ = TFrameMask(width, height, false);
+  const uint8_t slot = uint8_t(frame.TransparentSlot);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* in = frame.image_.Row(y);
+    uint8_t* see = frame.mask_.Row(y);
+    for (int x = 0; x < width; ++x) see[x] = in[x] == slot;
+  }
+  frame.maskUsed_ = frame.mask_.AnySet();
 }
 
 const TBitmap& TPlaybackGif::FrameImage(TPlaybackFrame& frame) const {

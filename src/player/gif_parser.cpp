@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -96,6 +97,13 @@ TRgb TPlaybackGif::BackgroundRgb() const {
   return {uint8_t(BackColor), uint8_t(BackColor >> 8), uint8_t(BackColor >> 16)};
 }
 
+void TPlaybackGif::NoteStop(int byte, size_t offset) {
+  char text[96];
+  std::snprintf(text, sizeof text, "unexpected byte 0x%02X at offset %zu ends the file early", byte,
+                offset);
+  errorText_ = text;
+}
+
 bool TPlaybackGif::ParseGif(const std::string& fileName) {
   Reset();
   std::ifstream in(fileName, std::ios::binary);
@@ -169,7 +177,10 @@ bool TPlaybackGif::ParseGifData(std::vector<uint8_t> bytes) {
       }
       separator = reader.ByteOr(kTrailer);
     }
-    if (separator != kImage) break;  // the trailer, or a byte that ends parsing quietly
+    if (separator != kImage) {  // the trailer, or a byte that ends parsing quietly
+      if (separator != kTrailer && separator != 0) NoteStop(separator, reader.Position() - 1);
+      break;
+    }
 
     auto frame = std::make_unique<TPlaybackFrame>();
     frame->Left = reader.Word();
@@ -216,7 +227,10 @@ bool TPlaybackGif::ParseGifData(std::vector<uint8_t> bytes) {
 
     do separator = reader.ByteOr(kTrailer);
     while (separator == 0);
-    if (separator != kExtension && separator != kImage && separator != kTrailer) break;
+    if (separator != kExtension && separator != kImage && separator != kTrailer) {
+      NoteStop(separator, reader.Position() - 1);
+      break;
+    }
   }
 
   if (FrameList.empty()) return true;

@@ -70,7 +70,9 @@ class TPlaybackFrame {
 
   // Decoded parts; IsDecoded() tells whether they exist yet (TPlaybackGif::FrameImage builds them).
   bool IsDecoded() const { return decoded_; }
-  // The decoded 24-bit image of the visible part, placed at (ImageLeft, ImageTop) on the screen.
+  // The decoded image of the visible part, placed at (ImageLeft, ImageTop) on the screen: 8-bit
+  // colour indices with the frame's palette (a third of the memory of 24-bit pixels; colours are
+  // looked up when the frame is drawn).
   const TBitmap& Image() const { return image_; }
   int ImageLeft() const { return imageLeft_; }
   int ImageTop() const { return imageTop_; }
@@ -111,7 +113,8 @@ class TPlaybackGif {
   bool ParseGif(const std::string& fileName);
   // The same from bytes in memory.
   bool ParseGifData(std::vector<uint8_t> bytes);
-  // Why the last parse failed, or why it stopped early ("" when it read the whole file).
+  // Why the last parse failed, or where a successful one stopped at a byte it did not expect
+  // (the frames before it are kept); "" otherwise.
   const std::string& ErrorText() const { return errorText_; }
 
   void Reset();
@@ -130,11 +133,13 @@ class TPlaybackGif {
 
  private:
   void DecodeFrame(TPlaybackFrame& frame) const;
+  void NoteStop(int byte, size_t offset);
   std::string errorText_;
 };
 
 // Draws `picture` onto `target` at (x, y), clipped; where `mask` is set the target stays as it is.
-// Both bitmaps are 24-bit; the mask, when given, has the picture's size.
+// The picture is 24-bit or 8-bit with a palette, the target 24-bit; the mask, when given, has the
+// picture's size.
 void DrawThroughMask(const TBitmap& picture, const TFrameMask* mask, TBitmap& target, int x, int y);
 
 // Fills a rectangle of a 24-bit bitmap, clipped.

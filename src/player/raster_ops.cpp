@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "player/playback_gif.h"
@@ -57,20 +58,31 @@ void DrawThroughMask(const TBitmap& picture, const TFrameMask* mask, TBitmap& ta
       ClipRect(x, y, picture.Width(), picture.Height(), target.Width(), target.Height());
   if (c.Empty()) return;
   const int count = c.x1 - c.x0;
+  const bool indexed = picture.PixelFormat() == TPixelFormat::Pf8;
+  // Blue, green, red per palette entry; indices past the palette show black.
+  std::array<uint8_t, 256 * 3> bgr{};
+  if (indexed)
+    for (size_t i = 0; i < picture.Palette().size(); ++i) {
+      bgr[3 * i] = picture.Palette()[i].b;
+      bgr[3 * i + 1] = picture.Palette()[i].g;
+      bgr[3 * i + 2] = picture.Palette()[i].r;
+    }
+  const int bytes = indexed ? 1 : 3;
   for (int ty = c.y0; ty < c.y1; ++ty) {
     const int sy = ty - y;
-    const uint8_t* src = picture.Row(sy) + 3 * size_t(c.x0 - x);
+    const uint8_t* src = picture.Row(sy) + size_t(bytes) * size_t(c.x0 - x);
     uint8_t* dst = target.Row(ty) + 3 * size_t(c.x0);
-    if (!mask) {
+    const uint8_t* see = mask ? mask->Row(sy) + (c.x0 - x) : nullptr;
+    if (!indexed && !see) {
       std::memcpy(dst, src, size_t(count) * 3);
       continue;
     }
-    const uint8_t* see = mask->Row(sy) + (c.x0 - x);
     for (int i = 0; i < count; ++i) {
-      if (see[i]) continue;
-      dst[3 * i] = src[3 * i];
-      dst[3 * i + 1] = src[3 * i + 1];
-      dst[3 * i + 2] = src[3 * i + 2];
+      if (see && see[i]) continue;
+      const uint8_t* color = indexed ? &bgr[3 * size_t(src[i])] : src + 3 * i;
+      dst[3 * i] = color[0];
+      dst[3 * i + 1] = color[1];
+      dst[3 * i + 2] = color[2];
     }
   }
 }

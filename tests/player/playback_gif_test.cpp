@@ -255,6 +255,7 @@ TEST(PlaybackGif, BlockStructure) {
   EXPECT_EQ(parsed.Frame(0)->Disposal, 0);
   EXPECT_EQ(parsed.Frame(1)->DelayMs, 50);
   EXPECT_EQ(parsed.Frame(1)->Disposal, 3);
+  EXPECT_NE(parsed.ErrorText().find("0x99"), std::string::npos);
 }
 
 TEST(PlaybackGif, SignatureAndEmptyFiles) {
