@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "player/playback_gif.h"
 
@@ -65,6 +64,10 @@ struct TControl {
   int TransparentIndex = 0;
 };
 
+bool IsGifSignature(const uint8_t* bytes) {
+  return std::memcmp(bytes, "GIF87a", 6) == 0 || std::memcmp(bytes, "GIF89a", 6) == 0;
+}
+
 constexpr uint8_t kExtension = 0x21;
 constexpr uint8_t kImage = 0x2C;
 constexpr uint8_t kTrailer = 0x3B;
@@ -107,9 +110,26 @@ void TPlaybackGif::NoteStop(int byte, size_t offset) {
 bool TPlaybackGif::ParseGif(const std::string& fileName) {
   Reset();
   std::ifstream in(fileName, std::ios::binary);
-  std::vector<uint8_t> bytes;
-  if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) {
+  if (!in) {
+    errorText_ = "cannot read the file";
+    return false;
+  }
+  // The signature is checked before the rest is read, so a large file of another kind costs
+  // nothing.
+  std::vector<uint8_t> bytes(6);
+  in.read(reinterpret_cast<char*>(bytes.data()), 6);
+  bytes.resize(size_t(in.gcount()));
+  if (bytes.size() == 6 && IsGifSignature(bytes.data())) {
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(6);
+    if (size > 6) {
+      bytes.resize(size_t(size));
+      in.read(reinterpret_cast<char*>(bytes.data()) + 6, size - 6);
+      bytes.resize(6 + size_t(in.gcount()));
+    }
+  }
+  if (in.bad()) {
     errorText_ = "cannot read the file";
     return false;
   }
@@ -122,10 +142,9 @@ bool TPlaybackGif::ParseGifData(std::vector<uint8_t> bytes) {
   const auto file = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
   TByteReader reader(*file);
 
-  char signature[6];
-  for (char& c : signature) c = char(reader.Byte());
-  if (std::memcmp(signature, "GIF", 3) != 0 ||
-      (std::memcmp(signature + 3, "87a", 3) != 0 && std::memcmp(signature + 3, "89a", 3) != 0)) {
+  uint8_t signature[6];
+  for (uint8_t& c : signature) c = reader.Byte();
+  if (!IsGifSignature(signature)) {
     Reset();
     errorText_ = "not a GIF file";
     return false;
