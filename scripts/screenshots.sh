@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
 if [ -z "${QUILLON_SCREENSHOTS_XVFB:-}" ]; then
   export QUILLON_SCREENSHOTS_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -noreset" "$0" "$@"
 fi
 
 work=$(mktemp -d)

@@ -24,6 +24,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kFrames = 200;
+// ffmpeg's start-up varies by tens of milliseconds: its time per frame is taken over many frames.
+constexpr int kFfmpegFrames = 1000;
 
 struct TSize {
   int width, height;
@@ -67,9 +69,9 @@ double FfmpegSeconds(TSize size, int frames) {
 
 // ffmpeg's time per frame without its start-up: the difference of a long and a short run.
 double FfmpegMsPerFrame(TSize size) {
-  const double shortRun = FfmpegSeconds(size, kFrames / 4);
-  const double longRun = FfmpegSeconds(size, kFrames / 4 + kFrames);
-  return std::max(longRun - shortRun, 1e-9) * 1000.0 / kFrames;
+  const double shortRun = FfmpegSeconds(size, 50);
+  const double longRun = FfmpegSeconds(size, 50 + kFfmpegFrames);
+  return std::max(longRun - shortRun, 1e-9) * 1000.0 / kFfmpegFrames;
 }
 
 void Copy(benchmark::State& state, TSize size, const char* figure) {
@@ -87,7 +89,7 @@ void CopyVersusFfmpeg(benchmark::State& state) {
   for (auto _ : state) {
     double worst = 0;
     for (TSize size : kSizes)
-      worst = std::max(worst, CopyMsPerFrame(screen, size, kFrames) / FfmpegMsPerFrame(size));
+      worst = std::max(worst, CopyMsPerFrame(screen, size, kFfmpegFrames) / FfmpegMsPerFrame(size));
     total += worst;
   }
   state.counters["capture_copy_vs_ffmpeg"] = total / double(state.iterations());
@@ -134,7 +136,7 @@ void EnsureOwnDisplay(int argc, char** argv) {
   setenv("QUILLON_BENCH_XVFB", "1", 1);
   std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
                              const_cast<char*>("-s"),
-                             const_cast<char*>("-screen 0 1920x1080x24 -nolisten tcp")};
+                             const_cast<char*>("-screen 0 1920x1080x24 -nolisten tcp -noreset")};
   args.insert(args.end(), argv, argv + argc);
   args.push_back(nullptr);
   execvp("xvfb-run", args.data());
@@ -161,7 +163,7 @@ int main(int argc, char** argv) {
   // Each iteration already times many frames, mostly spent in the X server or in ffmpeg, so one
   // iteration is enough; a --benchmark_min_time given on the command line still wins.
   std::vector<char*> args(argv, argv + argc);
-  args.insert(args.begin() + 1, const_cast<char*>("--benchmark_min_time=0.01"));
+  args.insert(args.begin() + 1, const_cast<char*>("--benchmark_min_time=0.001"));
   int count = int(args.size());
   benchmark::Initialize(&count, args.data());
   benchmark::RunSpecifiedBenchmarks();
