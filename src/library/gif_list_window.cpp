@@ -85,7 +85,7 @@ void TGifListWindow::OpenList() {
   show();
   raise();
   activateWindow();
-  setFocus();
+  list_->setFocus();
   RebuildList();
 }
 

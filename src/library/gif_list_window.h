@@ -51,7 +51,6 @@ class TGifListWindow : public QWidget {
 
   QListWidget* List() const { return list_; }
   QString InfoText() const;
-  TFrameExporter& Exporter() { return exporter_; }
 
  protected:
   bool event(QEvent* event) override;
