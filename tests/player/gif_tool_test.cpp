@@ -1,6 +1,7 @@
 // `quillon-gif info` and `quillon-gif decode`, run as a user runs them.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <cstdio>
@@ -35,7 +36,10 @@ RunResult RunTool(const std::string& arguments, const fs::path& dir) {
 class GifToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / "quillon_gif_tool_test";
+    // One folder per case and process: CTest runs cases, and the two builds, in parallel.
+    dir_ = fs::temp_directory_path() /
+           ("quillon_gif_tool_" + std::to_string(getpid()) + "_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     GifBuilder gif(3, 2, test::FourColors(), 1);

@@ -1,6 +1,7 @@
 // GIFs written by ImageMagick, gifsicle and ffmpeg must decode to the same frames as giflib gives.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -62,7 +63,8 @@ TEST_P(PeerDecoders, FramesMatchGiflib) {
   const PeerCase& c = GetParam();
   if (std::system((std::string("command -v ") + c.tool + " > /dev/null").c_str()) != 0)
     GTEST_SKIP() << c.tool << " is not installed";
-  const fs::path dir = fs::temp_directory_path() / ("quillon_peer_" + std::string(c.name));
+  const fs::path dir =
+      fs::temp_directory_path() / ("quillon_peer_" + std::to_string(getpid()) + "_" + c.name);
   fs::remove_all(dir);
   fs::create_directories(dir);
   const std::string command = "cd '" + dir.string() + "' && " + c.command;
