@@ -3,10 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/image_area.h"
 #include "platform/window_dragger.h"
+#include "platform/x11_screen.h"
 #include "recording/capture_geometry.h"
 #include "recording/viewfinder.h"
 
@@ -86,6 +89,32 @@ TEST(OutputNameTest, DateAndTimeNameNeverReplacesAnEarlierFile) {
   QDir(folder).mkdir("31_12_2025 23_59.gif");
   EXPECT_EQ(OutputNameIn(folder, QDateTime(QDate(2025, 12, 31), QTime(23, 59))),
             folder + "31_12_2025 23_59 (2).gif");
+}
+
+TEST(DrawCursorTest, BlendsPremultipliedPixelsAtTheCornerAndClips) {
+  // A 3 x 3 screen area of grey 200, and a 2 x 2 cursor: opaque white, half-transparent grey,
+  // fully transparent, opaque black.
+  std::vector<uint8_t> bits(3 * 3 * 4, 200);
+  const TScreenPixels area{bits.data(), 12, 3, 3};
+  TCursorImage cursor;
+  cursor.width = cursor.height = 2;
+  cursor.argb = {0xFFFFFFFF, 0x80404040, 0x00000000, 0xFF000000};
+  auto grey = [&](int x, int y) { return bits[size_t(y) * 12 + size_t(x) * 4]; };
+
+  DrawCursor(cursor, 1, 1, area);  // the image's corner at (1, 1): it covers (1..2, 1..2)
+  EXPECT_EQ(grey(1, 1), 255);
+  EXPECT_EQ(grey(2, 1), 64 + 100);  // 64 + 200 * 127 / 255, rounded
+  EXPECT_EQ(grey(1, 2), 200);
+  EXPECT_EQ(grey(2, 2), 0);
+  EXPECT_EQ(grey(0, 0), 200);
+
+  std::fill(bits.begin(), bits.end(), 200);
+  DrawCursor(cursor, -1, -1, area);  // only its last pixel is on the area
+  EXPECT_EQ(grey(0, 0), 0);
+  EXPECT_EQ(std::count(bits.begin(), bits.end(), 200), 36 - 3);  // blue, green, red of (0, 0)
+  std::fill(bits.begin(), bits.end(), 200);
+  DrawCursor(cursor, 3, 0, area);  // wholly beside it
+  EXPECT_EQ(std::count(bits.begin(), bits.end(), 200), 36);
 }
 
 }  // namespace
