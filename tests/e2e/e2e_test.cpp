@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QClipboard>
 #include <QColor>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QImage>
 #include <chrono>
 #include <cmath>
@@ -176,8 +178,35 @@ TEST_F(EndToEndTest, RecordsWhatShowsThroughTheViewfinderAndPlaysIt) {
               Rgb(TScreenPainter::ColourAt(targetX + 250, targetY + toolbarY, 0)));
   }
 
+  // Snapshot: the area at full colour on the clipboard, and a message box.
+  const int buttonsY = targetY + toolbarY;
+  {
+    static int argc = 1;
+    static char name[] = "app_e2e_tests";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication application(argc, argv);  // to read the clipboard
+    Click(targetX + kEdge + 55 + 10, buttonsY);
+    const std::string box = "xdotool search --onlyvisible --name '^Information$'";
+    ASSERT_TRUE(WaitFor([&] { return !Shell(box).empty(); }, 20s)) << "no message box";
+    const QImage snapshot =
+        QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    Shell(box + " windowfocus --sync key Return");
+    EXPECT_TRUE(WaitFor([&] { return Shell(box).empty(); }, 10s));
+    ASSERT_EQ(snapshot.size(), QSize(holeRight - holeLeft, holeBottom - holeTop));
+    int compared = 0;
+    for (int y = 0; y < snapshot.height(); y += 3)
+      for (int x = 0; x < snapshot.width(); x += 3) {
+        const int sx = holeLeft + x, sy = holeTop + y;
+        if (TScreenPainter::ColourAt(sx, sy, 0) != TScreenPainter::ColourAt(sx, sy, 1)) continue;
+        ASSERT_EQ(snapshot.pixel(x, y) & 0xFFFFFF, Rgb(TScreenPainter::ColourAt(sx, sy, 0)))
+            << "snapshot pixel " << x << "," << y;
+        ++compared;
+      }
+    EXPECT_GT(compared, 10000);
+  }
+
   // Record, wait, Record; the pointer stays on the Record button, outside the area.
-  const int recordX = targetX + kEdge + 30 + 10, recordY = targetY + toolbarY;
+  const int recordX = targetX + kEdge + 30 + 10, recordY = buttonsY;
   const QDateTime started = QDateTime::currentDateTime();
   Click(recordX, recordY);
   std::this_thread::sleep_for(1500ms);
