@@ -28,8 +28,8 @@ int main(int argc, char** argv) {
   if (wayland && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
 
   QApplication app(argc, argv);
-  app.setWindowIcon(QIcon(QStringLiteral(":/quillon.svg")));
   quillon::TMainWindow window;
+  app.setWindowIcon(window.windowIcon());  // the Gifs list and the settings window use it too
   window.Startup();
   window.Toolbar().StartupSettings();
   if (wayland)
