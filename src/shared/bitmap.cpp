@@ -28,15 +28,21 @@ const std::vector<TRgb>& FixedPalette(TPixelFormat format) {
   return halftone;
 }
 
-uint16_t ReadWord(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint16_t ReadWord(const uint8_t* p) {
+  return uint16_t(p[0] | (p[1] << 8));
+}
 
 void WriteWord(uint8_t* p, uint16_t v) {
   p[0] = uint8_t(v);
   p[1] = uint8_t(v >> 8);
 }
 
-uint8_t Expand5(unsigned v) { return uint8_t((v << 3) | (v >> 2)); }
-uint8_t Expand6(unsigned v) { return uint8_t((v << 2) | (v >> 4)); }
+uint8_t Expand5(unsigned v) {
+  return uint8_t((v << 3) | (v >> 2));
+}
+uint8_t Expand6(unsigned v) {
+  return uint8_t((v << 2) | (v >> 4));
+}
 
 // Nearest-entry search with a memo, for converting many pixels to one palette.
 class NearestMemo {
@@ -61,8 +67,7 @@ int BitsPerPixel(TPixelFormat format) {
 }
 
 bool IsIndexed(TPixelFormat format) {
-  return format == TPixelFormat::Pf1 || format == TPixelFormat::Pf4 ||
-         format == TPixelFormat::Pf8;
+  return format == TPixelFormat::Pf1 || format == TPixelFormat::Pf4 || format == TPixelFormat::Pf8;
 }
 
 size_t RowStride(int width, TPixelFormat format) {
@@ -110,7 +115,9 @@ uint8_t* TBitmap::Row(int y) {
   return pixels_.data() + stride_ * size_t(y);
 }
 
-const uint8_t* TBitmap::Row(int y) const { return const_cast<TBitmap*>(this)->Row(y); }
+const uint8_t* TBitmap::Row(int y) const {
+  return const_cast<TBitmap*>(this)->Row(y);
+}
 
 TRgb TBitmap::PixelColor(int x, int y) const {
   const uint8_t* row = Row(y);
@@ -178,7 +185,8 @@ static void StorePixel(uint8_t* row, int x, TPixelFormat format, unsigned index,
 }
 
 void TBitmap::SetPixelColor(int x, int y, TRgb color) {
-  const unsigned index = IsIndexed(format_) ? unsigned(std::max(0, NearestPaletteIndex(palette_, color))) : 0;
+  const unsigned index =
+      IsIndexed(format_) ? unsigned(std::max(0, NearestPaletteIndex(palette_, color))) : 0;
   StorePixel(Row(y), x, format_, index, color);
 }
 
@@ -208,16 +216,15 @@ void TBitmap::Draw(const TBitmap& source, int x, int y) {
       std::memcpy(Row(row) + x0, source.Row(row - y) + (x0 - x), size_t(count));
     return;
   }
-  const bool toHalftone =
-      format_ == TPixelFormat::Pf8 && palette_.size() == 256 &&
-      std::equal(palette_.begin(), palette_.end(), HalftonePalette().begin());
+  const bool toHalftone = format_ == TPixelFormat::Pf8 && palette_.size() == 256 &&
+                          std::equal(palette_.begin(), palette_.end(), HalftonePalette().begin());
   std::vector<uint8_t> bgrx(toHalftone ? size_t(count) * 4 : 0);
   NearestMemo nearest(palette_);
   for (int row = y0; row < y1; ++row) {
     uint8_t* out = Row(row);
     const int sy = row - y;
-    if (toHalftone && (source.format_ == TPixelFormat::Pf32 ||
-                       source.format_ == TPixelFormat::Device)) {
+    if (toHalftone &&
+        (source.format_ == TPixelFormat::Pf32 || source.format_ == TPixelFormat::Device)) {
       // Screen captures: the rows already are blue, green, red, unused.
       MapRowToHalftone(source.Row(sy) + 4 * size_t(x0 - x), out + x0, size_t(count));
       continue;

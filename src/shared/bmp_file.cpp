@@ -24,7 +24,9 @@ void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(v >> (8 * i));
 }
 
-uint32_t Get16(std::span<const uint8_t> in, size_t at) { return in[at] | (in[at + 1] << 8); }
+uint32_t Get16(std::span<const uint8_t> in, size_t at) {
+  return in[at] | (in[at + 1] << 8);
+}
 
 uint32_t Get32(std::span<const uint8_t> in, size_t at) {
   return uint32_t(in[at]) | (uint32_t(in[at + 1]) << 8) | (uint32_t(in[at + 2]) << 16) |
@@ -104,13 +106,26 @@ void TBitmap::LoadFromBmp(std::span<const uint8_t> file) {
 
   TPixelFormat format;
   switch (bits) {
-    case 1: format = TPixelFormat::Pf1; break;
-    case 4: format = TPixelFormat::Pf4; break;
-    case 8: format = TPixelFormat::Pf8; break;
-    case 16: format = TPixelFormat::Pf15; break;
-    case 24: format = TPixelFormat::Pf24; break;
-    case 32: format = TPixelFormat::Pf32; break;
-    default: throw TBitmapError("unsupported BMP depth");
+    case 1:
+      format = TPixelFormat::Pf1;
+      break;
+    case 4:
+      format = TPixelFormat::Pf4;
+      break;
+    case 8:
+      format = TPixelFormat::Pf8;
+      break;
+    case 16:
+      format = TPixelFormat::Pf15;
+      break;
+    case 24:
+      format = TPixelFormat::Pf24;
+      break;
+    case 32:
+      format = TPixelFormat::Pf32;
+      break;
+    default:
+      throw TBitmapError("unsupported BMP depth");
   }
   if (compression == kBitFields) {
     size_t masksAt = info + kInfoHeaderSize;
@@ -132,7 +147,8 @@ void TBitmap::LoadFromBmp(std::span<const uint8_t> file) {
   if (IsIndexed(format)) {
     const size_t maxColors = size_t(1) << bits;
     const size_t count = colorsUsed == 0 ? maxColors : std::min<size_t>(colorsUsed, maxColors);
-    size_t at = info + infoSize + (compression == kBitFields && infoSize == kInfoHeaderSize ? 12 : 0);
+    size_t at =
+        info + infoSize + (compression == kBitFields && infoSize == kInfoHeaderSize ? 12 : 0);
     if (file.size() < at + count * paletteEntrySize) throw TBitmapError("truncated BMP palette");
     palette.reserve(count);
     for (size_t i = 0; i < count; ++i, at += paletteEntrySize)

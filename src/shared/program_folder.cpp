@@ -46,11 +46,13 @@ std::string ChooseProgramFolder(const std::string& executableFolder, const char*
 
 const std::string& ProgramFolder() {
   if (!Override())
-    Override() = ChooseProgramFolder(ExecutableFolder(), std::getenv("XDG_DATA_HOME"),
-                                     std::getenv("HOME"));
+    Override() =
+        ChooseProgramFolder(ExecutableFolder(), std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
   return *Override();
 }
 
-void SetProgramFolder(const std::string& folder) { Override() = WithSeparator(folder); }
+void SetProgramFolder(const std::string& folder) {
+  Override() = WithSeparator(folder);
+}
 
 }  // namespace quillon

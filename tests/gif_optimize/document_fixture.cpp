@@ -4,19 +4,19 @@
 
 namespace quillon::testing {
 
-TGIFSubImage& AddFrame(TGIFImage& document, const FrameSpec& spec) {
+TGIFSubImage& AddFrame(TGIFImage& document, const FrameSpec& layout) {
   auto frame = std::make_unique<TGIFSubImage>(&document);
-  frame->ChangeBounds(spec.left, spec.top, spec.width, spec.height);
-  if (!spec.pixels.empty()) frame->Pixels = spec.pixels;
-  for (TGIFColor color : spec.local) frame->LocalTable.AppendColor(color);
-  if (spec.delay >= 0) {
+  frame->ChangeBounds(layout.left, layout.top, layout.width, layout.height);
+  if (!layout.pixels.empty()) frame->Pixels = layout.pixels;
+  for (TGIFColor color : layout.local) frame->LocalTable.AppendColor(color);
+  if (layout.delay >= 0) {
     auto control = std::make_unique<TGIFGraphicControlExtension>(*frame);
-    control->SetDelay(uint16_t(spec.delay));
-    control->ChangeDisposal(spec.disposal);
+    control->SetDelay(uint16_t(layout.delay));
+    control->ChangeDisposal(layout.disposal);
     frame->ExtList.Append(std::move(control));
-    if (spec.transparent >= 0) {
+    if (layout.transparent >= 0) {
       frame->ControlExtension->MarkTransparent(true);
-      frame->ControlExtension->UseTransparentIndex(spec.transparent);
+      frame->ControlExtension->UseTransparentIndex(layout.transparent);
     }
   }
   TGIFSubImage& added = *frame;

@@ -19,7 +19,7 @@ struct FrameSpec {
   int transparent = -1;  // transparent index; none when negative
 };
 
-TGIFSubImage& AddFrame(TGIFImage& document, const FrameSpec& spec);
+TGIFSubImage& AddFrame(TGIFImage& document, const FrameSpec& layout);
 void SetGlobalTable(TGIFImage& document, const std::vector<TGIFColor>& colors);
 std::vector<TGIFColor> TableColors(const TGIFColorMap& table);
 

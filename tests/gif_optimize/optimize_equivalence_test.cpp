@@ -52,14 +52,14 @@ void BuildRecording(TGIFImage& document, uint32_t seed) {
     std::vector<int> order(64);
     std::iota(order.begin(), order.end(), 0);
     for (int i = 63; i > 0; --i) std::swap(order[size_t(i)], order[size_t(random.Below(i + 1))]);
-    FrameSpec spec{.width = kWidth, .height = kHeight, .delay = 5 + random.Below(20)};
+    FrameSpec layout{.width = kWidth, .height = kHeight, .delay = 5 + random.Below(20)};
     std::vector<int> slotOf(64);
     for (int i = 0; i < 64; ++i) {
-      spec.local.push_back(colors[size_t(order[size_t(i)])]);
+      layout.local.push_back(colors[size_t(order[size_t(i)])]);
       slotOf[size_t(order[size_t(i)])] = i;
     }
-    for (int pixel : screen) spec.pixels.push_back(uint8_t(slotOf[size_t(pixel)]));
-    AddFrame(document, spec);
+    for (int pixel : screen) layout.pixels.push_back(uint8_t(slotOf[size_t(pixel)]));
+    AddFrame(document, layout);
   }
 }
 
@@ -73,19 +73,19 @@ void BuildMixed(TGIFImage& document, uint32_t seed) {
   for (int i = 0; i < kWidth * kHeight; ++i) background.pixels.push_back(uint8_t(i / 97 % 3));
   AddFrame(document, background);
   for (int f = 1; f < 12; ++f) {
-    FrameSpec spec;
-    spec.left = random.Below(kWidth - 4);
-    spec.top = random.Below(kHeight - 4);
-    spec.width = 1 + random.Below(kWidth - spec.left);
-    spec.height = 1 + random.Below(kHeight - spec.top);
-    spec.delay = 1 + random.Below(30);
-    spec.disposal = random.Below(4);
+    FrameSpec layout;
+    layout.left = random.Below(kWidth - 4);
+    layout.top = random.Below(kHeight - 4);
+    layout.width = 1 + random.Below(kWidth - layout.left);
+    layout.height = 1 + random.Below(kHeight - layout.top);
+    layout.delay = 1 + random.Below(30);
+    layout.disposal = random.Below(4);
     const bool local = random.Below(2) == 1;
-    if (local) spec.local.assign(colors.begin() + 32, colors.end());
-    if (random.Below(2) == 1) spec.transparent = 7;
-    for (int i = 0; i < spec.width * spec.height; ++i)
-      spec.pixels.push_back(uint8_t(random.Below(3) == 0 ? 7 : (i / 5) % 9));
-    AddFrame(document, spec);
+    if (local) layout.local.assign(colors.begin() + 32, colors.end());
+    if (random.Below(2) == 1) layout.transparent = 7;
+    for (int i = 0; i < layout.width * layout.height; ++i)
+      layout.pixels.push_back(uint8_t(random.Below(3) == 0 ? 7 : (i / 5) % 9));
+    AddFrame(document, layout);
   }
 }
 

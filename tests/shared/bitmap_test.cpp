@@ -9,9 +9,8 @@
 namespace quillon {
 namespace {
 
-constexpr TPixelFormat kAllFormats[] = {TPixelFormat::Pf1,  TPixelFormat::Pf4,
-                                        TPixelFormat::Pf8,  TPixelFormat::Pf15,
-                                        TPixelFormat::Pf16, TPixelFormat::Pf24,
+constexpr TPixelFormat kAllFormats[] = {TPixelFormat::Pf1,  TPixelFormat::Pf4,   TPixelFormat::Pf8,
+                                        TPixelFormat::Pf15, TPixelFormat::Pf16,  TPixelFormat::Pf24,
                                         TPixelFormat::Pf32, TPixelFormat::Device};
 
 // A small bitmap whose pixels use colours every format can hold exactly.

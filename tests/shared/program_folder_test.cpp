@@ -27,8 +27,7 @@ TEST(ProgramFolderTest, UnwritableFolderFallsBackToDataHome) {
 TEST(ProgramFolderTest, DataHomeFromEnvironmentWins) {
   const fs::path data = fs::temp_directory_path() / "quillon_pf_data";
   fs::remove_all(data);
-  EXPECT_EQ(ChooseProgramFolder("/proc/1", data.c_str(), "/nowhere"),
-            data.string() + "/quillon/");
+  EXPECT_EQ(ChooseProgramFolder("/proc/1", data.c_str(), "/nowhere"), data.string() + "/quillon/");
 }
 
 TEST(ProgramFolderTest, OverrideEndsInSeparator) {

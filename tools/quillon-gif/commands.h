@@ -9,7 +9,7 @@ using Arguments = std::vector<std::string>;
 
 struct Command {
   const char* name;
-  const char* usage;  // one line, shown by --help
+  const char* usage;                  // one line, shown by --help
   int (*run)(const Arguments& args);  // arguments after the command name; returns the exit status
 };
 
