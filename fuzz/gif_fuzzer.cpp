@@ -13,19 +13,6 @@ using namespace quillon;
 
 namespace {
 
-class StillTimer : public TFrameTimer {
- public:
-  void SetOnTimer(std::function<void()>) override {}
-  void SetInterval(int milliseconds) override { interval_ = milliseconds; }
-  int Interval() const override { return interval_; }
-  void SetEnabled(bool enabled) override { enabled_ = enabled; }
-  bool Enabled() const override { return enabled_; }
-
- private:
-  int interval_ = 0;
-  bool enabled_ = false;
-};
-
 const std::string& InputPath() {
   static const std::string path = "/tmp/quillon_fuzz_" + std::to_string(getpid()) + ".gif";
   return path;
@@ -47,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, file);
     std::fclose(file);
   }
-  THIGif player(std::make_unique<StillTimer>());
+  THIGif player(std::make_unique<TManualFrameTimer>());
   size_t checksum = 0;
   player.OnFrame = [&](const TBitmap* picture) { checksum += picture->Bits().size(); };
   player.OpenFile(InputPath());

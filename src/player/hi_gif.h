@@ -24,6 +24,21 @@ class TFrameTimer {
   virtual bool Enabled() const = 0;
 };
 
+// A timer that never fires on its own: whoever drives the player steps it by hand
+// (the command-line decoder, the fuzzer, tests).
+class TManualFrameTimer : public TFrameTimer {
+ public:
+  void SetOnTimer(std::function<void()>) override {}
+  void SetInterval(int milliseconds) override { interval_ = milliseconds; }
+  int Interval() const override { return interval_; }
+  void SetEnabled(bool enabled) override { enabled_ = enabled; }
+  bool Enabled() const override { return enabled_; }
+
+ private:
+  int interval_ = 0;
+  bool enabled_ = false;
+};
+
 // A window the player draws into (output mode 1).
 class TPlayerWindow {
  public:

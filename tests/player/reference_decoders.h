@@ -106,23 +106,10 @@ inline std::vector<RgbaCanvas> ComposeGiflibFrames(const GiflibFile& file) {
   return out;
 }
 
-class ManualTimer : public TFrameTimer {
- public:
-  void SetOnTimer(std::function<void()>) override {}
-  void SetInterval(int milliseconds) override { interval_ = milliseconds; }
-  int Interval() const override { return interval_; }
-  void SetEnabled(bool enabled) override { enabled_ = enabled; }
-  bool Enabled() const override { return enabled_; }
-
- private:
-  int interval_ = 0;
-  bool enabled_ = false;
-};
-
 // Every frame as our player composes it.
 inline std::vector<RgbaCanvas> ComposeWithPlayer(const std::string& path) {
   std::vector<RgbaCanvas> out;
-  THIGif player(std::make_unique<ManualTimer>());
+  THIGif player(std::make_unique<TManualFrameTimer>());
   player.OnFrame = [&](const TBitmap*) {
     const TBitmap& picture = player.Composite();
     const TFrameMask* mask = player.CompositeMask();

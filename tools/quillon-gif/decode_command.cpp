@@ -12,20 +12,6 @@ namespace quillon::cli {
 
 namespace {
 
-// Steps only when told to: the command walks the frames itself.
-class TManualTimer : public TFrameTimer {
- public:
-  void SetOnTimer(std::function<void()>) override {}
-  void SetInterval(int milliseconds) override { interval_ = milliseconds; }
-  int Interval() const override { return interval_; }
-  void SetEnabled(bool enabled) override { enabled_ = enabled; }
-  bool Enabled() const override { return enabled_; }
-
- private:
-  int interval_ = 0;
-  bool enabled_ = false;
-};
-
 std::optional<TRgb> ParseColor(const std::string& text) {
   if (text.size() != 7 || text[0] != '#') return std::nullopt;
   unsigned value = 0;
@@ -83,7 +69,7 @@ int DecodeCommand(const Arguments& args) {
   if (!std::filesystem::is_directory(outdir, error))
     return Fail(paths[1] + ": cannot create the folder");
 
-  THIGif player(std::make_unique<TManualTimer>());
+  THIGif player(std::make_unique<TManualFrameTimer>());
   player.AutoPlay = false;
   if (fill) player.FillColor = *fill;
   QImage image;
