@@ -141,14 +141,4 @@ std::string TIniDocument::Text() const {
   return text;
 }
 
-int32_t LeadingInteger(std::string_view text) {
-  size_t i = 0;
-  const bool negative = i < text.size() && text[i] == '-';
-  if (negative || (i < text.size() && text[i] == '+')) ++i;
-  uint32_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-    value = value * 10u + uint32_t(text[i] - '0');
-  return int32_t(negative ? 0u - value : value);
-}
-
 }  // namespace quillon

@@ -42,8 +42,4 @@ class TIniDocument {
   std::string newLine_;  // the ending new lines get: the file's first one, CR LF when it has none
 };
 
-// The integer a value text starts with: an optional sign and the leading decimal digits, wrapping
-// at 32 bits; 0 when there are no leading digits.
-int32_t LeadingInteger(std::string_view text);
-
 }  // namespace quillon

@@ -4,6 +4,7 @@
 
 #include "settings/file_text.h"
 #include "settings/ini_document.h"
+#include "shared/leading_integer.h"
 #include "shared/program_folder.h"
 
 namespace quillon {

@@ -3,6 +3,8 @@
 #include <map>
 #include <variant>
 
+#include "shared/leading_integer.h"
+
 namespace quillon {
 
 struct SharedValue::Slot {
@@ -37,14 +39,7 @@ SharedValue::SharedValue(const std::string& name, const std::string& defaultValu
 
 int32_t SharedValue::AsInt() const {
   if (const auto* number = std::get_if<int32_t>(&slot_->value)) return *number;
-  const std::string& text = std::get<std::string>(slot_->value);
-  size_t i = 0;
-  const bool negative = i < text.size() && text[i] == '-';
-  if (negative || (i < text.size() && text[i] == '+')) ++i;
-  uint32_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-    value = value * 10u + uint32_t(text[i] - '0');
-  return int32_t(negative ? 0u - value : value);
+  return LeadingInteger(std::get<std::string>(slot_->value));
 }
 
 std::string SharedValue::AsText() const {
