@@ -6,6 +6,7 @@
 
 #include "gif/gif_encoder.h"
 #include "gif/gif_exception.h"
+#include "short_stream.h"
 
 namespace quillon {
 namespace {
@@ -205,21 +206,6 @@ TEST(SubBlockWriter, CutsIntoFullBlocksAndNeverWritesAnEmptyOne) {
     EXPECT_EQ(stream.Data(), expected) << count << " bytes";
   }
 }
-
-// A sink that takes only the first `limit` bytes.
-class TShortStream : public TStream {
- public:
-  explicit TShortStream(size_t limit) : limit_(limit) {}
-  size_t Write(const void*, size_t count) override {
-    const size_t n = std::min(count, limit_ - std::min(limit_, taken_));
-    taken_ += n;
-    return n;
-  }
-
- private:
-  size_t limit_;
-  size_t taken_ = 0;
-};
 
 TEST(SubBlockWriter, ShortWriteFails) {
   TShortStream stream(100);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gif/gif_image.h"
+#include "short_stream.h"
 
 namespace quillon {
 namespace {
@@ -216,21 +217,6 @@ TEST(Writer, ProgressPerFrame) {
                                                                    {TProgressStage::Running, 100},
                                                                    {TProgressStage::End, 100}}));
 }
-
-// A sink that takes only the first `limit` bytes.
-class TShortStream : public TStream {
- public:
-  explicit TShortStream(size_t limit) : limit_(limit) {}
-  size_t Write(const void*, size_t count) override {
-    const size_t n = std::min(count, limit_ - std::min(limit_, taken_));
-    taken_ += n;
-    return n;
-  }
-
- private:
-  size_t limit_;
-  size_t taken_ = 0;
-};
 
 TEST(Writer, ShortColourTableWriteFails) {
   TGIFImage document;
