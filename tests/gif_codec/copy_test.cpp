@@ -4,20 +4,12 @@
 #include <cstring>
 
 #include "gif/gif_image.h"
+#include "support/gif_error.h"
 
 namespace quillon {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const GIFException& e) {
-    return e.what();
-  }
-  return "";
-}
 
 Bytes ExtensionBytes(const TGIFSubImage& frame) {
   TMemoryStream stream;

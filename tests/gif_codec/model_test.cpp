@@ -2,18 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "gif/gif_image.h"
+#include "support/gif_error.h"
 
 namespace quillon {
 namespace {
-
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const GIFException& e) {
-    return e.what();
-  }
-  return "";
-}
 
 struct WarningLog {
   std::vector<std::string> messages;

@@ -8,6 +8,7 @@
 
 #include "gif/color_reduction.h"
 #include "gif/gif_image.h"
+#include "support/gif_error.h"
 
 namespace quillon {
 namespace {
@@ -30,15 +31,6 @@ std::vector<TRgb> TableOf(const TGIFColorMap& table) {
   for (int i = 0; i < table.Count(); ++i)
     colors.push_back({table[i].Red, table[i].Green, table[i].Blue});
   return colors;
-}
-
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const GIFException& e) {
-    return e.what();
-  }
-  return "";
 }
 
 struct TProgressEvent {

@@ -4,19 +4,10 @@
 
 #include "gif/dib.h"
 #include "gif/gif_exception.h"
+#include "support/gif_error.h"
 
 namespace quillon {
 namespace {
-
-template <class F>
-std::string ErrorOf(F&& action) {
-  try {
-    action();
-  } catch (const GIFException& e) {
-    return e.what();
-  }
-  return "";
-}
 
 TEST(DIBWriterTest, RejectsFormatsAndSizesItCannotBuild) {
   TBitmap bitmap;
