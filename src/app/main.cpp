@@ -18,8 +18,10 @@ bool InWaylandSession() {
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "/ih") == 0) {
     QApplication app(argc, argv);
-    QMessageBox box(QMessageBox::Information, QStringLiteral("HiAsm Info"),
-                    QString::fromUtf8("Сделано в HiAsm."), QMessageBox::Ok);
+    QMessageBox box(
+        QMessageBox::Information, QStringLiteral("Quillon Info"),
+        QStringLiteral("Quillon v1.0: records an area of the screen into an animated GIF."),
+        QMessageBox::Ok);
     box.exec();
     return 0;
   }

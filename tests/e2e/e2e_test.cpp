@@ -372,10 +372,10 @@ TEST_F(EndToEndTest, RecordsWhatShowsThroughTheViewfinderAndPlaysIt) {
 TEST_F(EndToEndTest, InformationSwitchShowsOnlyTheBoxAndEnds) {
   StartQuillon("/ih");
   ASSERT_TRUE(WaitFor(
-      [] { return !Shell("xdotool search --onlyvisible --name '^HiAsm Info$'").empty(); }, 20s))
+      [] { return !Shell("xdotool search --onlyvisible --name '^Quillon Info$'").empty(); }, 20s))
       << "no information box";
   EXPECT_FALSE(FindWindow().has_value());
-  Shell("xdotool search --onlyvisible --name '^HiAsm Info$' windowfocus --sync key Return");
+  Shell("xdotool search --onlyvisible --name '^Quillon Info$' windowfocus --sync key Return");
   int status = -1;
   ASSERT_TRUE(WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 10s));
   pid_ = 0;
