@@ -99,6 +99,7 @@ void CopyVersusFfmpeg(benchmark::State& state) {
 class TFullScreenWindow : public TRecordingWindow {
  public:
   QRect OuterRect() const override { return QRect(-8, -8, 1920 + 16, 1080 + 16 + 30); }
+  QPoint OuterDeviceOrigin() const override { return OuterRect().topLeft(); }
   QSize ClientSize() const override { return QSize(1920 + 8, 1080 + 8); }
   void SetViewfinderStyle(bool) override {}
   void SetShape(const QRegion&) override {}

@@ -13,6 +13,7 @@
 #include "app/toolbar_panel.h"
 #include "library/gif_list_window.h"
 #include "platform/window_dragger.h"
+#include "platform/x11_window.h"
 #include "recording/capture_geometry.h"
 
 // The icon lives in this library's resources, which a static library has to register.
@@ -143,13 +144,46 @@ void TMainWindow::Startup() {
   show();
 }
 
-void TMainWindow::StartWindowMove(QPoint globalPos) {
+void TMainWindow::StartWindowMove(QPointF globalPos) {
   dragger_->Start({}, globalPos);
 }
 
+namespace {
+
+QMargins ToLogical(const QMargins& device, qreal ratio) {
+  return QMargins(qRound(device.left() / ratio), qRound(device.top() / ratio),
+                  qRound(device.right() / ratio), qRound(device.bottom() / ratio));
+}
+
+}  // namespace
+
 // A frameless window has no decorations, whatever the platform reports for it.
+QMargins TMainWindow::Decorations() const {
+  if (frameWidth_ > 0) return {};
+  if (const auto placement = QueryWindowPlacement(*this); placement && isVisible())
+    return ToLogical(placement->frame, devicePixelRatio());
+  const QRect frame = frameGeometry(), client = geometry();
+  return QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                  frame.right() - client.right(), frame.bottom() - client.bottom());
+}
+
+QMargins TMainWindow::ExpectedDecorations() {
+  const QMargins asked = ToLogical(RequestFrameExtents(*this), devicePixelRatio());
+  return asked.isNull() ? decorations_ : asked;
+}
+
+// The position from the X server, the size from the toolkit, which lays the window out.
 QRect TMainWindow::OuterRect() const {
-  return frameWidth_ > 0 ? geometry() : frameGeometry();
+  QRect client = geometry();
+  if (const auto placement = QueryWindowPlacement(*this); placement && isVisible())
+    client.moveTopLeft(placement->client.topLeft() / devicePixelRatio());
+  return client.marginsAdded(Decorations());
+}
+
+QPoint TMainWindow::OuterDeviceOrigin() const {
+  if (const auto placement = QueryWindowPlacement(*this); placement && isVisible())
+    return frameWidth_ > 0 ? placement->client.topLeft() : placement->Outer().topLeft();
+  return OuterRect().topLeft() * devicePixelRatio();
 }
 
 QSize TMainWindow::ClientSize() const {
@@ -169,7 +203,8 @@ void TMainWindow::SetViewfinderStyle(bool viewfinder) {
   if (windowFlags() != flags) {
     const bool visible = isVisible();
     setWindowFlags(flags);  // hides the window
-    setGeometry(outer.marginsRemoved(viewfinder ? QMargins() : decorations_));
+    // The outer rectangle stays where it is: the normal shape's decorations go inside it.
+    setGeometry(outer.marginsRemoved(viewfinder ? QMargins() : ExpectedDecorations()));
     if (visible) show();
   }
   if (!viewfinder) unsetCursor();
@@ -196,8 +231,8 @@ void TMainWindow::MakeTopmost() {
 }
 
 void TMainWindow::SetOuterSize(int width, int height) {
-  const QSize frame = OuterRect().size() - size();
-  resize(width - frame.width(), height - frame.height());
+  const QMargins frame = Decorations();
+  resize(width - frame.left() - frame.right(), height - frame.top() - frame.bottom());
 }
 
 Qt::Edges TMainWindow::FrameEdgesAt(QPoint pos) const {
@@ -222,7 +257,7 @@ void TMainWindow::mousePressEvent(QMouseEvent* event) {
     popupMenu_->exec(QCursor::pos());
     return;
   }
-  dragger_->Start(edges, event->globalPosition().toPoint());
+  dragger_->Start(edges, event->globalPosition());
 }
 
 void TMainWindow::mouseMoveEvent(QMouseEvent* event) {
@@ -240,9 +275,7 @@ void TMainWindow::PlaceBanner() {
 
 void TMainWindow::RememberDecorations() {
   if (frameWidth_ != 0 || !isVisible()) return;
-  const QRect frame = frameGeometry(), client = geometry();
-  decorations_ = QMargins(client.left() - frame.left(), client.top() - frame.top(),
-                          frame.right() - client.right(), frame.bottom() - client.bottom());
+  decorations_ = Decorations();
 }
 
 void TMainWindow::resizeEvent(QResizeEvent* event) {

@@ -41,7 +41,7 @@ class TMainWindow : public QWidget, public TRecordingWindow {
   // The start-up step: raises the created event, then shows the window.
   void Startup();
   // Moves the window with the mouse from a press at `globalPos` (the toolbar uses it too).
-  void StartWindowMove(QPoint globalPos);
+  void StartWindowMove(QPointF globalPos);
 
   // Events, each handled by the toolbar panel (the GIF-chosen event comes from the Gifs list
   // window); the popup menu's item goes to the Gifs list window.
@@ -59,6 +59,7 @@ class TMainWindow : public QWidget, public TRecordingWindow {
 
   // TRecordingWindow
   QRect OuterRect() const override;
+  QPoint OuterDeviceOrigin() const override;
   QSize ClientSize() const override;
   void SetViewfinderStyle(bool viewfinder) override;
   void SetShape(const QRegion& shape) override;
@@ -83,6 +84,11 @@ class TMainWindow : public QWidget, public TRecordingWindow {
   Qt::Edges FrameEdgesAt(QPoint pos) const;
   void PlaceBanner();
   void RememberDecorations();
+  // The window manager's frame around the window now, in logical pixels (none in the
+  // viewfinder shape).
+  QMargins Decorations() const;
+  // The frame the window manager will give the normal shape, asked for before it is shown.
+  QMargins ExpectedDecorations();
 
   QVBoxLayout* layout_;
   TImageArea* imageArea_;

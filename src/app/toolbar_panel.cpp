@@ -287,7 +287,7 @@ void TToolbarPanel::resizeEvent(QResizeEvent* event) {
 }
 
 void TToolbarPanel::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) window_.StartWindowMove(event->globalPosition().toPoint());
+  if (event->button() == Qt::LeftButton) window_.StartWindowMove(event->globalPosition());
 }
 
 }  // namespace quillon

@@ -3,8 +3,9 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
-#include <QWindow>
 #include <algorithm>
+
+#include "platform/x11_window.h"
 
 namespace quillon {
 
@@ -22,17 +23,17 @@ QRect ResizedGeometry(const QRect& start, Qt::Edges edges, QPoint delta, QSize m
 
 TWindowDragger::TWindowDragger(QWidget* window) : QObject(window), window_(window) {}
 
-void TWindowDragger::Start(Qt::Edges edges, QPoint globalPos) {
+void TWindowDragger::Start(Qt::Edges edges, QPointF globalPos) {
   Stop();
   if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-  if (QWindow* handle = window_->windowHandle()) {
-    const bool started = edges ? handle->startSystemResize(edges) : handle->startSystemMove();
-    if (started) return;
-  }
+  // Not the toolkit's own system move: it starts from the toolkit's idea of where the window
+  // is, which a reparenting window manager leaves stale.
+  const QPointF device = globalPos * window_->devicePixelRatio();
+  if (StartWindowManagerDrag(*window_, edges, device.toPoint())) return;
   // No window manager help (a bare X server): follow the mouse ourselves.
   following_ = true;
   edges_ = edges;
-  pressPos_ = globalPos;
+  pressPos_ = globalPos.toPoint();
   startGeometry_ = edges ? window_->geometry() : QRect(window_->pos(), window_->size());
   qApp->installEventFilter(this);
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QSize>
 
@@ -21,7 +22,7 @@ class TWindowDragger : public QObject {
   explicit TWindowDragger(QWidget* window);
 
   // Call from a mouse press; no edges means a move. `globalPos` is the press position.
-  void Start(Qt::Edges edges, QPoint globalPos);
+  void Start(Qt::Edges edges, QPointF globalPos);
   bool IsFollowing() const { return following_; }
 
  protected:

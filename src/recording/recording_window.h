@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPoint>
 #include <QRect>
 #include <QRegion>
 #include <QSize>
@@ -17,6 +18,9 @@ class TRecordingWindow {
 
   // The outer rectangle on the screen (decorations included), in logical pixels.
   virtual QRect OuterRect() const = 0;
+  // The outer rectangle's top-left corner on the screen in device pixels, where the X server has
+  // it (a window manager may have moved the window without the toolkit knowing).
+  virtual QPoint OuterDeviceOrigin() const = 0;
   // The client size: the outer size less the window frame (the drawn sizing frame of the
   // viewfinder shape, or the window manager's decorations of the normal shape).
   virtual QSize ClientSize() const = 0;

@@ -18,16 +18,20 @@ TScaleFactors TScreenGrabber::ScaleFactors() const {
   return screen ? ScaleFactorsForRatio(screen->devicePixelRatio()) : TScaleFactors{};
 }
 
-TEdges TScreenGrabber::CurrentCaptureArea() const {
-  const QRect outer = window_.OuterRect();
-  return CaptureArea(
-      {outer.left(), outer.top(), outer.left() + outer.width(), outer.top() + outer.height()},
-      window_.ClientSize().width());
+TDeviceRect TScreenGrabber::CurrentCaptureArea() const {
+  // Within the window in logical pixels, then placed at the window's true device position.
+  const QSize outer = window_.OuterRect().size();
+  TDeviceRect device =
+      DeviceRect(CaptureArea({0, 0, outer.width(), outer.height()}, window_.ClientSize().width()),
+                 ScaleFactors());
+  const QPoint origin = window_.OuterDeviceOrigin();
+  device.x += origin.x();
+  device.y += origin.y();
+  return device;
 }
 
-const TBitmap& TScreenGrabber::GrabArea(const TEdges& area, TDepth depth) {
+const TBitmap& TScreenGrabber::GrabArea(const TDeviceRect& device, TDepth depth) {
   if (!screen_) screen_ = std::make_unique<TX11Screen>();
-  const TDeviceRect device = DeviceRect(area, ScaleFactors());
   const TScreenPixels pixels =
       screen_->CopyArea(device.x, device.y, device.width, device.height, &cursor_);
   if (!pixels.bits) {

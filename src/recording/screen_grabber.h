@@ -29,10 +29,11 @@ class TScreenGrabber {
   void CaptureSnapshot();
 
   TScaleFactors ScaleFactors() const;
-  TEdges CurrentCaptureArea() const;
-  // The area's device pixels with the cursor drawn in; empty when the area is empty or the
-  // screen cannot be read. The result is reused by the next grab.
-  const TBitmap& GrabArea(const TEdges& area, TDepth depth);
+  // The see-through area's device pixels on the screen, from where the window is now.
+  TDeviceRect CurrentCaptureArea() const;
+  // The area with the cursor drawn in; empty when the area is empty or the screen cannot be
+  // read. The result is reused by the next grab.
+  const TBitmap& GrabArea(const TDeviceRect& device, TDepth depth);
 
  private:
   TRecordingWindow& window_;

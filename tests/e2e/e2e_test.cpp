@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "recorder/giflib_frames.h"
 #include "screen_painter.h"
@@ -79,6 +81,21 @@ uint32_t Rgb(TRgb c) {
 }
 uint32_t HalftoneOf(TRgb c) {
   return Rgb(HalftonePalette()[NearestHalftoneIndex(c)]);
+}
+
+// The pattern of the screen painter that `frame` shows at the hole (left, top, width x height)
+// of the screen, mapped to the halftone palette; nothing when it is none of them.
+std::optional<int> PatternShown(const std::vector<uint32_t>& frame, int left, int top, int width,
+                                int height) {
+  for (int k = 0; k < TScreenPainter::kPatterns; ++k) {
+    bool same = true;
+    for (int y = 0; y < height && same; ++y)
+      for (int x = 0; x < width && same; ++x)
+        same = frame[size_t(y) * width + x] ==
+               HalftoneOf(TScreenPainter::ColourAt(left + x, top + y, k));
+    if (same) return k;
+  }
+  return std::nullopt;
 }
 
 template <typename Condition>
@@ -242,16 +259,7 @@ TEST_F(EndToEndTest, RecordsWhatShowsThroughTheViewfinderAndPlaysIt) {
   // no frame, toolbar or cursor pixel in it. Successive frames show different patterns.
   std::set<int> patterns;
   for (size_t i = 0; i < gif.frames.size(); ++i) {
-    const std::vector<uint32_t>& frame = gif.frames[i];
-    std::optional<int> match;
-    for (int k = 0; k < TScreenPainter::kPatterns && !match; ++k) {
-      bool same = true;
-      for (int y = 0; y < height && same; ++y)
-        for (int x = 0; x < width && same; ++x)
-          same = frame[size_t(y) * width + x] ==
-                 HalftoneOf(TScreenPainter::ColourAt(holeLeft + x, holeTop + y, k));
-      if (same) match = k;
-    }
+    const std::optional<int> match = PatternShown(gif.frames[i], holeLeft, holeTop, width, height);
     EXPECT_TRUE(match.has_value()) << "frame " << i << " is not the screen area";
     if (match) patterns.insert(*match);
   }
@@ -385,6 +393,186 @@ TEST_F(EndToEndTest, InformationSwitchShowsOnlyTheBoxAndEnds) {
   // Any other spelling starts the program.
   StartQuillon("/IH");
   EXPECT_TRUE(WaitFor([] { return FindWindow().has_value(); }, 20s));
+}
+
+// The window as the X server has it: the client rectangle in root coordinates and the window
+// manager's frame around it (left, right, top, bottom).
+struct TTruePlace {
+  int x = 0, y = 0, width = 0, height = 0;
+  int left = 0, right = 0, top = 0, bottom = 0;
+
+  std::tuple<int, int, int, int> Outer() const {
+    return {x - left, y - top, width + left + right, height + top + bottom};
+  }
+};
+
+std::optional<TTruePlace> TruePlace(const std::string& title = "^Quillon v1.0$") {
+  const std::string ids = Shell("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null");
+  if (ids.empty()) return std::nullopt;
+  const std::string id = ids.substr(0, ids.find('\n'));
+  const std::string info = Shell("xwininfo -id " + id + " 2>/dev/null");
+  std::smatch m;
+  if (!std::regex_search(
+          info, m,
+          std::regex(R"(Absolute upper-left X:\s+(-?\d+)\s+Absolute upper-left Y:\s+)"
+                     R"((-?\d+)[\s\S]*Width:\s+(\d+)\s+Height:\s+(\d+))")))
+    return std::nullopt;
+  TTruePlace place{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+  const std::string extents = Shell("xprop -id " + id + " _NET_FRAME_EXTENTS 2>/dev/null");
+  if (std::regex_search(extents, m, std::regex(R"(= (\d+), (\d+), (\d+), (\d+))"))) {
+    place.left = std::stoi(m[1]);
+    place.right = std::stoi(m[2]);
+    place.top = std::stoi(m[3]);
+    place.bottom = std::stoi(m[4]);
+  }
+  return place;
+}
+
+// On a desktop with a window manager (run under with_openbox.sh), never placing the window from
+// outside: only the user's drags move it.
+class WindowManagerTest : public EndToEndTest {
+ protected:
+  void SetUp() override {
+    EndToEndTest::SetUp();
+    ASSERT_NE(Shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id"), std::string::npos)
+        << "no window manager is running";
+  }
+
+  TTruePlace WaitForViewfinder() {
+    std::optional<TTruePlace> place;
+    EXPECT_TRUE(WaitFor([&] { return (place = TruePlace()).has_value(); }, 20s))
+        << "no Quillon window";
+    std::this_thread::sleep_for(1s);  // the window manager has placed it
+    place = TruePlace();
+    return place.value_or(TTruePlace());
+  }
+
+  // A press, a few pauses on the way and a release, as a hand drags.
+  void SlowDrag(int fromX, int fromY, int dx, int dy) {
+    auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
+    Shell("xdotool mousemove " + at(fromX, fromY) + " mousedown 1 sleep 0.3 mousemove " +
+          at(fromX + dx / 4, fromY + dy / 4) + " sleep 0.3 mousemove " +
+          at(fromX + dx, fromY + dy) + " sleep 0.3 mouseup 1");
+  }
+
+  // Records for about a second with the Record button at device pixel (x, y) and returns the
+  // new GIF, read with giflib.
+  testing::GiflibAnimation Record(int x, int y, size_t gifsBefore) {
+    Click(x, y);
+    std::this_thread::sleep_for(1200ms);
+    Click(x, y);
+    std::vector<fs::path> gifs;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          gifs.clear();
+          if (fs::is_directory(folder_ / "Gifs"))
+            for (const auto& entry : fs::directory_iterator(folder_ / "Gifs"))
+              if (entry.path().extension() == ".gif") gifs.push_back(entry.path());
+          return gifs.size() > gifsBefore;
+        },
+        60s))
+        << "no GIF saved";
+    std::sort(gifs.begin(), gifs.end(), [](const fs::path& a, const fs::path& b) {
+      return fs::last_write_time(a) < fs::last_write_time(b);
+    });
+    return gifs.empty() ? testing::GiflibAnimation() : testing::ReadWithGiflib(gifs.back());
+  }
+
+  // Every frame is the hole of the viewfinder at `place` (scale: device pixels per logical
+  // pixel) as the screen showed it; returns the patterns seen.
+  std::set<int> ExpectFramesShowTheHole(const testing::GiflibAnimation& gif,
+                                        const TTruePlace& place, int scale) {
+    const int edge = 2 * kEdge * scale;
+    const int left = place.x + edge, top = place.y + edge;
+    const int width = place.width - 2 * edge, height = place.height - 2 * edge - kToolbar * scale;
+    EXPECT_EQ(gif.width, width);
+    EXPECT_EQ(gif.height, height);
+    std::set<int> patterns;
+    if (gif.width != width || gif.height != height) return patterns;
+    for (size_t i = 0; i < gif.frames.size(); ++i) {
+      const std::optional<int> k = PatternShown(gif.frames[i], left, top, width, height);
+      EXPECT_TRUE(k.has_value()) << "frame " << i << " is not the hole at " << left << "," << top;
+      if (k) patterns.insert(*k);
+    }
+    return patterns;
+  }
+};
+
+TEST_F(WindowManagerTest, RecordsTheHoleWhereverTheWindowIsAndKeepsItsPlace) {
+  StartQuillon();
+  const TTruePlace start = WaitForViewfinder();
+  ASSERT_GT(start.width, 0);
+  auto toolbarY = [](const TTruePlace& p) { return p.y + p.height - kEdge - kToolbar / 2; };
+
+  // Recorded where the window manager put it, before any move.
+  ExpectFramesShowTheHole(Record(start.x + kEdge + 30 + 10, toolbarY(start), 0), start, 1);
+
+  // The player keeps the viewfinder's outer rectangle, decorations included, and so does the
+  // way back, however often.
+  for (int round = 0; round < 2; ++round) {
+    std::optional<TTruePlace> player;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          player = TruePlace();
+          return player && player->top > 0 && player->Outer() == start.Outer();
+        },
+        10s))
+        << "the player's outer rectangle moved or grew, round " << round;
+    if (!player) break;
+    Click(player->x + 15, player->y + player->height - 15);  // Mode
+    std::optional<TTruePlace> viewfinder;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          viewfinder = TruePlace();
+          return viewfinder && viewfinder->top == 0 && viewfinder->x == start.x &&
+                 viewfinder->y == start.y && viewfinder->width == start.width &&
+                 viewfinder->height == start.height;
+        },
+        10s))
+        << "the viewfinder came back elsewhere, round " << round;
+    if (round == 0) Click(start.x + kEdge + 15, toolbarY(start));  // Mode, to the player again
+  }
+
+  // A drag by the toolbar moves the window by exactly the pointer's travel, here over the
+  // painted block, whose pictures change.
+  SlowDrag(start.x + 300, toolbarY(start), -80, -120);
+  std::optional<TTruePlace> moved;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        moved = TruePlace();
+        return moved && moved->x == start.x - 80 && moved->y == start.y - 120;
+      },
+      10s))
+      << "the drag moved the window to " << (moved ? moved->x : -1) << ","
+      << (moved ? moved->y : -1);
+  ASSERT_TRUE(moved);
+
+  // A drag on the right edge sizes the window by the pointer's travel.
+  SlowDrag(moved->x + moved->width - 2, moved->y + moved->height / 2, 40, 0);
+  std::optional<TTruePlace> sized;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        sized = TruePlace();
+        return sized && sized->width == moved->width + 40 && sized->x == moved->x;
+      },
+      10s))
+      << "the edge drag made the window " << (sized ? sized->width : -1) << " wide";
+  ASSERT_TRUE(sized);
+
+  const std::set<int> patterns =
+      ExpectFramesShowTheHole(Record(sized->x + kEdge + 40, toolbarY(*sized), 1), *sized, 1);
+  EXPECT_GE(patterns.size(), 2u) << "the painted block's pictures were not recorded";
+}
+
+TEST_F(WindowManagerTest, RecordsDevicePixelsAtTwiceTheScale) {
+  setenv("QT_SCALE_FACTOR", "2", 1);
+  StartQuillon();
+  unsetenv("QT_SCALE_FACTOR");
+  const TTruePlace start = WaitForViewfinder();
+  ASSERT_GT(start.width, 0);
+  const int recordX = start.x + 2 * (kEdge + 30 + 10);
+  const int recordY = start.y + start.height - 2 * (kEdge + kToolbar / 2);
+  ExpectFramesShowTheHole(Record(recordX, recordY, 0), start, 2);
 }
 
 }  // namespace

@@ -1,0 +1,147 @@
+#include "platform/x11_window.h"
+
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+#include <thread>
+
+namespace quillon {
+
+namespace {
+
+struct TFree {
+  void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using TReply = std::unique_ptr<T, TFree>;
+
+// The toolkit's own connection: a pointer grab that has to be given up belongs to it.
+xcb_connection_t* Connection() {
+  const auto* x11 =
+      qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t Atom(xcb_connection_t* c, std::string_view name) {
+  TReply<xcb_intern_atom_reply_t> reply(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.data()), nullptr));
+  return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+xcb_window_t RootOf(xcb_connection_t* c, xcb_window_t window) {
+  TReply<xcb_get_geometry_reply_t> geometry(
+      xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+  return geometry ? geometry->root : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+// Whether the running window manager lists `atom` among what it supports.
+bool Supports(xcb_connection_t* c, xcb_window_t root, xcb_atom_t atom) {
+  TReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, root, Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096), nullptr));
+  if (!reply || reply->format != 32) return false;
+  const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+  const int count = xcb_get_property_value_length(reply.get()) / 4;
+  for (int i = 0; i < count; ++i)
+    if (atoms[i] == atom) return true;
+  return false;
+}
+
+std::optional<QMargins> ReadFrameExtents(xcb_connection_t* c, xcb_window_t window) {
+  TReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, window, Atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4),
+      nullptr));
+  if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 16)
+    return std::nullopt;
+  const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+  // The property's order: left, right, top, bottom.
+  return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+}
+
+void SendToWindowManager(xcb_connection_t* c, xcb_window_t root, xcb_window_t window,
+                         xcb_atom_t type, std::initializer_list<uint32_t> data) {
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = window;
+  message.type = type;
+  int i = 0;
+  for (uint32_t value : data) message.data.data32[i++] = value;
+  xcb_send_event(c, 0, root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(c);
+}
+
+// The _NET_WM_MOVERESIZE direction for a drag on `edges`, or the move.
+uint32_t MoveResizeDirection(Qt::Edges edges) {
+  const bool left = edges & Qt::LeftEdge, right = edges & Qt::RightEdge;
+  const bool top = edges & Qt::TopEdge, bottom = edges & Qt::BottomEdge;
+  if (top && left) return 0;
+  if (top && right) return 2;
+  if (bottom && right) return 4;
+  if (bottom && left) return 6;
+  if (top) return 1;
+  if (right) return 3;
+  if (bottom) return 5;
+  if (left) return 7;
+  return 8;
+}
+
+}  // namespace
+
+std::optional<TWindowPlacement> QueryWindowPlacement(const QWidget& window) {
+  xcb_connection_t* c = Connection();
+  if (!c || !window.internalWinId()) return std::nullopt;
+  const auto id = xcb_window_t(window.internalWinId());
+  TReply<xcb_get_geometry_reply_t> geometry(
+      xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr));
+  if (!geometry) return std::nullopt;
+  TReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+      c, xcb_translate_coordinates(c, id, geometry->root, 0, 0), nullptr));
+  if (!origin) return std::nullopt;
+  TWindowPlacement placement;
+  placement.client = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+  placement.frame = ReadFrameExtents(c, id).value_or(QMargins());
+  return placement;
+}
+
+QMargins RequestFrameExtents(QWidget& window) {
+  xcb_connection_t* c = Connection();
+  if (!c) return {};
+  const auto id = xcb_window_t(window.winId());
+  const xcb_window_t root = RootOf(c, id);
+  const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+  if (!root || !Supports(c, root, request)) return {};
+  xcb_delete_property(c, id, Atom(c, "_NET_FRAME_EXTENTS"));
+  SendToWindowManager(c, root, id, request, {});
+  // The window manager answers by setting the property; give it a moment, not a hang.
+  using namespace std::chrono_literals;
+  const auto end = std::chrono::steady_clock::now() + 500ms;
+  do {
+    if (const std::optional<QMargins> extents = ReadFrameExtents(c, id)) return *extents;
+    std::this_thread::sleep_for(5ms);
+  } while (std::chrono::steady_clock::now() < end);
+  return {};
+}
+
+bool StartWindowManagerDrag(const QWidget& window, Qt::Edges edges, QPoint pressDevicePos) {
+  xcb_connection_t* c = Connection();
+  if (!c || !window.internalWinId()) return false;
+  const auto id = xcb_window_t(window.internalWinId());
+  const xcb_window_t root = RootOf(c, id);
+  const xcb_atom_t moveResize = Atom(c, "_NET_WM_MOVERESIZE");
+  if (!root || !Supports(c, root, moveResize)) return false;
+  // The window manager can take the pointer only once the press's implicit grab is given up.
+  xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+  SendToWindowManager(c, root, id, moveResize,
+                      {uint32_t(pressDevicePos.x()), uint32_t(pressDevicePos.y()),
+                       MoveResizeDirection(edges), XCB_BUTTON_INDEX_1, 1});
+  return true;
+}
+
+}  // namespace quillon
