@@ -218,7 +218,7 @@ void TToolbarPanel::ShowPlayerFrame(const TBitmap& frame) {
 }
 
 void TToolbarPanel::RecordingEnded(const TRecordingResult& result) {
-  if (result.Outcome == TRecordingOutcome::Saved) return DoneSequence();
+  if (result.Outcome == TRecordingOutcome::Saved) return DoneSequence(result.Path);
   if (result.Outcome == TRecordingOutcome::Failed)
     QMessageBox::warning(
         &window_, QStringLiteral("Quillon v1.0"),
@@ -228,12 +228,17 @@ void TToolbarPanel::RecordingEnded(const TRecordingResult& result) {
   if (modeCounter_.Value() == 0) modeCounter_.Next();
 }
 
-void TToolbarPanel::DoneSequence() {
+void TToolbarPanel::DoneSequence(const std::string& savedPath) {
+  // The new recording becomes the current GIF, also when a file was picked in the Gifs list
+  // while it was being saved.
+  gifFile_.Set(savedPath);
   // Normally the counter goes from 1 to 0 here; a Mode click while the file was being saved
-  // may already have left record mode, and the saved file is to be shown in player mode.
+  // may already have left record mode, with the player's controls hidden as the file did not
+  // exist yet.
   if (modeCounter_.Value() == 1) modeCounter_.Next();
-  player_.OpenFile();
+  player_.OpenFile(savedPath);
   player_.SeekFrame(0);
+  ShowPlayerControls(true);
   window_.ShowBanner(false);
 }
 

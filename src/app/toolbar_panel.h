@@ -95,7 +95,7 @@ class TToolbarPanel : public QWidget {
   void ShowPlayerControls(bool visible);
   void SetPositionQuietly(int position);
   void ShowPlayerFrame(const TBitmap& frame);
-  void DoneSequence();
+  void DoneSequence(const std::string& savedPath);
   void RecordingEnded(const TRecordingResult& result);
   void CaptureTick();
   void ShowSnapshot(const TBitmap& snapshot);

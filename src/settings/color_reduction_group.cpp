@@ -45,6 +45,7 @@ TColorReductionGroup::TColorReductionGroup(TSettingsStore& store, QWidget* paren
     PlaceControl(button, 10, kFirstTop + shift + 20 * mode, control.width, 20);
     buttons_->addButton(button, mode++);
   }
+  GrowToContent(this, 10);
   QObject::connect(buttons_, &QButtonGroup::idClicked, this,
                    [this](int id) { store_.SetValue(TSetting::ColorReduction, id); });
 }

@@ -39,6 +39,7 @@ TOptimizationGroup::TOptimizationGroup(TSettingsStore& store, QWidget* parent)
     });
     flags_[i] = {control.setting, box};
   }
+  GrowToContent(this, 10);
 }
 
 void TOptimizationGroup::Refresh() {

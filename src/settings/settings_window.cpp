@@ -1,7 +1,8 @@
 #include "settings/settings_window.h"
 
+#include <algorithm>
+
 #include <QApplication>
-#include <QFontDatabase>
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,8 +20,9 @@ namespace {
 constexpr int kClientWidth = 305;
 constexpr int kClientHeight = 232;
 
+// The desktop's font (the application's, which follows it) at 8 points.
 QFont WindowFont() {
-  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  QFont font = QApplication::font();
   font.setPointSize(8);
   return font;
 }
@@ -43,14 +45,19 @@ TSettingsWindow::TSettingsWindow(TSettingsStore& store, QWidget* parent)
 
   optimization_ = new TOptimizationGroup(store_, this);
   colorReduction_ = new TColorReductionGroup(store_, this);
+  // Groups grown for a wide font push what lies right of and below them along.
+  const QRect flags = optimization_->geometry();
+  colorReduction_->move(std::max(colorReduction_->x(), flags.right() + 11), colorReduction_->y());
+  const int below = std::max(0, flags.bottom() + 11 - 125);
 
   auto* label = new QLabel(QStringLiteral("Timer record ms:"), this);
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  PlaceControl(label, 10, 125, 82, 17);
+  PlaceControl(label, 10, 125 + below, 82, 17);
 
   timerField_ = new QLineEdit(QStringLiteral("150"), this);
   timerField_->setAlignment(Qt::AlignCenter);
-  timerField_->setGeometry(10, 145, 50, 20);
+  timerField_->setGeometry(10, 145 + below, 50, 20);
+  GrowToContent(this, 10);
   lastGoodTimerText_ = timerField_->text();
   lastGoodTimerCaret_ = timerField_->cursorPosition();
   connect(timerField_, &QLineEdit::textChanged, this,

@@ -11,7 +11,9 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
+#include <utility>
 
 #include "app/banner.h"
 #include "app/flat_button.h"
@@ -387,6 +389,49 @@ TEST_F(AppTest, RecordClicksWhileSavingAreIgnored) {
   EXPECT_FALSE(Panel().Viewfinder().Recording());
   EXPECT_FALSE(Panel().CaptureTimer().isActive());
   EXPECT_EQ(Mode(), 0);
+}
+
+// Whatever is clicked or picked while a recording is being saved, the save ends in the player,
+// with every control shown, on the new recording.
+TEST_F(AppTest, SaveEndsInThePlayerOnTheNewRecording) {
+  const std::string other = UseTenFrameGif();
+  struct Case {
+    const char* name;
+    std::function<void()> duringSave;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}},
+      {"Mode", [this] { Click(Panel().ModeButton()); }},
+      {"Mode twice",
+       [this] {
+         Click(Panel().ModeButton());
+         Click(Panel().ModeButton());
+       }},
+      {"a file in the Gifs list",
+       [this, other] {
+         // What the list does on a selection.
+         SharedValue("fie_gif").Set(other);
+         window_->OnGifChosen(QString::fromStdString(other));
+       }},
+  };
+  for (const Case& c : cases) {
+    if (Mode() == 0) Click(Panel().ModeButton());
+    bool done = false;
+    auto runPending = Panel().Recorder().RunPendingMessages;
+    Panel().Recorder().RunPendingMessages = [&] {
+      if (!std::exchange(done, true)) c.duringSave();
+      runPending();
+    };
+    const size_t before = SavedGifs().size();
+    Record(3);
+    Panel().Recorder().RunPendingMessages = runPending;
+    ASSERT_EQ(SavedGifs().size(), before + 1) << c.name;
+    EXPECT_EQ(Mode(), 0) << c.name;
+    EXPECT_TRUE(Panel().PlayerControlsVisible()) << c.name;
+    EXPECT_EQ(SharedValue("fie_gif").AsText(), Panel().Viewfinder().LastOutputName().toStdString())
+        << c.name;
+    EXPECT_EQ(Panel().Player().FrameCount(), 3) << c.name << ": not the new recording";
+  }
 }
 
 }  // namespace

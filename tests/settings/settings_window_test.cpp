@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -202,20 +203,38 @@ TEST_F(SettingsWindowTest, ClosingOnlyHidesAndEditsSurviveReopening) {
 }
 
 TEST_F(SettingsWindowTest, WindowIsFixedSizeWithEveryCaptionInView) {
-  Start();
-  EXPECT_EQ(window_->windowTitle(), "Seting");
-  EXPECT_EQ(window_->minimumSize(), window_->maximumSize());
-  EXPECT_FALSE(window_->windowFlags() & Qt::WindowMaximizeButtonHint);
-  EXPECT_FALSE(window_->windowFlags() & Qt::WindowMinimizeButtonHint);
-  // Captions are not cut off, and each control lies inside its parent.
-  for (QWidget* control : window_->findChildren<QWidget*>()) {
-    if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QLabel*>(control)) continue;
-    EXPECT_GE(control->width(), control->sizeHint().width())
-        << control->metaObject()->className() << " "
-        << control->property("text").toString().toStdString();
-    EXPECT_TRUE(control->parentWidget()->rect().contains(control->geometry()))
-        << control->property("text").toString().toStdString();
+  // The desktop's usual font, and a much wider one: the window sizes itself from its content.
+  const QFont desktop = QApplication::font();
+  for (const char* family : {"DejaVu Sans", "DejaVu Sans Mono"}) {
+    QFont font(QString::fromLatin1(family));
+    font.setStretch(QFont::ExtraExpanded);
+    QApplication::setFont(font);
+    Start();
+    EXPECT_EQ(window_->windowTitle(), "Seting");
+    EXPECT_EQ(window_->minimumSize(), window_->maximumSize());
+    EXPECT_GE(window_->width(), 305);
+    EXPECT_FALSE(window_->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(window_->windowFlags() & Qt::WindowMinimizeButtonHint);
+    // Captions are not cut off, each control and group lies inside its parent, and the groups
+    // do not overlap.
+    for (QWidget* control : window_->findChildren<QWidget*>()) {
+      const bool group = qobject_cast<QGroupBox*>(control);
+      if (!group && !qobject_cast<QAbstractButton*>(control) && !qobject_cast<QLabel*>(control))
+        continue;
+      const std::string name = family + std::string(" ") + control->metaObject()->className() +
+                               " " + control->property("text").toString().toStdString() +
+                               control->property("title").toString().toStdString();
+      if (!group) {
+        EXPECT_GE(control->width(), control->sizeHint().width()) << name;
+      }
+      EXPECT_TRUE(control->parentWidget()->rect().contains(control->geometry())) << name;
+    }
+    const QList<QGroupBox*> groups = window_->findChildren<QGroupBox*>();
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_FALSE(groups[0]->geometry().intersects(groups[1]->geometry())) << family;
+    window_.reset();
   }
+  QApplication::setFont(desktop);
 }
 
 }  // namespace
