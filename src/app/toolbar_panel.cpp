@@ -15,9 +15,11 @@
 #include "app/main_window.h"
 #include "library/bitmap_image.h"
 #include "library/file_actions.h"
+#include "library/gif_folder.h"
 #include "platform/qt_frame_timer.h"
 #include "recording/capture_geometry.h"
 #include "settings/settings_window.h"
+#include "shared/temporary_name.h"
 
 namespace quillon {
 
@@ -136,6 +138,7 @@ void TToolbarPanel::ConnectComponents() {
 }
 
 void TToolbarPanel::HandleStartup() {
+  RemoveStaleTemporaries(GifsFolder());
   settingsStore_.EnsureDefaultFile();
   modeCounter_.Next();
   window_.MakeTopmost();

@@ -8,6 +8,7 @@
 
 #include "gif/gif_encoder.h"
 #include "gif/gif_image.h"
+#include "shared/temporary_name.h"
 
 namespace quillon {
 
@@ -122,8 +123,8 @@ std::string CannotCreateMessage(const std::string& fileName) {
 class TTempFileStream : public TStream {
  public:
   explicit TTempFileStream(const std::string& target) : target_(target) {
-    temp_ = target + ".XXXXXX";
-    fd_ = mkstemp(temp_.data());
+    temp_ = TemporaryNameTemplate(target);
+    fd_ = mkostemp(temp_.data(), O_CLOEXEC);
     if (fd_ < 0) throw GIFException(CannotCreateMessage(target));
     // mkstemp creates the file for the owner only; a saved GIF gets the usual permissions.
     const mode_t mask = umask(0);

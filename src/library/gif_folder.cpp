@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "shared/program_folder.h"
+#include "shared/temporary_name.h"
 
 namespace quillon {
 
@@ -20,6 +21,8 @@ std::vector<std::string> ListGifFolder(const std::string& folder) {
     // A link to a folder counts as a folder; a broken link is listed like any other file.
     std::error_code typeError;
     if (it->is_directory(typeError)) continue;
+    // A recording being written (or one cut short by a crash) is no recording.
+    if (IsTemporaryName(it->path().filename().string())) continue;
     names.push_back(it->path().filename().string());
   }
   std::sort(names.begin(), names.end());

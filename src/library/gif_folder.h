@@ -10,7 +10,8 @@ namespace quillon {
 std::string GifsFolder();
 
 // The names of every entry of `folder` that is not itself a folder (hidden files and any
-// extension included), in byte order of the names. A missing or unreadable folder gives none.
+// extension included) nor a file being written, in byte order of the names. A missing or
+// unreadable folder gives none.
 std::vector<std::string> ListGifFolder(const std::string& folder);
 
 // Size of the file at `path` in bytes; 0 when it cannot be read or is not a file.

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include "library/file_actions.h"
@@ -59,6 +60,7 @@ TGifListWindow::TGifListWindow(QWidget* mainWindow, TGifListHooks hooks)
 
   connect(list_, &QListWidget::itemSelectionChanged, this, &TGifListWindow::OnSelectionChanged);
   connect(list_, &QWidget::customContextMenuRequested, this, &TGifListWindow::OpenContextMenu);
+  list_->viewport()->installEventFilter(this);
 
   setFixedSize(kOuterSize);
   move(kPosition);
@@ -132,6 +134,17 @@ bool TGifListWindow::event(QEvent* event) {
   // The frame is known only once the window manager has framed the window.
   if (event->type() == QEvent::Show || event->type() == QEvent::Move) FitOuterSize();
   return handled;
+}
+
+// A right press only opens the menu, which acts on the current file: it must not select (and so
+// load) the item under the pointer first.
+bool TGifListWindow::eventFilter(QObject* watched, QEvent* event) {
+  const bool press =
+      event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+  if (watched == list_->viewport() && press &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+    return true;
+  return QWidget::eventFilter(watched, event);
 }
 
 void TGifListWindow::FitOuterSize() {

@@ -52,7 +52,8 @@ void THIGif::OpenFile(std::optional<std::string> fileName) {
   if (!fileName) fileName = ReadInput(FileNameInput, SourceFile);
   const std::string path = ResolveFileName(*fileName);
   std::error_code error;
-  if (!std::filesystem::exists(path, error) || std::filesystem::is_directory(path, error)) return;
+  // Regular files only (links followed): reading a FIFO or a device could block for ever.
+  if (!std::filesystem::is_regular_file(path, error)) return;
 
   gif_.Reset();
   composedIndex_ = -1;

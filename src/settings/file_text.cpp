@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "shared/temporary_name.h"
+
 namespace quillon {
 
 namespace fs = std::filesystem;
@@ -83,8 +85,7 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view content) {
   }
   const fs::path folder = fs::path(target).parent_path();
   const std::string folderText = folder.empty() ? std::string(".") : folder.string();
-  std::string temporary =
-      (folder / ("." + fs::path(target).filename().string() + ".XXXXXX")).string();
+  std::string temporary = TemporaryNameTemplate(target);
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, content) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;

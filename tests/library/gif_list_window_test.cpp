@@ -215,6 +215,30 @@ TEST_F(GifListWindowTest, RightButtonOverTheListOpensTheMenu) {
                       viewport->mapTo(window_.get(), inside));
 }
 
+// The menu acts on the current file, not on the row the right press was over.
+TEST_F(GifListWindowTest, RightPressOnAnotherRowKeepsTheCurrentFile) {
+  const std::string first = Write("a.gif", 10), last = Write("b.gif", 20);
+  window_->OpenList();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  ASSERT_EQ(CurrentGif(), last);
+  const size_t chosen = chosen_.size();
+  QListWidget* list = window_->List();
+  const QPoint onFirst =
+      list->viewport()->mapTo(window_.get(), list->visualItemRect(list->item(0)).center());
+  QTest::mousePress(window_->windowHandle(), Qt::RightButton, {}, onFirst);
+  QMenu* menu = window_->findChild<QMenu*>();
+  EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
+  menu->hide();
+  QTest::mouseRelease(window_->windowHandle(), Qt::RightButton, {}, onFirst);
+  EXPECT_EQ(CurrentGif(), last);
+  EXPECT_EQ(chosen_.size(), chosen) << "the row under the pointer was loaded";
+  EXPECT_EQ(list->currentRow(), 1);
+
+  menu->actions().back()->trigger();  // "Delete gif file"
+  EXPECT_TRUE(fs::exists(first));
+  EXPECT_FALSE(fs::exists(last));
+}
+
 TEST_F(GifListWindowTest, OtherMenuNumbersDoNothing) {
   Write("a.gif", 10);
   for (const int item : {-1, 3, 100}) window_->HandleMainMenu(item);

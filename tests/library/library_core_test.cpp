@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "library/file_size.h"
 #include "library/frame_format.h"
 #include "library/gif_folder.h"
+#include "shared/temporary_name.h"
 
 namespace quillon {
 namespace {
@@ -88,12 +90,27 @@ TEST_F(GifFolderTest, ListsEveryNonFolderEntryInNameOrder) {
   Write("Gifs/c.gif", 10);
   Write("Gifs/notes.txt", 3);
   Write("Gifs/.hidden", 1);
+  Write("Gifs/.c.gif.a1B2c3", 10);  // a recording being written
   fs::create_directory(root_ / "Gifs/sub");
   fs::create_directory_symlink(root_ / "Gifs/sub", root_ / "Gifs/link-to-sub");
   fs::create_symlink(root_ / "nowhere", root_ / "Gifs/broken-link");
   EXPECT_EQ(
       ListGifFolder((root_ / "Gifs").string()),
       (std::vector<std::string>{".hidden", "a.gif", "b.gif", "broken-link", "c.gif", "notes.txt"}));
+}
+
+// What a write cut short by a crash leaves is removed; anything else stays, whatever its name.
+TEST_F(GifFolderTest, StaleTemporariesAreRemoved) {
+  for (const char* name : {".a.gif.Xy12Zq", ".Setings.ini.000000", "a.gif", ".hidden", ".a.gif.",
+                           ".a.gif.Xy12Z", ".gif.Xy12Z!", "a.gif.Xy12Zq"})
+    Write(std::string("Gifs/") + name, 1);
+  fs::create_directory(root_ / "Gifs/.sub.gif.Xy12Zq");
+  RemoveStaleTemporaries((root_ / "Gifs").string());
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(root_ / "Gifs"))
+    left.insert(entry.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"a.gif", ".hidden", ".a.gif.", ".a.gif.Xy12Z",
+                                         ".gif.Xy12Z!", "a.gif.Xy12Zq", ".sub.gif.Xy12Zq"}));
 }
 
 TEST_F(GifFolderTest, MissingOrNonFolderGivesNoItems) {

@@ -1,9 +1,13 @@
 #include "player/hi_gif.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "gif_builder.h"
 #include "shared/program_folder.h"
@@ -284,6 +288,26 @@ TEST_F(HIGifTest, MissingAndDamagedFiles) {
   player_->SeekFrame(1);
   EXPECT_EQ(shown_.size(), before);
   EXPECT_FALSE(timer_->Enabled());
+}
+
+// A FIFO, or a link to one, in the place of a GIF is no file: opening it neither blocks nor
+// changes what is loaded.
+TEST_F(HIGifTest, SpecialFilesAreNoFile) {
+  player_->OpenFile(Save(DisposalChain()));
+  const fs::path fifo = dir_ / "fifo.gif", link = dir_ / "link.gif";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(fifo, link);
+  for (const fs::path& path : {fifo, link}) {
+    auto opening = std::async(std::launch::async, [&] { player_->OpenFile(path.string()); });
+    if (opening.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ADD_FAILURE() << "opening " << path << " blocks";
+      // A writer that goes away at once ends the reader's wait.
+      ::close(::open(fifo.c_str(), O_WRONLY));
+    }
+    opening.wait();
+    EXPECT_EQ(opened_, 1) << path;
+    EXPECT_EQ(player_->FrameCount(), 4) << path;
+  }
 }
 
 TEST_F(HIGifTest, FileNameSources) {
