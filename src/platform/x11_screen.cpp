@@ -84,6 +84,21 @@ struct TX11Screen::Impl {
     return true;
   }
 
+  // Takes the size from the root window's configure events: RandR (a new resolution, another
+  // monitor) resizes the root window.
+  void FollowScreenChanges() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+      if ((event->response_type & 0x7F) == XCB_CONFIGURE_NOTIFY) {
+        const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+        if (configure->window == root) {
+          width = configure->width;
+          height = configure->height;
+        }
+      }
+      std::free(event);
+    }
+  }
+
   void RefreshScreenSize() {
     XcbReply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, root), nullptr));
@@ -139,6 +154,8 @@ TX11Screen::TX11Screen(const char* display) : impl_(std::make_unique<Impl>()) {
   impl_->width = screen->width_in_pixels;
   impl_->height = screen->height_in_pixels;
   impl_->readable = BitsPerPixelOfDepth(setup, screen->root_depth) == 32;
+  const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(connection, impl_->root, XCB_CW_EVENT_MASK, &events);
 
   XcbReply<xcb_shm_query_version_reply_t> shm(
       xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr));
@@ -168,6 +185,7 @@ TScreenPixels TX11Screen::CopyArea(int x, int y, int w, int h, TCursorImage* cur
   if (!IsOpen() || w <= 0 || h <= 0) return {};
   Impl& d = *impl_;
   // Asked for first and answered after the copy: one round trip serves both.
+  d.FollowScreenChanges();
   std::optional<xcb_xfixes_get_cursor_image_cookie_t> cursorCookie;
   if (cursor && d.hasXFixes) cursorCookie = xcb_xfixes_get_cursor_image(d.connection);
   TScreenPixels pixels = d.CopyClipped(x, y, w, h);
