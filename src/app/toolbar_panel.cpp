@@ -40,7 +40,7 @@ TToolbarPanel::TToolbarPanel(TMainWindow& window)
   BuildControls();
   ConnectComponents();
   captureTimer_.setTimerType(Qt::PreciseTimer);
-  captureTimer_.setInterval(150);
+  captureTimer_.setInterval(SpecOf(TSetting::Timer).defaultValue);
 }
 
 TToolbarPanel::~TToolbarPanel() {
@@ -131,9 +131,8 @@ void TToolbarPanel::ConnectComponents() {
   };
 
   settingsStore_.AddLoadedListener([this] {
-    // The platform timer's floor: a period under 10 ms (or a Timer of 0 or less read from the
-    // file) would flood the recording with frames.
-    captureTimer_.setInterval(std::max(10, timer_.AsInt()));
+    captureTimer_.setInterval(
+        std::max(SpecOf(TSetting::Timer).minimum, settingsStore_.Value(TSetting::Timer)));
   });
 }
 

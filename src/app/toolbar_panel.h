@@ -9,6 +9,7 @@
 #include "recording/screen_grabber.h"
 #include "recording/viewfinder.h"
 #include "settings/settings_store.h"
+#include "shared/shared_names.h"
 #include "shared/shared_values.h"
 
 class QLabel;
@@ -29,7 +30,7 @@ class TModeCounter {
 
  private:
   int value_ = 0;
-  SharedValue mode_{"mode"};
+  SharedValue mode_{kModeValue};
 };
 
 // The strip of buttons along the bottom of the main window, and the program's command centre:
@@ -117,13 +118,7 @@ class TToolbarPanel : public QWidget {
   bool inTick_ = false;
   bool tickPending_ = false;
   int playMemory_ = 0;
-  SharedValue gifFile_{"fie_gif"};
-  SharedValue crop_{"Crop", 1};
-  SharedValue merge_{"Merge", 1};
-  SharedValue cleanup_{"Cleanup", 1};
-  SharedValue colorMap_{"ColorMap", 1};
-  SharedValue colorReduction_{"ColorReduction", 0};
-  SharedValue timer_{"Timer", 150};
+  SharedValue gifFile_{kGifFileValue};
 
   TViewfinder viewfinder_;
   TScreenGrabber grabber_;

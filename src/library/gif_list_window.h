@@ -6,6 +6,7 @@
 
 #include "library/frame_exporter.h"
 #include "shared/bitmap.h"
+#include "shared/shared_names.h"
 #include "shared/shared_values.h"
 
 class QLabel;
@@ -63,7 +64,7 @@ class TGifListWindow : public QWidget {
 
   QWidget* mainWindow_;
   TGifListHooks hooks_;
-  SharedValue currentGif_{"fie_gif"};
+  SharedValue currentGif_{kGifFileValue};
   QListWidget* list_;
   QLabel* info_;
   QMenu* contextMenu_;

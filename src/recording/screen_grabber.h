@@ -7,6 +7,7 @@
 #include "recording/capture_geometry.h"
 #include "recording/recording_window.h"
 #include "shared/bitmap.h"
+#include "shared/shared_names.h"
 #include "shared/shared_values.h"
 
 namespace quillon {
@@ -37,7 +38,7 @@ class TScreenGrabber {
 
  private:
   TRecordingWindow& window_;
-  SharedValue mode_{"mode"};
+  SharedValue mode_{kModeValue};
   std::unique_ptr<TX11Screen> screen_;
   TCursorImage cursor_;
   TBitmap grabbed_;

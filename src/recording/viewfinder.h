@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "recording/recording_window.h"
+#include "shared/shared_names.h"
 #include "shared/shared_values.h"
 
 namespace quillon {
@@ -50,8 +51,8 @@ class TViewfinder {
   void Stop();
 
   TRecordingWindow& window_;
-  SharedValue mode_{"mode"};
-  SharedValue gifFile_{"fie_gif"};
+  SharedValue mode_{kModeValue};
+  SharedValue gifFile_{kGifFileValue};
   bool active_ = false;
   bool recording_ = false;
   int borderWidth_ = 0;

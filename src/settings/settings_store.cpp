@@ -9,62 +9,33 @@
 
 namespace quillon {
 
-namespace {
-
-constexpr std::string_view kSection = "Optimization";
-
-}  // namespace
-
-const std::string_view DefaultSettingsText =
-    "[Optimization]\r\n"
-    "Crop=1\r\n"
-    "Merge=1\r\n"
-    "Cleanup=1\r\n"
-    "ColorMap=1\r\n"
-    "ColorReduction=2\r\n"
-    "Timer=150\r\n";
-
-const char* SettingName(TSetting setting) {
-  switch (setting) {
-    case TSetting::Crop:
-      return "Crop";
-    case TSetting::Merge:
-      return "Merge";
-    case TSetting::Cleanup:
-      return "Cleanup";
-    case TSetting::ColorMap:
-      return "ColorMap";
-    case TSetting::ColorReduction:
-      return "ColorReduction";
-    case TSetting::Timer:
-      return "Timer";
-  }
-  return "";
+std::string DefaultSettingsText() {
+  std::string text = "[" + std::string(kSettingsSection) + "]\r\n";
+  for (const TSettingSpec& spec : kSettingsTable)
+    text += std::string(spec.key) + "=" + std::to_string(spec.defaultValue) + "\r\n";
+  return text;
 }
 
 std::string SettingsFilePath() {
   return ProgramFolder() + "Setings.ini";
 }
 
-// The values in memory before the file is read; loading replaces all of them.
-TSettingsStore::TSettingsStore(std::string filePath)
-    : filePath_(std::move(filePath)), values_{SharedValue("Crop", 1),
-                                              SharedValue("Merge", 1),
-                                              SharedValue("Cleanup", 1),
-                                              SharedValue("ColorMap", 1),
-                                              SharedValue("ColorReduction", 0),
-                                              SharedValue("Timer", 150)} {}
+// The values in memory before the file is read are the defaults; loading replaces all of them.
+TSettingsStore::TSettingsStore(std::string filePath) : filePath_(std::move(filePath)) {
+  for (const TSettingSpec& spec : kSettingsTable)
+    values_.emplace_back(std::string(spec.key), spec.defaultValue);
+}
 
 void TSettingsStore::EnsureDefaultFile() {
   std::error_code error;
   if (std::filesystem::is_regular_file(filePath_, error)) return;
-  ReplaceFileAtomically(filePath_, DefaultSettingsText);
+  ReplaceFileAtomically(filePath_, DefaultSettingsText());
 }
 
 void TSettingsStore::LoadSettings() {
   const TIniDocument document(ReadFileText(filePath_).value_or(""));
-  for (TSetting setting : kAllSettings)
-    SetValue(setting, LeadingInteger(document.Read(kSection, SettingName(setting)).value_or("")));
+  for (const TSettingSpec& spec : kSettingsTable)
+    SetValue(spec.setting, LeadingInteger(document.Read(kSettingsSection, spec.key).value_or("")));
   for (const auto& listener : loadedListeners_) listener();
 }
 
@@ -73,8 +44,8 @@ void TSettingsStore::SaveSettings() {
   // A file that is there but cannot be read is not replaced, or its other content would be lost.
   if (!text && PathExists(filePath_)) return;
   TIniDocument document(text.value_or(""));
-  for (TSetting setting : kAllSettings)
-    document.Write(kSection, SettingName(setting), std::to_string(Value(setting)));
+  for (const TSettingSpec& spec : kSettingsTable)
+    document.Write(kSettingsSection, spec.key, std::to_string(Value(spec.setting)));
   ReplaceFileAtomically(filePath_, document.Text());
 }
 

@@ -7,22 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/settings_table.h"
 #include "shared/shared_values.h"
 
 namespace quillon {
-
-// The six recorder settings, in the order they are read and written.
-enum class TSetting { Crop, Merge, Cleanup, ColorMap, ColorReduction, Timer };
-
-inline constexpr std::array<TSetting, 6> kAllSettings = {
-    TSetting::Crop,     TSetting::Merge,          TSetting::Cleanup,
-    TSetting::ColorMap, TSetting::ColorReduction, TSetting::Timer};
-
-// The key in the settings file, which is also the name of the shared value.
-const char* SettingName(TSetting setting);
-
-// The content of a newly created settings file (85 bytes).
-extern const std::string_view DefaultSettingsText;
 
 // `Setings.ini` in the program folder.
 std::string SettingsFilePath();
@@ -51,7 +39,7 @@ class TSettingsStore {
 
  private:
   std::string filePath_;
-  std::array<SharedValue, kAllSettings.size()> values_;
+  std::vector<SharedValue> values_;  // in the order of the settings table
   std::vector<std::function<void()>> loadedListeners_;
 };
 

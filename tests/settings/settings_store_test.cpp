@@ -35,7 +35,7 @@ class SettingsStoreTest : public ::testing::Test {
   }
   std::vector<int32_t> ValuesOf(const TSettingsStore& store) const {
     std::vector<int32_t> values;
-    for (TSetting setting : kAllSettings) values.push_back(store.Value(setting));
+    for (const TSettingSpec& spec : kSettingsTable) values.push_back(store.Value(spec.setting));
     return values;
   }
   // Only the settings file may be left in the folder: no temporary files.
@@ -52,14 +52,14 @@ using Values = std::vector<int32_t>;
 
 TEST_F(SettingsStoreTest, FirstStartWritesDefaultFileThenLoadsIt) {
   TSettingsStore store(path_);
-  EXPECT_EQ(ValuesOf(store), (Values{1, 1, 1, 1, 0, 150}));
+  EXPECT_EQ(ValuesOf(store), (Values{1, 1, 1, 1, 2, 150}));  // the new file's defaults
   std::vector<std::string> heard;
   store.AddLoadedListener(
       [&] { heard.push_back("window " + std::to_string(store.Value(TSetting::Timer))); });
   store.AddLoadedListener([&] { heard.push_back("toolbar"); });
 
   store.EnsureDefaultFile();
-  EXPECT_EQ(ReadFile(), DefaultSettingsText);
+  EXPECT_EQ(ReadFile(), DefaultSettingsText());
   EXPECT_EQ(ReadFile().size(), 85u);
   store.LoadSettings();
   EXPECT_EQ(ValuesOf(store), (Values{1, 1, 1, 1, 2, 150}));
@@ -67,7 +67,7 @@ TEST_F(SettingsStoreTest, FirstStartWritesDefaultFileThenLoadsIt) {
 
   // Saving the defaults over the default file changes no byte.
   store.SaveSettings();
-  EXPECT_EQ(ReadFile(), DefaultSettingsText);
+  EXPECT_EQ(ReadFile(), DefaultSettingsText());
   ExpectOnlySettingsFile();
 }
 
@@ -177,16 +177,16 @@ TEST_F(SettingsStoreTest, SaveCompletesFilesThatLackANewlineOrTheSection) {
   } cases[] = {
       {"[Optimization]\r\nTimer=40",
        "[Optimization]\r\nTimer=150\r\nCrop=1\r\nMerge=1\r\nCleanup=1\r\nColorMap=1\r\n"
-       "ColorReduction=0\r\n"},
+       "ColorReduction=2\r\n"},
       {"[Optimization]",
        "[Optimization]\r\nCrop=1\r\nMerge=1\r\nCleanup=1\r\nColorMap=1\r\n"
-       "ColorReduction=0\r\nTimer=150\r\n"},
+       "ColorReduction=2\r\nTimer=150\r\n"},
       {"[Other]\nA=1",
        "[Other]\nA=1\n[Optimization]\nCrop=1\nMerge=1\nCleanup=1\nColorMap=1\n"
-       "ColorReduction=0\nTimer=150\n"},
+       "ColorReduction=2\nTimer=150\n"},
       {"",
        "[Optimization]\r\nCrop=1\r\nMerge=1\r\nCleanup=1\r\nColorMap=1\r\n"
-       "ColorReduction=0\r\nTimer=150\r\n"},
+       "ColorReduction=2\r\nTimer=150\r\n"},
   };
   for (const auto& c : cases) {
     WriteFile(c.before);
@@ -200,7 +200,7 @@ TEST_F(SettingsStoreTest, MissingFileIsCreatedOnSave) {
   TSettingsStore store(path_);
   store.SetValue(TSetting::ColorReduction, 2);
   store.SaveSettings();
-  EXPECT_EQ(ReadFile(), DefaultSettingsText);
+  EXPECT_EQ(ReadFile(), DefaultSettingsText());
 }
 
 TEST_F(SettingsStoreTest, FolderAtThePathCountsAsMissingAndIsLeftAlone) {
