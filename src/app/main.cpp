@@ -1,8 +1,12 @@
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/main_window.h"
 #include "app/toolbar_panel.h"
 
@@ -13,10 +17,30 @@ bool InWaylandSession() {
   return (session && std::strcmp(session, "wayland") == 0) || std::getenv("WAYLAND_DISPLAY");
 }
 
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "/ih") == 0) {
+  const quillon::TStartAction action =
+      quillon::ChooseStartAction(std::vector<std::string>(argv + 1, argv + argc),
+                                 Environment("DISPLAY"), Environment("QT_QPA_PLATFORM"));
+  if (action == quillon::TStartAction::PrintHelp) {
+    std::fputs(quillon::HelpText(), stdout);
+    return 0;
+  }
+  if (action == quillon::TStartAction::PrintVersion) {
+    std::printf("quillon %s\n", QUILLON_VERSION);
+    return 0;
+  }
+  if (action == quillon::TStartAction::NoDisplay) {
+    std::fputs("quillon: no X display (DISPLAY is not set)\n", stderr);
+    return 1;
+  }
+  if (action == quillon::TStartAction::ShowInfoBox) {
     QApplication app(argc, argv);
     QMessageBox box(
         QMessageBox::Information, QStringLiteral("Quillon Info"),
