@@ -22,6 +22,18 @@ std::string Environment(const char* name) {
   return value ? value : "";
 }
 
+// Qt ends the program with abort(), dumping core, when its platform plugin cannot start, as when
+// the X display does not answer. While the application is being built that ends with one line
+// and status 1 instead; Qt's own messages before it still say why.
+QtMessageHandler qtMessageHandler = nullptr;
+
+void EndStartOnFatal(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type != QtFatalMsg) return qtMessageHandler(type, context, message);
+  std::fprintf(stderr, "quillon: cannot open the X display \"%s\"\n",
+               Environment("DISPLAY").c_str());
+  std::_Exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,6 +52,7 @@ int main(int argc, char** argv) {
     std::fputs("quillon: no X display (DISPLAY is not set)\n", stderr);
     return 1;
   }
+  qtMessageHandler = qInstallMessageHandler(EndStartOnFatal);
   if (action == quillon::TStartAction::ShowInfoBox) {
     QApplication app(argc, argv);
     QMessageBox box(
@@ -54,6 +67,7 @@ int main(int argc, char** argv) {
   if (wayland && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
 
   QApplication app(argc, argv);
+  qInstallMessageHandler(qtMessageHandler);
   quillon::TMainWindow window;
   app.setWindowIcon(window.windowIcon());  // the Gifs list and the settings window use it too
   window.Startup();

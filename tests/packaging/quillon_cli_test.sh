@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a quillon program where it must answer without a display: --help, --version, and any
-# start with no X display, which must end with one clear line and status 1, not a Qt abort.
+# start with no X display or one that does not answer, which must end with one clear line and
+# status 1, not a Qt abort.
 # Usage: quillon_cli_test.sh PROGRAM VERSION
 set -uo pipefail
 program=$1 version=$2
@@ -33,4 +34,6 @@ expect 1 "" "$no_display" -- "${bare[@]}" PROGRAM /ih
 expect 1 "" "$no_display" -- "${bare[@]}" DISPLAY= PROGRAM
 # A Wayland session without XWayland: the program still needs X.
 expect 1 "" "$no_display" -- "${bare[@]}" WAYLAND_DISPLAY=wayland-0 XDG_SESSION_TYPE=wayland PROGRAM
+# Qt's own complaints may come first; the last line is ours. No server answers on display 9999.
+expect 1 "" *'quillon: cannot open the X display ":9999"' -- "${bare[@]}" DISPLAY=:9999 PROGRAM
 exit $((failures > 0))
