@@ -43,12 +43,10 @@ check_installed() {
   local report
   report=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$report" ] || fail "$report"
   appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate $metainfo"
-  # The pieces must name each other: the entry starts an installed program with an installed
-  # icon, and the metainfo launches the installed entry.
+  # The entry starts an installed program with an installed icon.
   grep -qx "Exec=quillon" "$desktop" && [ -x "$root/usr/bin/quillon" ] || fail "Exec= of $desktop"
   grep -qx "Icon=quillon" "$desktop" && [ -f "$share/icons/hicolor/scalable/apps/quillon.svg" ] ||
     fail "Icon= of $desktop"
-  grep -q ">$(basename "$desktop")</launchable>" "$metainfo" || fail "launchable of $metainfo"
 
   local page
   for page in quillon quillon-gif; do
@@ -76,6 +74,8 @@ done
 
 dpkg-deb --extract "$deb" "$work/root"
 check_installed "$work/root"
+# The metainfo and the desktop entry it launches, checked as one tree.
+appstreamcli validate-tree --no-net "$work/root" || fail "appstreamcli validate-tree"
 
 if [ "$(id -u)" = 0 ]; then
   if dpkg-query --show --showformat='${Status}' quillon 2>/dev/null | grep -q installed; then
