@@ -19,6 +19,7 @@ expect() {
   out=$(env "${words[@]}" 2>"$err_file")
   code=$?
   err=$(<"$err_file")
+  # shellcheck disable=SC2053  # the patterns are globs
   if [[ $code != "$status" || $out != $out_pattern || $err != $err_pattern ]]; then
     echo "FAIL: ${words[*]}: status $code, stdout '${out:0:200}', stderr '${err:0:300}'" >&2
     failures=$((failures + 1))
@@ -26,8 +27,8 @@ expect() {
 }
 
 bare=(-u DISPLAY -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE -u QT_QPA_PLATFORM)
-expect 0 "usage: quillon "*"--version"* "" -- "${bare[@]}" PROGRAM --help
-expect 0 "usage: quillon "* "" -- "${bare[@]}" PROGRAM -h
+expect 0 'usage: quillon *--version*' "" -- "${bare[@]}" PROGRAM --help
+expect 0 'usage: quillon *' "" -- "${bare[@]}" PROGRAM -h
 expect 0 "quillon $version" "" -- "${bare[@]}" PROGRAM --version
 expect 1 "" "$no_display" -- "${bare[@]}" PROGRAM
 expect 1 "" "$no_display" -- "${bare[@]}" PROGRAM /ih
@@ -35,5 +36,5 @@ expect 1 "" "$no_display" -- "${bare[@]}" DISPLAY= PROGRAM
 # A Wayland session without XWayland: the program still needs X.
 expect 1 "" "$no_display" -- "${bare[@]}" WAYLAND_DISPLAY=wayland-0 XDG_SESSION_TYPE=wayland PROGRAM
 # Qt's own complaints may come first; the last line is ours. No server answers on display 9999.
-expect 1 "" *'quillon: cannot open the X display ":9999"' -- "${bare[@]}" DISPLAY=:9999 PROGRAM
+expect 1 "" '*quillon: cannot open the X display ":9999"' -- "${bare[@]}" DISPLAY=:9999 PROGRAM
 exit $((failures > 0))
