@@ -9,6 +9,7 @@ packages=(
   xvfb xauth xdotool x11-utils openbox fonts-dejavu-core dbus-daemon
   imagemagick gifsicle ffmpeg
   clang libclang-rt-14-dev clang-format
+  dpkg-dev file desktop-file-utils appstream groff-base
 )
 missing=()
 for p in "${packages[@]}"; do

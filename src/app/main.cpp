@@ -1,8 +1,12 @@
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/main_window.h"
 #include "app/toolbar_panel.h"
 
@@ -13,10 +17,43 @@ bool InWaylandSession() {
   return (session && std::strcmp(session, "wayland") == 0) || std::getenv("WAYLAND_DISPLAY");
 }
 
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// Qt ends the program with abort(), dumping core, when its platform plugin cannot start, as when
+// the X display does not answer. While the application is being built that ends with one line
+// and status 1 instead; Qt's own messages before it still say why.
+QtMessageHandler qtMessageHandler = nullptr;
+
+void EndStartOnFatal(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type != QtFatalMsg) return qtMessageHandler(type, context, message);
+  std::fprintf(stderr, "quillon: cannot open the X display \"%s\"\n",
+               Environment("DISPLAY").c_str());
+  std::_Exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "/ih") == 0) {
+  const quillon::TStartAction action =
+      quillon::ChooseStartAction(std::vector<std::string>(argv + 1, argv + argc),
+                                 Environment("DISPLAY"), Environment("QT_QPA_PLATFORM"));
+  if (action == quillon::TStartAction::PrintHelp) {
+    std::fputs(quillon::HelpText(), stdout);
+    return 0;
+  }
+  if (action == quillon::TStartAction::PrintVersion) {
+    std::printf("quillon %s\n", QUILLON_VERSION);
+    return 0;
+  }
+  if (action == quillon::TStartAction::NoDisplay) {
+    std::fputs("quillon: no X display (DISPLAY is not set)\n", stderr);
+    return 1;
+  }
+  qtMessageHandler = qInstallMessageHandler(EndStartOnFatal);
+  if (action == quillon::TStartAction::ShowInfoBox) {
     QApplication app(argc, argv);
     QMessageBox box(
         QMessageBox::Information, QStringLiteral("Quillon Info"),
@@ -30,6 +67,7 @@ int main(int argc, char** argv) {
   if (wayland && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
 
   QApplication app(argc, argv);
+  qInstallMessageHandler(qtMessageHandler);
   quillon::TMainWindow window;
   app.setWindowIcon(window.windowIcon());  // the Gifs list and the settings window use it too
   window.Startup();

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Runs a quillon program where it must answer without a display: --help, --version, and any
+# start with no X display or one that does not answer, which must end with one clear line and
+# status 1, not a Qt abort.
+# Usage: quillon_cli_test.sh PROGRAM VERSION
+set -uo pipefail
+program=$1 version=$2
+no_display="quillon: no X display (DISPLAY is not set)"
+failures=0
+err_file=$(mktemp)
+trap 'rm -f "$err_file"' EXIT
+
+# expect STATUS STDOUT-PATTERN STDERR-PATTERN -- ENV-AND-ARGS...: runs `env ENV-AND-ARGS` with
+# the program in place of the word PROGRAM; the patterns are bash globs for the whole output.
+expect() {
+  local status=$1 out_pattern=$2 err_pattern=$3
+  shift 4
+  local words=("${@/#PROGRAM/$program}") out err code
+  out=$(env "${words[@]}" 2>"$err_file")
+  code=$?
+  err=$(<"$err_file")
+  # shellcheck disable=SC2053  # the patterns are globs
+  if [[ $code != "$status" || $out != $out_pattern || $err != $err_pattern ]]; then
+    echo "FAIL: ${words[*]}: status $code, stdout '${out:0:200}', stderr '${err:0:300}'" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+bare=(-u DISPLAY -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE -u QT_QPA_PLATFORM)
+expect 0 'usage: quillon *--version*' "" -- "${bare[@]}" PROGRAM --help
+expect 0 'usage: quillon *' "" -- "${bare[@]}" PROGRAM -h
+expect 0 "quillon $version" "" -- "${bare[@]}" PROGRAM --version
+expect 1 "" "$no_display" -- "${bare[@]}" PROGRAM
+expect 1 "" "$no_display" -- "${bare[@]}" PROGRAM /ih
+expect 1 "" "$no_display" -- "${bare[@]}" DISPLAY= PROGRAM
+# A Wayland session without XWayland: the program still needs X.
+expect 1 "" "$no_display" -- "${bare[@]}" WAYLAND_DISPLAY=wayland-0 XDG_SESSION_TYPE=wayland PROGRAM
+# Qt's own complaints may come first; the last line is ours. No server answers on display 9999.
+expect 1 "" '*quillon: cannot open the X display ":9999"' -- "${bare[@]}" DISPLAY=:9999 PROGRAM
+exit $((failures > 0))
