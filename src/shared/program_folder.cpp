@@ -28,11 +28,19 @@ std::string ExecutableFolder() {
   return error ? std::string(".") : exe.parent_path().string();
 }
 
+// The folders a package installs programs into: writable for root, yet no place for recordings.
+bool IsSystemProgramFolder(const std::string& folder) {
+  for (const char* system : {"/usr/bin", "/usr/local/bin", "/bin", "/usr/games", "/opt"})
+    if (folder == system || folder.starts_with(std::string(system) + "/")) return true;
+  return false;
+}
+
 }  // namespace
 
 std::string ChooseProgramFolder(const std::string& executableFolder, const char* xdgDataHome,
                                 const char* home) {
-  if (access(executableFolder.c_str(), W_OK) == 0) return WithSeparator(executableFolder);
+  if (!IsSystemProgramFolder(executableFolder) && access(executableFolder.c_str(), W_OK) == 0)
+    return WithSeparator(executableFolder);
   std::string base;
   if (xdgDataHome && *xdgDataHome == '/')
     base = xdgDataHome;

@@ -24,6 +24,15 @@ TEST(ProgramFolderTest, UnwritableFolderFallsBackToDataHome) {
   EXPECT_TRUE(fs::is_directory(home / ".local/share/quillon"));
 }
 
+// An installed copy run by root: its folder is writable, but recordings go to the data home.
+TEST(ProgramFolderTest, SystemProgramFoldersFallBackToDataHome) {
+  const fs::path data = fs::temp_directory_path() / "quillon_pf_system";
+  for (const char* folder : {"/usr/bin", "/usr/local/bin", "/opt/quillon/bin"})
+    EXPECT_EQ(ChooseProgramFolder(folder, data.c_str(), "/nowhere"), data.string() + "/quillon/")
+        << folder;
+  fs::remove_all(data);
+}
+
 TEST(ProgramFolderTest, DataHomeFromEnvironmentWins) {
   const fs::path data = fs::temp_directory_path() / "quillon_pf_data";
   fs::remove_all(data);
