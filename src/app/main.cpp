@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/main_window.h"
+#include "app/recovery_prompt.h"
 #include "app/toolbar_panel.h"
 
 namespace {
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   app.setWindowIcon(window.windowIcon());  // the Gifs list and the settings window use it too
   window.Startup();
   window.Toolbar().StartupSettings();
+  quillon::OfferLeftOverRecordings(&window);
   if (wayland)
     QMessageBox::information(&window, QStringLiteral("Quillon v1.0"),
                              QStringLiteral("This is a Wayland session: Quillon can record only "
