@@ -1,7 +1,6 @@
 // The frame store: frames in, the same frames out of its spool, whatever happened to the file.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include "recording/frame_delta.h"
 #include "recording/frame_store.h"
 #include "recording/spool_reader.h"
+#include "support/test_folder.h"
 
 namespace quillon::testing {
 namespace {
@@ -65,18 +65,9 @@ std::vector<StoredFrame> Recording(int width, int height, int pixelBytes) {
 
 class FrameStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("quillon_store_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   // Stores the frames in a named spool in the test folder and returns its path.
   std::string Store(const TSpoolHeader& header, const std::vector<StoredFrame>& frames) {
-    TFrameStore store(TSpoolFile::CreateNamed(folder_.string()), header,
+    TFrameStore store(TSpoolFile::CreateNamed(folder_.Path().string()), header,
                       {4, TFrameStore::TOverflow::Wait, std::chrono::milliseconds(1000)});
     const size_t rowBytes = size_t(header.Width) * size_t(BytesPerPixel(header.Kind));
     for (const StoredFrame& frame : frames)
@@ -105,7 +96,7 @@ class FrameStoreTest : public ::testing::Test {
     return frames;
   }
 
-  fs::path folder_;
+  TestFolder folder_{"quillon_store"};
 };
 
 class FrameStoreRoundTrip : public FrameStoreTest,
@@ -232,12 +223,13 @@ TEST_F(FrameStoreTest, DroppedFramesGiveTheirTimeToTheFrameBefore) {
   std::string path;
   size_t dropped = 0;
   {
-    TFrameStore store(TSpoolFile::CreateNamed(folder_.string()), header,
+    TFrameStore store(TSpoolFile::CreateNamed(folder_.Path().string()), header,
                       {1, TFrameStore::TOverflow::Drop, std::chrono::milliseconds(1000)});
     size_t accepted = 0;
     for (const Frame& frame : sent) accepted += store.Add(frame.data(), 640 * 4, 3) ? 1 : 0;
     store.Close();
     dropped = store.DroppedFrames();
+    EXPECT_GT(dropped, 0u);  // copying a frame is far quicker than compressing it
     EXPECT_EQ(accepted + dropped, size_t(kFrames));
     EXPECT_EQ(store.StoredFrames(), accepted);
     path = store.File().Path();
