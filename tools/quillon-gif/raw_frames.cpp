@@ -6,6 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "shared/halftone_palette.h"
+
 namespace quillon::cli {
 
 RawSize ParseRawSize(const std::string& text) {
@@ -45,17 +47,21 @@ bool RawFrameReader::Next(TBitmap& frame) {
         std::to_string(filled) + " of its " + std::to_string(buffer_.size()) + " bytes (" +
         std::to_string(size_.width) + "x" + std::to_string(size_.height) + " RGB24)");
   if (frame.Width() != size_.width || frame.Height() != size_.height ||
-      frame.PixelFormat() != TPixelFormat::Pf32)
-    frame = TBitmap(size_.width, size_.height, TPixelFormat::Pf32);
+      frame.PixelFormat() != TPixelFormat::Pf8 || frame.Palette().size() != 256) {
+    frame = TBitmap(size_.width, size_.height, TPixelFormat::Pf8);
+    frame.SetPalette({HalftonePalette().begin(), HalftonePalette().end()});
+  }
+  row_.resize(size_t(size_.width) * 4);
   const uint8_t* in = buffer_.data();
   for (int y = 0; y < size_.height; ++y) {
-    uint8_t* out = frame.Row(y);
+    uint8_t* out = row_.data();
     for (int x = 0; x < size_.width; ++x, in += 3, out += 4) {
       out[0] = in[2];
       out[1] = in[1];
       out[2] = in[0];
       out[3] = 0;
     }
+    MapRowToHalftone(row_.data(), frame.Row(y), size_t(size_.width));
   }
   ++framesRead_;
   return true;

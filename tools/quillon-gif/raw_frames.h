@@ -20,15 +20,16 @@ class RawFrameReader {
  public:
   RawFrameReader(int fd, RawSize size);
 
-  // The next frame as the screen capture gives it (32 bits: blue, green, red, unused); false at
-  // the end of the input. Throws std::runtime_error when the input ends inside a frame or cannot
-  // be read.
+  // The next frame as a capture tick gives it: 8 bits, each pixel the nearest colour of the
+  // halftone palette. False at the end of the input. Throws std::runtime_error when the input ends
+  // inside a frame or cannot be read.
   bool Next(TBitmap& frame);
 
  private:
   int fd_;
   RawSize size_;
   std::vector<uint8_t> buffer_;
+  std::vector<uint8_t> row_;  // one row as blue, green, red, unused
   size_t framesRead_ = 0;
 };
 
