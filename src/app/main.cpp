@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "app/main_window.h"
+#include "app/recovery_prompt.h"
 #include "app/toolbar_panel.h"
 
 namespace {
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
   app.setWindowIcon(window.windowIcon());  // the Gifs list and the settings window use it too
   window.Startup();
   window.Toolbar().StartupSettings();
+  quillon::OfferLeftOverRecordings(&window);
   if (wayland)
     QMessageBox::information(&window, QStringLiteral("Quillon v1.0"),
                              QStringLiteral("This is a Wayland session: Quillon can record only "

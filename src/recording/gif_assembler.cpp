@@ -15,7 +15,7 @@ void TGifAssembler::BeginDocument() {
   document_->EncoderKind = LzwEncoding;
 }
 
-int TGifAssembler::AppendFrame(const TBitmap& bitmap, int32_t delayMs) {
+int TGifAssembler::AppendFrame(const TBitmap& bitmap, uint16_t delayCs) {
   if (!document_) BeginDocument();
   const int index = document_->AddFrame(bitmap);
   TGIFSubImage& frame = *document_->Frames[index];
@@ -25,7 +25,7 @@ int TGifAssembler::AppendFrame(const TBitmap& bitmap, int32_t delayMs) {
     frame.ExtList.Append(std::move(loop));
   }
   auto control = std::make_unique<TGIFGraphicControlExtension>(frame);
-  control->SetDelay(uint16_t(uint16_t(delayMs) / 10));
+  control->SetDelay(delayCs);
   frame.ExtList.Append(std::move(control));
   return index;
 }

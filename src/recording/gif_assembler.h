@@ -9,6 +9,12 @@ namespace quillon {
 
 class TGIFImage;
 
+// The delay of a frame captured every `timerMs` milliseconds, in hundredths of a second: the
+// timer is taken modulo 65536 first.
+inline uint16_t CaptureDelayCs(int32_t timerMs) {
+  return uint16_t(uint16_t(timerMs) / 10);
+}
+
 // Keeps the one GIF document a recording builds, frame by frame, and hands it over when the
 // recording ends.
 class TGifAssembler {
@@ -21,10 +27,10 @@ class TGifAssembler {
   // Drops any document under construction and starts a new, empty one.
   void BeginDocument();
 
-  // Adds the bitmap as a new frame with a delay of `delayMs` / 10 hundredths of a second (the
-  // delay is taken modulo 65536 first); frame 0 also gets the endless-loop extension. Returns
-  // the index of the new frame. Starts a document when none is under construction.
-  int AppendFrame(const TBitmap& bitmap, int32_t delayMs);
+  // Adds the bitmap as a new frame shown for `delayCs` hundredths of a second; frame 0 also gets
+  // the endless-loop extension. Returns the index of the new frame. Starts a document when none
+  // is under construction.
+  int AppendFrame(const TBitmap& bitmap, uint16_t delayCs);
 
   // Hands the document under construction over to the caller (none is left). The frames move
   // rather than being copied, so a long recording never needs its pixels twice. Returns null

@@ -1,11 +1,17 @@
 #include "recording/recorder.h"
 
+#include <cstring>
+#include <ctime>
 #include <exception>
 #include <new>
+#include <utility>
 
 #include "gif/gif_image.h"
 #include "gif/gif_optimizer.h"
-#include "shared/halftone_palette.h"
+#include "recording/frame_store.h"
+#include "recording/gif_assembler.h"
+#include "recording/spool_reader.h"
+#include "shared/program_folder.h"
 
 namespace quillon {
 
@@ -23,64 +29,129 @@ struct TFlagScope {
   bool& flag_;
 };
 
+// The document the frames make, each one an 8-bit halftone bitmap as a capture tick left it.
+std::unique_ptr<TGIFImage> BuildDocument(TFrameSource& frames) {
+  TGifAssembler assembler;
+  assembler.BeginDocument();
+  TBitmap bitmap(frames.Width(), frames.Height(), TPixelFormat::Pf8);
+  const size_t width = size_t(frames.Width());
+  std::vector<uint8_t> pixels;
+  uint16_t delayCs = 0;
+  while (frames.Next(pixels, delayCs)) {
+    for (int y = 0; y < frames.Height(); ++y)
+      std::memcpy(bitmap.Row(y), pixels.data() + size_t(y) * width, width);
+    assembler.AppendFrame(bitmap, delayCs);
+  }
+  return assembler.TakeDocument();
+}
+
 }  // namespace
 
 TRecorder::TRecorder() = default;
 TRecorder::~TRecorder() = default;
 
 void TRecorder::AddCapturedFrame(const TBitmap& bitmap) {
-  if (finishing_) return;
+  if (finishing_ || stopped_) return;
   if (!StagingBitmap_) {
-    StagingBitmap_.emplace();
-    StagingBitmap_->SetWidth(bitmap.Width());
-    StagingBitmap_->SetHeight(bitmap.Height());
-    StagingBitmap_->SetPixelFormat(TPixelFormat::Pf8);
-    assembler_.BeginDocument();
+    if (bitmap.IsEmpty()) return;
+    StagingBitmap_.emplace(bitmap.Width(), bitmap.Height(), TPixelFormat::Pf8);
+    StartStore();
+    if (!store_) return;
   }
   StagingBitmap_->Draw(bitmap, 0, 0);
-  assembler_.AppendFrame(*StagingBitmap_, timer_.AsInt());
-  ++FrameTotal_;
+  if (store_->Add(StagingBitmap_->Row(0), StagingBitmap_->Stride(), CaptureDelayCs(timer_.AsInt())))
+    ++FrameTotal_;
+  if (const std::string failure = store_->Failure(); !failure.empty()) return MustStop(failure);
+  std::string count = "Count - " + std::to_string(FrameTotal_);
+  if (const size_t dropped = store_->DroppedFrames())
+    count += " (" + std::to_string(dropped) + " dropped)";
   Raise(OnLabelVisible, true);
-  Raise(OnCountText, "Count - " + std::to_string(FrameTotal_));
+  Raise(OnCountText, count);
+}
+
+void TRecorder::StartStore() {
+  const std::string folder = SpoolFolder.empty() ? ProgramFolder() : SpoolFolder;
+  TFrameStore::TOptions options;
+  options.Overflow =
+      DropFramesWhenBehind ? TFrameStore::TOverflow::Drop : TFrameStore::TOverflow::Wait;
+  const TSpoolHeader header{StagingBitmap_->Width(), StagingBitmap_->Height(),
+                            TPixelKind::Halftone8, int64_t(std::time(nullptr))};
+  try {
+    store_ = std::make_unique<TFrameStore>(
+        AnonymousSpool ? TSpoolFile::CreateAnonymous(folder) : TSpoolFile::CreateNamed(folder),
+        header, options);
+  } catch (const std::exception& error) {
+    MustStop(error.what());
+  }
+}
+
+void TRecorder::MustStop(const std::string& reason) {
+  stopped_ = true;
+  Raise(OnMustStop, reason);
 }
 
 TRecordingResult TRecorder::Finish() {
   if (finishing_) return {};
   TFlagScope finishing(finishing_);
+  TRecordingResult result;
+  result.FrameCount = FrameTotal_;
+  FrameTotal_ = 0;
+  const bool stopReported = std::exchange(stopped_, false);
+  StagingBitmap_.reset();
+  if (const std::unique_ptr<TFrameStore> store = std::move(store_)) {
+    store->Close();
+    // The spool may have failed after the last tick: the frames after are not in the file.
+    if (const std::string failure = store->Failure(); !failure.empty() && !stopReported)
+      Raise(OnMustStop, failure);
+    result = Save(store->File(), outputPath_.AsText());
+  }
+  return Done(result);
+}
 
+TRecordingResult TRecorder::SaveLeftOver(TSpoolFile spool, const std::string& path) {
+  if (finishing_) return {};
+  TFlagScope finishing(finishing_);
+  return Done(Save(spool, path));
+}
+
+TRecordingResult TRecorder::Save(TSpoolFile& spool, const std::string& path) {
   TOptimizationFlags flags = 0;
   if (crop_.AsInt() == 1) flags |= ooCrop;
   if (merge_.AsInt() == 1) flags |= ooMerge;
   if (cleanup_.AsInt() == 1) flags |= ooCleanup;
   if (colorMap_.AsInt() == 1) flags |= ooColorMap;
   TRecordingResult result;
-  result.FrameCount = FrameTotal_;
-  FrameTotal_ = 0;
-  std::unique_ptr<TGIFImage> document = assembler_.TakeDocument();
-
-  if (document && !document->IsEmpty()) {
-    result.Path = outputPath_.AsText();
+  result.Path = path;
+  try {
+    TSpoolReader frames(spool.Fd());
+    result.FrameCount = int(frames.FrameCount());
+    if (frames.FrameCount() == 0) {
+      spool.Remove();
+      return {};
+    }
     Raise(OnProgressVisible, true);
+    std::unique_ptr<TGIFImage> document = BuildDocument(frames);
     document->ProgressHandler = [this](TGIFImage&, TProgressStage stage, int percent,
                                        const std::string&) {
       OnOptimizeProgress(int(stage), percent);
     };
-    try {
-      MergeColorMaps(*document);
-      OptimizeAnimation(*document, flags, TReductionMode(colorReduction_.AsInt()),
-                        TDitherMode::Burkes, 8);
-      document->WriteToFile(result.Path);
-      result.Outcome = TRecordingOutcome::Saved;
-    } catch (const std::bad_alloc&) {
-      result.Outcome = TRecordingOutcome::Failed;
-      result.Reason = "Not enough memory";
-    } catch (const std::exception& error) {
-      result.Outcome = TRecordingOutcome::Failed;
-      result.Reason = error.what();
-    }
+    MergeColorMaps(*document);
+    OptimizeAnimation(*document, flags, TReductionMode(colorReduction_.AsInt()),
+                      TDitherMode::Burkes, 8);
+    document->WriteToFile(path);
+    result.Outcome = TRecordingOutcome::Saved;
+    spool.Remove();
+  } catch (const std::bad_alloc&) {
+    result.Outcome = TRecordingOutcome::Failed;
+    result.Reason = "Not enough memory";
+  } catch (const std::exception& error) {
+    result.Outcome = TRecordingOutcome::Failed;
+    result.Reason = error.what();
   }
-  document.reset();
-  StagingBitmap_.reset();
+  return result;
+}
+
+TRecordingResult TRecorder::Done(const TRecordingResult& result) {
   Raise(OnProgressVisible, false);
   Raise(OnLabelVisible, false);
   Raise(OnDone, result);

@@ -2,14 +2,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "recording/gif_assembler.h"
+#include "recording/spool_file.h"
 #include "shared/bitmap.h"
 #include "shared/shared_values.h"
 
 namespace quillon {
+
+class TFrameStore;
 
 // How one Finish ended.
 enum class TRecordingOutcome {
@@ -25,10 +28,11 @@ struct TRecordingResult {
   int FrameCount = 0;  // frames captured in the recording
 };
 
-// Turns captured bitmaps into one animated GIF: maps each capture to the halftone palette, adds
-// it to the document under construction and, when the recording stops, merges the colour
-// tables, optimises the animation with the settings' flags and writes the file named by
-// "fie_gif".
+// Turns captured bitmaps into one animated GIF: maps each capture to the halftone palette and
+// hands it to a frame store, which keeps it compressed in a spool file; when the recording
+// stops, reads the frames back, merges the colour tables, optimises the animation with the
+// settings' flags and writes the file named by "fie_gif". A saved recording's spool is deleted;
+// one that could not be saved (or a crash) leaves it for the next start to recover.
 //
 // Reads the shared values "Timer", "Crop", "Merge", "Cleanup", "ColorMap", "ColorReduction" and
 // "fie_gif" at the moment of use. Its outputs are the callbacks below; the application connects
@@ -41,16 +45,31 @@ class TRecorder {
   TRecorder& operator=(const TRecorder&) = delete;
 
   // Outputs.
-  std::function<void(const std::string&)> OnCountText;  // "Count - " and the frame count
-  std::function<void(bool)> OnLabelVisible;             // frame count label shown or hidden
-  std::function<void(int)> OnProgress;                  // 0..100, only at multiples of 5
-  std::function<void(bool)> OnProgressVisible;          // progress bar shown or hidden
+  // "Count - " and the frame count, and " (N dropped)" once frames were dropped because the
+  // store fell behind.
+  std::function<void(const std::string&)> OnCountText;
+  std::function<void(bool)> OnLabelVisible;     // frame count label shown or hidden
+  std::function<void(int)> OnProgress;          // 0..100, only at multiples of 5
+  std::function<void(bool)> OnProgressVisible;  // progress bar shown or hidden
   // Every Finish ends with exactly one call, after the progress bar and label are hidden. Only a
   // Saved result means a new file exists at its Path.
   std::function<void(const TRecordingResult&)> OnDone;
   // Lets every pending window message run; called at each progress report while saving, so
   // the window repaints and stays responsive.
   std::function<void()> RunPendingMessages;
+  // Raised once when the recording cannot go on because its frames cannot be kept (a full disk,
+  // an unwritable folder); the text is for the user. Raised from a capture tick, after which
+  // ticks are ignored and the window stops the recording, or from Finish when it happened after
+  // the last tick. Finish saves the frames kept so far.
+  std::function<void(const std::string&)> OnMustStop;
+
+  // Where the spool goes: a hidden file in this folder (the program folder when empty). An
+  // anonymous spool has no name and vanishes with the process (the command-line tool's).
+  std::string SpoolFolder;
+  bool AnonymousSpool = false;
+  // A capture tick never waits: when the store is behind, the frame is dropped (its time goes
+  // to the frame before). Off, a frame waits for the store instead (input faster than real time).
+  bool DropFramesWhenBehind = true;
 
   // One capture tick. The first capture of a recording fixes the frame size; later captures
   // are drawn at (0, 0) onto a bitmap of that size. Ignored while Finish runs.
@@ -61,6 +80,10 @@ class TRecorder {
   // does nothing and returns Outcome NothingRecorded.
   TRecordingResult Finish();
 
+  // Saves a spool left behind by a recording that never finished to `path`, as Finish saves a
+  // recording and with the same outputs; the spool is deleted once saved.
+  TRecordingResult SaveLeftOver(TSpoolFile spool, const std::string& path);
+
   // Installed as the document's progress handler while Finish runs.
   void OnOptimizeProgress(int stage, int percent);
 
@@ -68,12 +91,16 @@ class TRecorder {
   bool IsFinishing() const { return finishing_; }
 
  private:
-  TRecordingResult SaveDocument(TGIFImage& document);
+  void StartStore();
+  void MustStop(const std::string& reason);
+  TRecordingResult Save(TSpoolFile& spool, const std::string& path);
+  TRecordingResult Done(const TRecordingResult& result);
 
   std::optional<TBitmap> StagingBitmap_;
+  std::unique_ptr<TFrameStore> store_;
   int FrameTotal_ = 0;
   bool finishing_ = false;
-  TGifAssembler assembler_;
+  bool stopped_ = false;
 
   SharedValue timer_{"Timer"};
   SharedValue crop_{"Crop"};

@@ -39,6 +39,19 @@ void WritePpm(const TBitmap& bitmap, const fs::path& path) {
     }
 }
 
+// The captures one after the other as raw RGB24, as ffmpeg's rawvideo writes them, and then
+// `extra` bytes of one more frame.
+void WriteRaw(const std::vector<TBitmap>& captures, const fs::path& path, size_t extra = 0) {
+  std::ofstream file(path, std::ios::binary);
+  for (const TBitmap& bitmap : captures)
+    for (int y = 0; y < bitmap.Height(); ++y)
+      for (int x = 0; x < bitmap.Width(); ++x) {
+        const TRgb c = bitmap.PixelColor(x, y);
+        file.put(char(c.r)).put(char(c.g)).put(char(c.b));
+      }
+  for (size_t i = 0; i < extra; ++i) file.put(char(i));
+}
+
 class EncodeCommand : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -109,6 +122,39 @@ TEST_F(EncodeCommand, OptimizeNoneKeepsEveryFrameWhole) {
   EXPECT_EQ(gif.delays, std::vector<int>(captures.size(), 15));
 }
 
+// Frames from a pipe go through the same store and save as images: the files are equal.
+TEST_F(EncodeCommand, RawFramesFromAPipeGiveTheSameFileAsTheImages) {
+  for (const ScreenScenario& scenario : ScreenScenarios()) {
+    SCOPED_TRACE(scenario.name);
+    const fs::path frames = WriteFrames(scenario.captures, scenario.name);
+    WriteRaw(scenario.captures, folder_ / "frames.rgb");
+    const fs::path fromImages = folder_ / "images.gif", fromPipe = folder_ / "pipe.gif";
+    ASSERT_EQ(Run("--timer 100 -o " + fromImages.string() + " " + frames.string()).status, 0);
+    const RunResult run = Run("--raw 64x48 --timer 100 -o " + fromPipe.string() + " - < " +
+                              (folder_ / "frames.rgb").string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(std::to_string(scenario.captures.size()) + " frames"),
+              std::string::npos);
+    EXPECT_TRUE(ReadFile(fromImages) == ReadFile(fromPipe));
+  }
+}
+
+TEST_F(EncodeCommand, AShortLastFrameNamesTheFrameAndItsBytes) {
+  const auto captures = ScreenScenarios()[2].captures;
+  WriteRaw(captures, folder_ / "short.rgb", 100);
+  const fs::path output = folder_ / "out.gif";
+  const RunResult run =
+      Run("--raw 64x48 -o " + output.string() + " - < " + (folder_ / "short.rgb").string());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "quillon-gif: standard input ends inside frame " +
+                         std::to_string(captures.size() + 1) +
+                         ": 100 of its 9216 bytes (64x48 RGB24)\n");
+  EXPECT_FALSE(fs::exists(output));
+  // Nor any spool beside it.
+  for (const auto& entry : fs::directory_iterator(folder_))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+}
+
 struct ErrorCase {
   const char* name;
   std::string arguments;  // $F is the frames folder, $O the output, $D the test folder
@@ -122,6 +168,7 @@ TEST_P(EncodeCommandError, FailsWithOneLineAndNoFile) {
   TBitmap small(10, 10, TPixelFormat::Pf32);
   WritePpm(small, folder_ / "small.ppm");
   std::ofstream(folder_ / "broken.png") << "not an image";
+  WriteRaw(captures, folder_ / "short.rgb", 5);
   std::string arguments = GetParam().arguments;
   const fs::path output = folder_ / "out.gif";
   for (auto [key, value] : {std::pair{std::string("$F"), frames.string()},
@@ -146,7 +193,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"unwritable_output", "-o $D/gone/out.gif $F"},
                       ErrorCase{"output_is_a_folder", "-o $F $F/000.ppm"},
                       ErrorCase{"unknown_step", "--optimize crop,shrink -o $O $F"},
-                      ErrorCase{"no_output", "$F"}),
+                      ErrorCase{"no_output", "$F"},
+                      ErrorCase{"raw_short_last_frame", "--raw 64x48 -o $O - < $D/short.rgb"},
+                      ErrorCase{"raw_no_frames", "--raw 64x48 -o $O - < /dev/null"},
+                      ErrorCase{"raw_from_a_file", "--raw 64x48 -o $O $D/short.rgb"},
+                      ErrorCase{"raw_size_unreadable", "--raw 64by48 -o $O - < $D/short.rgb"},
+                      ErrorCase{"raw_size_zero", "--raw 0x48 -o $O - < $D/short.rgb"},
+                      ErrorCase{"dash_without_raw", "-o $O - < $D/short.rgb"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -20,7 +20,7 @@ class AssemblerDelay : public ::testing::TestWithParam<std::pair<int32_t, int>> 
 TEST_P(AssemblerDelay, TakesTheTimerInHundredthsModulo65536) {
   TGifAssembler assembler;
   assembler.BeginDocument();
-  assembler.AppendFrame(Staging(), GetParam().first);
+  assembler.AppendFrame(Staging(), CaptureDelayCs(GetParam().first));
   const auto document = assembler.TakeDocument();
   EXPECT_EQ(document->Frames[0]->ControlExtension->Delay(), GetParam().second);
 }
@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(, AssemblerDelay,
 TEST(GifAssembler, HandsOverTheDocumentAsACopyWouldLeaveIt) {
   TGifAssembler assembler;
   assembler.BeginDocument();
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(assembler.AppendFrame(Staging(), 150), i);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(assembler.AppendFrame(Staging(), 15), i);
   auto document = assembler.TakeDocument();
   EXPECT_FALSE(assembler.HasDocument());
   EXPECT_EQ(assembler.TakeDocument(), nullptr);

@@ -1,8 +1,6 @@
 // A recording from capture ticks to the written file, read back by giflib.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,7 +8,9 @@
 #include "recorder/giflib_frames.h"
 #include "recorder/screen_scenarios.h"
 #include "recording/recorder.h"
+#include "recording/spool_reader.h"
 #include "shared/shared_values.h"
+#include "support/test_folder.h"
 
 namespace quillon::testing {
 namespace {
@@ -39,17 +39,12 @@ class RecorderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SharedValue::ResetAllForTests();
-    folder_ = fs::temp_directory_path() /
-              ("quillon_recorder_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
     SetSettings(1, 150);
     SharedValue("ColorReduction").Set(2);
     SharedValue("fie_gif").Set(Output());
+    recorder_.SpoolFolder = spoolFolder_.Path().string();
     log_.Connect(recorder_);
   }
-  void TearDown() override { fs::remove_all(folder_); }
 
   static void SetSettings(int32_t flags, int32_t timer) {
     for (const char* name : {"Crop", "Merge", "Cleanup", "ColorMap"}) SharedValue(name).Set(flags);
@@ -62,7 +57,9 @@ class RecorderTest : public ::testing::Test {
     return recorder_.Finish();
   }
 
-  fs::path folder_;
+  TestFolder folderHolder_{"quillon_recorder"};
+  const fs::path& folder_ = folderHolder_.Path();
+  TestFolder spoolFolder_{"quillon_recorder_spool"};
   TRecorder recorder_;
   RecorderLog log_;
 };
@@ -129,6 +126,7 @@ TEST_F(RecorderTest, ThreeTicksGiveThreeLoopingFramesAndACount) {
   ASSERT_EQ(log_.done.size(), 1u);
   EXPECT_EQ(log_.done[0].Outcome, TRecordingOutcome::Saved);
   EXPECT_EQ(recorder_.FrameTotal(), 0);
+  EXPECT_TRUE(FindSpools(spoolFolder_.Path().string()).empty());
 }
 
 // Only the value 1 switches a step on; with every step off the colour tables are still merged.
@@ -193,6 +191,12 @@ TEST_P(RecorderFailure, ReportsTheReasonAndLeavesNoFile) {
   std::vector<fs::path> left;
   for (const auto& entry : fs::recursive_directory_iterator(folder_)) left.push_back(entry.path());
   EXPECT_EQ(left, std::vector<fs::path>{folder_ / "a_folder"});
+  // The frames stay in the spool, for the next start to offer again.
+  const std::vector<std::string> spools = FindSpools(spoolFolder_.Path().string());
+  ASSERT_EQ(spools.size(), 1u);
+  const std::optional<TSpoolFile> spool = TSpoolFile::OpenLeftOver(spools[0]);
+  ASSERT_TRUE(spool);
+  EXPECT_EQ(TSpoolReader(spool->Fd()).FrameCount(), ScreenScenarios()[2].captures.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(, RecorderFailure,

@@ -20,7 +20,9 @@ const std::vector<Command>& Commands() {
        "        images (PNG, BMP, JPEG, PPM; a folder stands for its images in name order)\n"
        "        as the frames of one recording, saved exactly as the recorder saves it;\n"
        "        --timer: capture period in ms (default 150); --optimize: comma list of crop,\n"
-       "        merge, cleanup, colormap, or none (default: all four)",
+       "        merge, cleanup, colormap, or none (default: all four)\n"
+       "encode --raw WxH [--timer MS] [--optimize LIST] -o OUT.gif -\n"
+       "        raw RGB24 frames of W x H from standard input until its end, as one recording",
        EncodeCommand},
   };
   return commands;

@@ -8,10 +8,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "raw_frames.h"
 #include "recording/recorder.h"
 #include "shared/shared_values.h"
 
@@ -26,6 +28,7 @@ struct EncodeOptions {
   bool crop = true, merge = true, cleanup = true, colorMap = true;
   std::string output;
   std::vector<std::string> inputs;
+  std::optional<RawSize> raw;  // frames from standard input
 };
 
 bool IsImageFile(const fs::path& path) {
@@ -121,13 +124,15 @@ EncodeOptions ParseArguments(const Arguments& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const bool hasValue = i + 1 < args.size();
-    if (arg == "--timer" || arg == "--optimize" || arg == "-o") {
+    if (arg == "--timer" || arg == "--optimize" || arg == "-o" || arg == "--raw") {
       if (!hasValue) throw std::runtime_error(arg + " needs a value");
       const std::string& value = args[++i];
       if (arg == "--timer")
         options.timerMs = ParseTimer(value);
       else if (arg == "--optimize")
         ParseOptimize(value, options);
+      else if (arg == "--raw")
+        options.raw = ParseRawSize(value);
       else
         options.output = value;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -137,6 +142,10 @@ EncodeOptions ParseArguments(const Arguments& args) {
     }
   }
   if (options.output.empty()) throw std::runtime_error("no output file (-o OUT.gif)");
+  if (options.raw && options.inputs != std::vector<std::string>{"-"})
+    throw std::runtime_error("--raw reads standard input: give '-' as the only input");
+  if (!options.raw && options.inputs == std::vector<std::string>{"-"})
+    throw std::runtime_error("'-' reads raw frames: give their size with --raw WxH");
   if (options.inputs.empty()) throw std::runtime_error("no input images");
   return options;
 }
@@ -181,11 +190,23 @@ int EncodeCommand(const Arguments& args) {
     std::error_code error;
     if (!fs::is_directory(folder, error))
       return Fail("cannot write '" + options.output + "': no folder '" + folder.string() + "'");
-    const std::vector<std::string> files = ExpandInputs(options.inputs);
+    const std::vector<std::string> files =
+        options.raw ? std::vector<std::string>{} : ExpandInputs(options.inputs);
     SetRecordingSettings(options);
 
     TRecorder recorder;
     recorder.OnProgress = [&](int percent) { bar.Show("saving", percent); };
+    // The frames wait in an unnamed spool beside the output; reading never outruns the store.
+    recorder.SpoolFolder = folder.string();
+    recorder.AnonymousSpool = true;
+    recorder.DropFramesWhenBehind = false;
+    recorder.OnMustStop = [](const std::string& reason) { throw std::runtime_error(reason); };
+    if (options.raw) {
+      RawFrameReader reader(STDIN_FILENO, *options.raw);
+      TBitmap frame;
+      while (reader.Next(frame)) recorder.AddCapturedFrame(frame);
+      if (recorder.FrameTotal() == 0) return Fail("no frames on standard input");
+    }
     int width = 0, height = 0;
     for (size_t i = 0; i < files.size(); ++i) {
       const TBitmap frame = LoadImage(files[i]);

@@ -1,0 +1,98 @@
+// capture_tick_1080p_ms: one capture tick of a 1920 x 1080 area as a recording runs it: the
+// screen copy with the cursor, the halftone mapping and handing the frame to the recorder's store,
+// whose worker compresses it on the same core between ticks. Ticks come every 100 ms and the
+// cursor moves between them; the figure is the mean wall time of a tick.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "recording/recorder.h"
+#include "recording/screen_grabber.h"
+#include "support/own_display.h"
+
+namespace quillon {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kTicks = 50;
+
+// The main window as the grabber sees it: a viewfinder whose see-through area is the screen.
+class TFullScreenWindow : public TRecordingWindow {
+ public:
+  QRect OuterRect() const override { return QRect(-8, -8, 1920 + 16, 1080 + 16 + 30); }
+  QSize ClientSize() const override { return QSize(1920 + 8, 1080 + 8); }
+  void SetViewfinderStyle(bool) override {}
+  void SetShape(const QRegion&) override {}
+  void SetBackground(const QColor&) override {}
+  void MakeTopmost() override {}
+  void SetOuterSize(int, int) override {}
+  ResizeHandler CurrentResizeHandler() const override { return {}; }
+  void SetResizeHandler(ResizeHandler) override {}
+};
+
+void PaintScreen() {
+  const std::string command =
+      "convert -size 1920x1080 plasma:fractal -seed 7 /tmp/quillon_tick_$$.png && "
+      "display -window root /tmp/quillon_tick_$$.png; rm -f /tmp/quillon_tick_$$.png";
+  if (std::system(("sh -c '" + command + "' >/dev/null 2>&1").c_str()) != 0) {
+    // A plain screen still measures the tick.
+  }
+}
+
+void MoveCursor(int tick) {
+  const std::string command = "xdotool mousemove " + std::to_string(200 + tick * 29 % 1500) + " " +
+                              std::to_string(150 + tick * 17 % 800) + " >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) {
+    // A still cursor still measures the tick.
+  }
+}
+
+void CaptureTick(benchmark::State& state) {
+  const std::filesystem::path spool = std::filesystem::temp_directory_path();
+  TFullScreenWindow window;
+  TScreenGrabber grabber(window);
+  double total = 0;
+  int frames = 0;
+  for (auto _ : state) {
+    TRecorder recorder;
+    recorder.SpoolFolder = spool.string();
+    recorder.AnonymousSpool = true;
+    grabber.OnFrame = [&](const TBitmap& frame) { recorder.AddCapturedFrame(frame); };
+    auto due = Clock::now();
+    for (int i = 0; i < kTicks; ++i) {
+      MoveCursor(i);
+      std::this_thread::sleep_until(due += std::chrono::milliseconds(100));
+      const auto start = Clock::now();
+      grabber.CaptureFrame();
+      total += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    }
+    frames += recorder.FrameTotal();
+  }
+  if (frames != kTicks * int(state.iterations()))
+    return state.SkipWithError("the recorder did not take every tick");
+  state.counters["capture_tick_1080p_ms"] = total / (kTicks * double(state.iterations()));
+}
+
+}  // namespace
+}  // namespace quillon
+
+int main(int argc, char** argv) {
+  using namespace quillon;
+  EnsureOwnDisplay(argc, argv);
+  // The grabber reads the display scale from Qt; the offscreen platform answers 1.
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QGuiApplication app(argc, argv);
+  benchmark::RegisterBenchmark("capture_tick_1080p_ms", CaptureTick)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  if (std::getenv("QUILLON_BENCH_XVFB")) PaintScreen();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+class QWidget;
+
+namespace quillon {
+
+// At start-up: for each recording a crash left behind, one plain question whether to save it
+// into Gifs/ (Yes, the default, saves it under the usual name; No deletes it).
+void OfferLeftOverRecordings(QWidget* parent);
+
+}  // namespace quillon

@@ -1,0 +1,193 @@
+#include "recording/frame_store.h"
+
+#include <zstd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "recording/frame_delta.h"
+
+namespace quillon {
+
+namespace {
+
+// zstd's fastest level: screen content still shrinks many times, and the worker keeps up with
+// full-screen changes at capture rates.
+constexpr int kCompressionLevel = 1;
+
+std::string SpoolName(const TSpoolFile& file) {
+  return file.Path().empty() ? std::string("the temporary spool file") : file.Path();
+}
+
+}  // namespace
+
+TFrameStore::TFrameStore(TSpoolFile file, const TSpoolHeader& header, TOptions options)
+    : header_(header), options_(options), file_(std::move(file)) {
+  const auto bytes = EncodeSpoolHeader(header_);
+  if (const int error = file_.Append(bytes.data(), bytes.size()))
+    throw std::runtime_error("Cannot write the recording to " + SpoolName(file_) + ": " +
+                             std::strerror(error));
+  end_ = bytes.size();
+  compressor_ = ZSTD_createCCtx();
+  if (!compressor_) throw std::bad_alloc();
+  lastSync_ = std::chrono::steady_clock::now();
+  worker_ = std::thread([this] { Run(); });
+}
+
+TFrameStore::~TFrameStore() {
+  Close();
+  ZSTD_freeCCtx(static_cast<ZSTD_CCtx*>(compressor_));
+}
+
+bool TFrameStore::Add(const uint8_t* pixels, size_t stride, uint16_t delayCs) {
+  std::unique_lock lock(mutex_);
+  if (closing_ || !failure_.empty()) return false;
+  if (queue_.size() >= options_.QueueBound) {
+    if (options_.Overflow == TOverflow::Drop) {
+      uint16_t& delay = queue_.back().delayCs;
+      delay = uint16_t(std::min(65535, delay + delayCs));
+      ++dropped_;
+      return false;
+    }
+    space_.wait(lock, [&] { return queue_.size() < options_.QueueBound || !failure_.empty(); });
+    if (!failure_.empty()) return false;
+  }
+  TPending frame{{}, delayCs};
+  if (!spare_.empty()) {
+    frame.pixels = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  lock.unlock();
+  const size_t rowBytes = size_t(header_.Width) * size_t(BytesPerPixel(header_.Kind));
+  frame.pixels.resize(header_.FrameBytes());
+  for (int y = 0; y < header_.Height; ++y)
+    std::memcpy(frame.pixels.data() + size_t(y) * rowBytes, pixels + size_t(y) * stride, rowBytes);
+  lock.lock();
+  queue_.push_back(std::move(frame));
+  lock.unlock();
+  work_.notify_one();
+  return true;
+}
+
+void TFrameStore::Close() {
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  work_.notify_one();
+  if (worker_.joinable()) worker_.join();
+}
+
+std::string TFrameStore::Failure() const {
+  std::lock_guard lock(mutex_);
+  return failure_;
+}
+
+size_t TFrameStore::StoredFrames() const {
+  std::lock_guard lock(mutex_);
+  return stored_;
+}
+
+size_t TFrameStore::SyncedFrames() const {
+  std::lock_guard lock(mutex_);
+  return synced_;
+}
+
+size_t TFrameStore::DroppedFrames() const {
+  std::lock_guard lock(mutex_);
+  return dropped_;
+}
+
+void TFrameStore::Run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (queue_.empty()) {
+      if (closing_) break;
+      if (synced_ == stored_) {
+        work_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+      } else if (!work_.wait_until(lock, lastSync_ + options_.SyncEvery,
+                                   [&] { return closing_ || !queue_.empty(); })) {
+        SyncNow(lock);
+      }
+      continue;
+    }
+    TPending frame = std::move(queue_.front());
+    queue_.pop_front();
+    space_.notify_one();
+    if (failure_.empty()) {
+      lock.unlock();
+      const int error = Write(frame);
+      lock.lock();
+      if (error) {
+        Fail(error);
+      } else {
+        ++stored_;
+        if (std::chrono::steady_clock::now() - lastSync_ >= options_.SyncEvery) SyncNow(lock);
+      }
+    }
+    previous_.swap(frame.pixels);
+    if (!frame.pixels.empty()) spare_.push_back(std::move(frame.pixels));
+  }
+  if (failure_.empty() && synced_ != stored_) SyncNow(lock);
+}
+
+int TFrameStore::Write(const TPending& frame) {
+  const int pixelBytes = BytesPerPixel(header_.Kind);
+  const TPixelRect changed = previous_.empty()
+                                 ? TPixelRect{0, 0, header_.Width, header_.Height}
+                                 : ChangedRect(previous_.data(), frame.pixels.data(), header_.Width,
+                                               header_.Height, pixelBytes);
+  TRecordHeader record;
+  record.Index = uint32_t(stored_);
+  record.DelayCs = frame.delayCs;
+  record.Changed = changed;
+  if (!changed.IsEmpty()) {
+    const size_t rawSize = size_t(changed.Width) * size_t(changed.Height) * size_t(pixelBytes);
+    const uint8_t* raw =
+        frame.pixels.data() + size_t(changed.Y) * size_t(header_.Width) * size_t(pixelBytes);
+    if (changed.Width != header_.Width) {
+      block_.resize(rawSize);
+      CopyRectOut(frame.pixels.data(), header_.Width, pixelBytes, changed, block_.data());
+      raw = block_.data();
+    }
+    record_.resize(kRecordHeaderSize + ZSTD_compressBound(rawSize));
+    const size_t packed =
+        ZSTD_compressCCtx(static_cast<ZSTD_CCtx*>(compressor_), record_.data() + kRecordHeaderSize,
+                          record_.size() - kRecordHeaderSize, raw, rawSize, kCompressionLevel);
+    if (ZSTD_isError(packed)) return ENOMEM;
+    record.PayloadSize = uint32_t(packed);
+    record.PayloadCrc = Crc32({record_.data() + kRecordHeaderSize, packed});
+  }
+  record_.resize(kRecordHeaderSize + record.PayloadSize);
+  const auto head = EncodeRecordHeader(record);
+  std::memcpy(record_.data(), head.data(), head.size());
+  if (const int error = file_.Append(record_.data(), record_.size())) {
+    // A record cut short would only be skipped on reading; cutting it here frees its room.
+    file_.TruncateTo(off_t(end_));
+    return error;
+  }
+  end_ += record_.size();
+  return 0;
+}
+
+void TFrameStore::SyncNow(std::unique_lock<std::mutex>& lock) {
+  const size_t stored = stored_;
+  lock.unlock();
+  const int error = file_.Sync();
+  lock.lock();
+  lastSync_ = std::chrono::steady_clock::now();
+  if (error)
+    Fail(error);
+  else
+    synced_ = stored;
+}
+
+void TFrameStore::Fail(int error) {
+  if (failure_.empty())
+    failure_ =
+        "The recording cannot be written to " + SpoolName(file_) + ": " + std::strerror(error);
+  space_.notify_all();
+}
+
+}  // namespace quillon

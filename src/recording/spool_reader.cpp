@@ -1,0 +1,85 @@
+#include "recording/spool_reader.h"
+
+#include <unistd.h>
+#include <zstd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+#include "recording/frame_delta.h"
+
+namespace quillon {
+
+namespace {
+
+std::runtime_error Damaged() {
+  return std::runtime_error("The recording's spool file changed while it was read");
+}
+
+}  // namespace
+
+TSpoolReader::TSpoolReader(int fd) : fd_(fd) {
+  std::vector<uint8_t> bytes;
+  const auto header = ReadAt(0, kSpoolHeaderSize, bytes) ? DecodeSpoolHeader(bytes) : std::nullopt;
+  if (!header) throw std::runtime_error("Not a recording's spool file");
+  header_ = *header;
+  const int pixelBytes = BytesPerPixel(header_.Kind);
+  uint64_t offset = kSpoolHeaderSize;
+  for (;;) {
+    if (!ReadAt(offset, kRecordHeaderSize, bytes)) break;
+    const auto record = DecodeRecordHeader(bytes, header_);
+    if (!record || record->Index != records_.size()) break;
+    const size_t rawSize =
+        size_t(record->Changed.Width) * size_t(record->Changed.Height) * size_t(pixelBytes);
+    // The first frame must cover the whole picture; no payload can exceed zstd's bound.
+    if (records_.empty() && record->Changed != TPixelRect{0, 0, Width(), Height()}) break;
+    if (record->PayloadSize > ZSTD_compressBound(rawSize)) break;
+    const uint64_t payloadOffset = offset + kRecordHeaderSize;
+    if (!ReadAt(payloadOffset, record->PayloadSize, payload_) ||
+        Crc32(payload_) != record->PayloadCrc)
+      break;
+    records_.push_back({*record, payloadOffset});
+    offset = payloadOffset + record->PayloadSize;
+  }
+  completeSize_ = offset;
+  payload_ = {};
+}
+
+void TSpoolReader::Rewind() {
+  next_ = 0;
+}
+
+bool TSpoolReader::Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) {
+  if (next_ == records_.size()) return false;
+  const TEntry& entry = records_[next_];
+  const TPixelRect& changed = entry.record.Changed;
+  const int pixelBytes = BytesPerPixel(header_.Kind);
+  if (next_ == 0) frame_.assign(header_.FrameBytes(), 0);
+  if (!changed.IsEmpty()) {
+    const size_t rawSize = size_t(changed.Width) * size_t(changed.Height) * size_t(pixelBytes);
+    if (!ReadAt(entry.payloadOffset, entry.record.PayloadSize, payload_)) throw Damaged();
+    block_.resize(rawSize);
+    const size_t unpacked =
+        ZSTD_decompress(block_.data(), block_.size(), payload_.data(), payload_.size());
+    if (ZSTD_isError(unpacked) || unpacked != rawSize) throw Damaged();
+    CopyRectIn(block_.data(), changed, header_.Width, pixelBytes, frame_.data());
+  }
+  pixels = frame_;
+  delayCs = entry.record.DelayCs;
+  ++next_;
+  return true;
+}
+
+bool TSpoolReader::ReadAt(uint64_t offset, size_t size, std::vector<uint8_t>& into) const {
+  into.resize(size);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::pread(fd_, into.data() + done, size - done, off_t(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += size_t(got);
+  }
+  return true;
+}
+
+}  // namespace quillon

@@ -1,0 +1,276 @@
+// The recorder over its spool: the same file as the save before the spool, and nothing lost to a
+// kill or a full disk.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "gif/gif_image.h"
+#include "gif/gif_optimizer.h"
+#include "recorder/giflib_frames.h"
+#include "recorder/screen_scenarios.h"
+#include "recording/frame_store.h"
+#include "recording/gif_assembler.h"
+#include "recording/recorder.h"
+#include "recording/spool_reader.h"
+#include "recording/spool_recovery.h"
+#include "shared/shared_values.h"
+#include "support/test_folder.h"
+
+namespace quillon::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// Tick `index` of a recording: a desktop with a square that moves and changes colour.
+TBitmap Tick(int index) {
+  TBitmap bitmap(48, 32, TPixelFormat::Pf32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 48; ++x) bitmap.SetPixelColor(x, y, {uint8_t(x * 5), uint8_t(y * 7), 90});
+  const int left = index * 3 % 42, top = index * 2 % 26;
+  for (int y = top; y < top + 6; ++y)
+    for (int x = left; x < left + 6; ++x)
+      bitmap.SetPixelColor(x, y, {uint8_t(index * 37), 255, uint8_t(index * 11)});
+  return bitmap;
+}
+
+// Screens in 8-bit halftone colours that compress badly, so a small file limit is hit quickly.
+TBitmap NoiseTick(int index) {
+  TBitmap bitmap(64, 48, TPixelFormat::Pf32);
+  uint32_t seed = uint32_t(index) * 2654435761u + 1;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64 * 4; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      bitmap.Row(y)[x] = uint8_t(seed >> 24);
+    }
+  return bitmap;
+}
+
+// The GIF shows these ticks, 15 hundredths each.
+void ExpectShows(const std::string& path, const std::vector<TBitmap>& ticks) {
+  const GiflibAnimation gif = ReadWithGiflib(path);
+  std::vector<std::vector<uint32_t>> expected;
+  for (const TBitmap& tick : ticks) expected.push_back(HalftoneScreen(tick));
+  EXPECT_TRUE(JoinTimeline(gif.frames, gif.delays) ==
+              JoinTimeline(expected, std::vector<int>(expected.size(), 15)));
+}
+
+class RecorderSpoolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SharedValue::ResetAllForTests();
+    for (const char* name : {"Crop", "Merge", "Cleanup", "ColorMap"}) SharedValue(name).Set(1);
+    SharedValue("Timer").Set(150);
+    SharedValue("ColorReduction").Set(2);
+    SharedValue("fie_gif").Set(Output());
+    recorder_.SpoolFolder = Spools();
+  }
+
+  std::string Output() const { return (gifs_ / "recording.gif").string(); }
+  std::string Spools() const { return spools_.Path().string(); }
+
+  // Saves every spool left in the spool folder, answering yes; returns the saves' results.
+  std::vector<TRecordingResult> RecoverAll(std::vector<TLeftOverRecording>* asked = nullptr) {
+    TRecorder recovery;
+    int number = 0;
+    return RecoverLeftOverRecordings(
+        Spools(), recovery,
+        [&](const TLeftOverRecording& found) {
+          if (asked) asked->push_back(found);
+          return true;
+        },
+        [&] { return (gifs_ / ("recovered_" + std::to_string(++number) + ".gif")).string(); });
+  }
+
+  TestFolder gifs_{"quillon_gifs"};
+  TestFolder spools_{"quillon_spools"};
+  TRecorder recorder_;
+};
+
+// The save as it was before the spool: each capture drawn onto one staging bitmap that went
+// straight into the document.
+void PresentSave(const std::vector<TBitmap>& captures, int32_t flags, const std::string& path) {
+  TGifAssembler assembler;
+  TBitmap staging;
+  staging.SetWidth(captures[0].Width());
+  staging.SetHeight(captures[0].Height());
+  staging.SetPixelFormat(TPixelFormat::Pf8);
+  for (const TBitmap& capture : captures) {
+    staging.Draw(capture, 0, 0);
+    assembler.AppendFrame(staging, CaptureDelayCs(150));
+  }
+  const std::unique_ptr<TGIFImage> document = assembler.TakeDocument();
+  MergeColorMaps(*document);
+  OptimizeAnimation(*document, flags == 1 ? ooCrop | ooMerge | ooCleanup | ooColorMap : 0,
+                    TReductionMode(2), TDitherMode::Burkes, 8);
+  document->WriteToFile(path);
+}
+
+TEST_F(RecorderSpoolTest, WritesTheSameBytesAsTheSaveWithoutASpool) {
+  std::vector<ScreenScenario> scenarios = ScreenScenarios();
+  // A later capture smaller than the first leaves the rest of the picture as it was.
+  TBitmap corner(20, 10, TPixelFormat::Pf32);
+  scenarios.push_back({"smaller_capture", {scenarios[3].captures[0], corner, NoiseTick(1)}});
+  for (const ScreenScenario& scenario : scenarios)
+    for (int32_t flags : {1, 0}) {
+      SCOPED_TRACE(scenario.name + (flags ? " optimised" : " plain"));
+      for (const char* name : {"Crop", "Merge", "Cleanup", "ColorMap"})
+        SharedValue(name).Set(flags);
+      for (const TBitmap& capture : scenario.captures) recorder_.AddCapturedFrame(capture);
+      ASSERT_EQ(recorder_.Finish().Outcome, TRecordingOutcome::Saved);
+      const std::string present = (gifs_ / "present.gif").string();
+      PresentSave(scenario.captures, flags, present);
+      EXPECT_TRUE(ReadFile(Output()) == ReadFile(present));
+    }
+}
+
+// A real recording process killed with SIGKILL: the next start saves every frame it had handed
+// over more than a sync period before the kill, in order and with its timing.
+TEST_F(RecorderSpoolTest, ARecordingKilledMidTakeIsRecoveredAtTheNextStart) {
+  int ticks[2];
+  ASSERT_EQ(::pipe(ticks), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ticks[0]);
+    TRecorder recorder;
+    recorder.SpoolFolder = Spools();
+    for (int i = 1;; ++i) {
+      recorder.AddCapturedFrame(Tick(i - 1));
+      if (::write(ticks[1], &i, sizeof i) != sizeof i) ::_exit(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ::close(ticks[1]);
+  int handed = 0, handedEarly = 0;
+  const auto start = Clock::now();
+  // Frames flow on for more than a sync period after the count taken early.
+  while (Clock::now() - start < std::chrono::milliseconds(1800)) {
+    ASSERT_EQ(::read(ticks[0], &handed, sizeof handed), ssize_t(sizeof handed));
+    if (Clock::now() - start < std::chrono::milliseconds(300)) handedEarly = handed;
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(ticks[0]);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_GT(handedEarly, 0);
+
+  std::vector<TLeftOverRecording> asked;
+  const std::vector<TRecordingResult> results = RecoverAll(&asked);
+  ASSERT_EQ(asked.size(), 1u);
+  ASSERT_EQ(results.size(), 1u);
+  ASSERT_EQ(results[0].Outcome, TRecordingOutcome::Saved) << results[0].Reason;
+  const int recovered = results[0].FrameCount;
+  EXPECT_EQ(size_t(recovered), asked[0].FrameCount);
+  EXPECT_GE(recovered, handedEarly);
+  EXPECT_LE(recovered, handed + 1);
+  std::vector<TBitmap> expected;
+  for (int i = 0; i < recovered; ++i) expected.push_back(Tick(i));
+  ExpectShows(results[0].Path, expected);
+  EXPECT_TRUE(FindSpools(Spools()).empty());
+}
+
+TEST_F(RecorderSpoolTest, NoDeletesALeftOverRecordingAndALiveOneIsLeftAlone) {
+  // One left over, one of a recording still running (its store holds the lock), one cut inside
+  // its header.
+  {
+    TRecorder crashed;
+    crashed.SpoolFolder = Spools();
+    crashed.AddCapturedFrame(Tick(0));
+    crashed.AddCapturedFrame(Tick(1));
+  }  // destroyed without Finish: the spool stays, as after a crash
+  recorder_.AddCapturedFrame(Tick(2));
+  std::ofstream(spools_ / ".recording-9.spool") << "QLNS";
+  ASSERT_EQ(FindSpools(Spools()).size(), 3u);
+
+  TRecorder recovery;
+  std::vector<size_t> asked;
+  const auto results = RecoverLeftOverRecordings(
+      Spools(), recovery,
+      [&](const TLeftOverRecording& found) {
+        asked.push_back(found.FrameCount);
+        return false;
+      },
+      [] { return std::string("/nowhere.gif"); });
+  EXPECT_TRUE(results.empty());
+  EXPECT_EQ(asked, std::vector<size_t>{2});
+  // Only the live recording's spool is left, and it still saves.
+  EXPECT_EQ(FindSpools(Spools()).size(), 1u);
+  EXPECT_EQ(fs::directory_iterator(gifs_.Path()), fs::directory_iterator());
+  recorder_.AddCapturedFrame(Tick(3));
+  EXPECT_EQ(recorder_.Finish().Outcome, TRecordingOutcome::Saved);
+  EXPECT_TRUE(FindSpools(Spools()).empty());
+  ExpectShows(Output(), {Tick(2), Tick(3)});
+}
+
+// The file-size limit stands in for a full disk: the spool stops growing, the recording stops
+// with a message, an earlier GIF is untouched, and the frames kept are saved now or at the next
+// start.
+TEST_F(RecorderSpoolTest, AFullDiskStopsTheRecordingAndLosesNothingKept) {
+  const std::string earlier = (gifs_ / "earlier.gif").string();
+  SharedValue("fie_gif").Set(earlier);
+  recorder_.AddCapturedFrame(Tick(0));
+  ASSERT_EQ(recorder_.Finish().Outcome, TRecordingOutcome::Saved);
+  const std::string earlierBytes = ReadFile(earlier);
+  SharedValue("fie_gif").Set(Output());
+
+  std::vector<std::string> stops;
+  recorder_.OnMustStop = [&](const std::string& reason) { stops.push_back(reason); };
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  rlimit limit = old;
+  limit.rlim_cur = 48 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  int ticks = 0;
+  for (; ticks < 400 && stops.empty(); ++ticks) {
+    recorder_.AddCapturedFrame(NoiseTick(ticks));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  recorder_.AddCapturedFrame(NoiseTick(ticks));  // ignored once stopped
+  const TRecordingResult result = recorder_.Finish();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_NE(stops[0].find("cannot be written to " + Spools()), std::string::npos) << stops[0];
+  EXPECT_NE(stops[0].find(std::strerror(EFBIG)), std::string::npos) << stops[0];
+  EXPECT_EQ(ReadFile(earlier), earlierBytes);
+  ASSERT_GT(result.FrameCount, 0);
+  ASSERT_LT(result.FrameCount, ticks);
+  std::vector<TBitmap> kept;
+  for (int i = 0; i < result.FrameCount; ++i) kept.push_back(NoiseTick(i));
+  if (result.Outcome == TRecordingOutcome::Saved) {
+    ExpectShows(Output(), kept);
+    EXPECT_TRUE(FindSpools(Spools()).empty());
+  } else {
+    // The GIF did not fit either: no part of it is left, and the next start saves the frames.
+    ASSERT_EQ(result.Outcome, TRecordingOutcome::Failed);
+    EXPECT_FALSE(fs::exists(Output()));
+    const auto recovered = RecoverAll();
+    ASSERT_EQ(recovered.size(), 1u);
+    ASSERT_EQ(recovered[0].Outcome, TRecordingOutcome::Saved) << recovered[0].Reason;
+    EXPECT_EQ(recovered[0].FrameCount, result.FrameCount);
+    ExpectShows(recovered[0].Path, kept);
+  }
+  EXPECT_EQ(ReadFile(earlier), earlierBytes);
+}
+
+}  // namespace
+}  // namespace quillon::testing

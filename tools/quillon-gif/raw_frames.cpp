@@ -1,0 +1,70 @@
+#include "raw_frames.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "shared/halftone_palette.h"
+
+namespace quillon::cli {
+
+RawSize ParseRawSize(const std::string& text) {
+  const size_t x = text.find('x');
+  auto side = [&](const std::string& digits) {
+    if (digits.empty() || digits.size() > 5 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+      return 0;
+    return std::stoi(digits);
+  };
+  const RawSize size = x == std::string::npos
+                           ? RawSize{}
+                           : RawSize{side(text.substr(0, x)), side(text.substr(x + 1))};
+  if (size.width < 1 || size.height < 1 || size.width > 16384 || size.height > 16384)
+    throw std::runtime_error("--raw wants the frame size as WxH (1 to 16384 each), not '" + text +
+                             "'");
+  return size;
+}
+
+RawFrameReader::RawFrameReader(int fd, RawSize size)
+    : fd_(fd), size_(size), buffer_(size_t(size.width) * size_t(size.height) * 3) {}
+
+bool RawFrameReader::Next(TBitmap& frame) {
+  size_t filled = 0;
+  while (filled < buffer_.size()) {
+    const ssize_t got = ::read(fd_, buffer_.data() + filled, buffer_.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0)
+      throw std::runtime_error("cannot read standard input: " + std::string(std::strerror(errno)));
+    if (got == 0) break;
+    filled += size_t(got);
+  }
+  if (filled == 0) return false;
+  if (filled < buffer_.size())
+    throw std::runtime_error(
+        "standard input ends inside frame " + std::to_string(framesRead_ + 1) + ": " +
+        std::to_string(filled) + " of its " + std::to_string(buffer_.size()) + " bytes (" +
+        std::to_string(size_.width) + "x" + std::to_string(size_.height) + " RGB24)");
+  if (frame.Width() != size_.width || frame.Height() != size_.height ||
+      frame.PixelFormat() != TPixelFormat::Pf8 || frame.Palette().size() != 256) {
+    frame = TBitmap(size_.width, size_.height, TPixelFormat::Pf8);
+    frame.SetPalette({HalftonePalette().begin(), HalftonePalette().end()});
+  }
+  row_.resize(size_t(size_.width) * 4);
+  const uint8_t* in = buffer_.data();
+  for (int y = 0; y < size_.height; ++y) {
+    uint8_t* out = row_.data();
+    for (int x = 0; x < size_.width; ++x, in += 3, out += 4) {
+      out[0] = in[2];
+      out[1] = in[1];
+      out[2] = in[0];
+      out[3] = 0;
+    }
+    MapRowToHalftone(row_.data(), frame.Row(y), size_t(size_.width));
+  }
+  ++framesRead_;
+  return true;
+}
+
+}  // namespace quillon::cli

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "shared/bitmap.h"
+
+namespace quillon::cli {
+
+struct RawSize {
+  int width = 0;
+  int height = 0;
+};
+
+// "WxH", e.g. "1920x1080". Throws std::runtime_error with a message for the user.
+RawSize ParseRawSize(const std::string& text);
+
+// Raw RGB24 frames of one size read one after the other from a file descriptor until its end,
+// as ffmpeg's `-f rawvideo -pix_fmt rgb24` writes them.
+class RawFrameReader {
+ public:
+  RawFrameReader(int fd, RawSize size);
+
+  // The next frame as a capture tick gives it: 8 bits, each pixel the nearest colour of the
+  // halftone palette. False at the end of the input. Throws std::runtime_error when the input ends
+  // inside a frame or cannot be read.
+  bool Next(TBitmap& frame);
+
+ private:
+  int fd_;
+  RawSize size_;
+  std::vector<uint8_t> buffer_;
+  std::vector<uint8_t> row_;  // one row as blue, green, red, unused
+  size_t framesRead_ = 0;
+};
+
+}  // namespace quillon::cli
