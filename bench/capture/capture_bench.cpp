@@ -18,6 +18,7 @@
 
 #include "platform/x11_screen.h"
 #include "recording/screen_grabber.h"
+#include "support/full_screen_window.h"
 
 namespace quillon {
 namespace {
@@ -94,21 +95,6 @@ void CopyVersusFfmpeg(benchmark::State& state) {
   }
   state.counters["capture_copy_vs_ffmpeg"] = total / double(state.iterations());
 }
-
-// The main window as the grabber sees it: a viewfinder whose see-through area is the screen.
-class TFullScreenWindow : public TRecordingWindow {
- public:
-  QRect OuterRect() const override { return QRect(-8, -8, 1920 + 16, 1080 + 16 + 30); }
-  QPoint OuterDeviceOrigin() const override { return OuterRect().topLeft(); }
-  QSize ClientSize() const override { return QSize(1920 + 8, 1080 + 8); }
-  void SetViewfinderStyle(bool) override {}
-  void SetShape(const QRegion&) override {}
-  void SetBackground(const QColor&) override {}
-  void MakeTopmost() override {}
-  void SetOuterSize(int, int) override {}
-  ResizeHandler CurrentResizeHandler() const override { return {}; }
-  void SetResizeHandler(ResizeHandler) override {}
-};
 
 void CaptureFrame(benchmark::State& state) {
   TFullScreenWindow window;

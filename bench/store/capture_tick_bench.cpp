@@ -13,6 +13,7 @@
 
 #include "recording/recorder.h"
 #include "recording/screen_grabber.h"
+#include "support/full_screen_window.h"
 #include "support/own_display.h"
 
 namespace quillon {
@@ -20,20 +21,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kTicks = 50;
-
-// The main window as the grabber sees it: a viewfinder whose see-through area is the screen.
-class TFullScreenWindow : public TRecordingWindow {
- public:
-  QRect OuterRect() const override { return QRect(-8, -8, 1920 + 16, 1080 + 16 + 30); }
-  QSize ClientSize() const override { return QSize(1920 + 8, 1080 + 8); }
-  void SetViewfinderStyle(bool) override {}
-  void SetShape(const QRegion&) override {}
-  void SetBackground(const QColor&) override {}
-  void MakeTopmost() override {}
-  void SetOuterSize(int, int) override {}
-  ResizeHandler CurrentResizeHandler() const override { return {}; }
-  void SetResizeHandler(ResizeHandler) override {}
-};
 
 void PaintScreen() {
   const std::string command =
