@@ -52,6 +52,7 @@ TGifListWindow::TGifListWindow(QWidget* mainWindow, TGifListHooks hooks)
   layout->addWidget(list_);
   layout->addWidget(info_);
 
+  // The menu texts keep their spelling on purpose (docs/compatibility.md).
   contextMenu_->addAction(QStringLiteral("Copy gif file to cliboard"), this,
                           &TGifListWindow::CopyCurrentGif);
   contextMenu_->addSeparator();

@@ -16,6 +16,7 @@ std::string DefaultSettingsText() {
   return text;
 }
 
+// The name's spelling is kept on purpose (docs/compatibility.md).
 std::string SettingsFilePath() {
   return ProgramFolder() + "Setings.ini";
 }

@@ -33,7 +33,7 @@ TSettingsWindow::TSettingsWindow(TSettingsStore& store, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       store_(store) {
-  setWindowTitle(QStringLiteral("Seting"));
+  setWindowTitle(QStringLiteral("Seting"));  // spelt so on purpose: docs/compatibility.md
   setAttribute(Qt::WA_QuitOnClose, false);
   setFont(WindowFont());
   QPalette colors = palette();
