@@ -27,10 +27,22 @@ xcb_connection_t* Connection() {
   return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t Atom(xcb_connection_t* c, std::string_view name) {
+xcb_atom_t InternAtom(xcb_connection_t* c, std::string_view name) {
   TReply<xcb_intern_atom_reply_t> reply(
       xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.data()), nullptr));
   return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// Atoms live as long as the server: each is asked for once, as the capture asks at every tick.
+enum class TAtom { Supported, FrameExtents, RequestFrameExtents, MoveResize, Count };
+
+xcb_atom_t Atom(xcb_connection_t* c, TAtom atom) {
+  static constexpr std::string_view kNames[] = {"_NET_SUPPORTED", "_NET_FRAME_EXTENTS",
+                                                "_NET_REQUEST_FRAME_EXTENTS", "_NET_WM_MOVERESIZE"};
+  static xcb_atom_t atoms[size_t(TAtom::Count)] = {};
+  xcb_atom_t& known = atoms[size_t(atom)];
+  if (known == XCB_ATOM_NONE) known = InternAtom(c, kNames[size_t(atom)]);
+  return known;
 }
 
 xcb_window_t RootOf(xcb_connection_t* c, xcb_window_t window) {
@@ -42,7 +54,7 @@ xcb_window_t RootOf(xcb_connection_t* c, xcb_window_t window) {
 // Whether the running window manager lists `atom` among what it supports.
 bool Supports(xcb_connection_t* c, xcb_window_t root, xcb_atom_t atom) {
   TReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-      c, xcb_get_property(c, 0, root, Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096), nullptr));
+      c, xcb_get_property(c, 0, root, Atom(c, TAtom::Supported), XCB_ATOM_ATOM, 0, 4096), nullptr));
   if (!reply || reply->format != 32) return false;
   const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
   const int count = xcb_get_property_value_length(reply.get()) / 4;
@@ -53,7 +65,7 @@ bool Supports(xcb_connection_t* c, xcb_window_t root, xcb_atom_t atom) {
 
 std::optional<QMargins> ReadFrameExtents(xcb_connection_t* c, xcb_window_t window) {
   TReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-      c, xcb_get_property(c, 0, window, Atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4),
+      c, xcb_get_property(c, 0, window, Atom(c, TAtom::FrameExtents), XCB_ATOM_CARDINAL, 0, 4),
       nullptr));
   if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 16)
     return std::nullopt;
@@ -115,9 +127,9 @@ QMargins RequestFrameExtents(QWidget& window) {
   if (!c) return {};
   const auto id = xcb_window_t(window.winId());
   const xcb_window_t root = RootOf(c, id);
-  const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+  const xcb_atom_t request = Atom(c, TAtom::RequestFrameExtents);
   if (!root || !Supports(c, root, request)) return {};
-  xcb_delete_property(c, id, Atom(c, "_NET_FRAME_EXTENTS"));
+  xcb_delete_property(c, id, Atom(c, TAtom::FrameExtents));
   SendToWindowManager(c, root, id, request, {});
   // The window manager answers by setting the property; give it a moment, not a hang.
   using namespace std::chrono_literals;
@@ -134,7 +146,7 @@ bool StartWindowManagerDrag(const QWidget& window, Qt::Edges edges, QPoint press
   if (!c || !window.internalWinId()) return false;
   const auto id = xcb_window_t(window.internalWinId());
   const xcb_window_t root = RootOf(c, id);
-  const xcb_atom_t moveResize = Atom(c, "_NET_WM_MOVERESIZE");
+  const xcb_atom_t moveResize = Atom(c, TAtom::MoveResize);
   if (!root || !Supports(c, root, moveResize)) return false;
   // The window manager can take the pointer only once the press's implicit grab is given up.
   xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
