@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev
   xvfb xauth xdotool x11-utils fonts-dejavu-core dbus-daemon
   imagemagick gifsicle ffmpeg
+  libwayland-dev wayland-protocols sway swaybg grim xwayland
   clang libclang-rt-14-dev clang-format
 )
 missing=()

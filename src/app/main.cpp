@@ -1,19 +1,10 @@
 #include <QApplication>
 #include <QMessageBox>
-#include <cstdlib>
 #include <cstring>
 
 #include "app/main_window.h"
 #include "app/toolbar_panel.h"
-
-namespace {
-
-bool InWaylandSession() {
-  const char* session = std::getenv("XDG_SESSION_TYPE");
-  return (session && std::strcmp(session, "wayland") == 0) || std::getenv("WAYLAND_DISPLAY");
-}
-
-}  // namespace
+#include "platform/screen_source.h"
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "/ih") == 0) {
@@ -25,18 +16,18 @@ int main(int argc, char** argv) {
     box.exec();
     return 0;
   }
-  // Screen copies need X11: under Wayland the program runs on XWayland.
-  const bool wayland = InWaylandSession();
-  if (wayland && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  // The windows need X11 root coordinates: under Wayland the program runs on XWayland.
+  if (quillon::InWaylandSession() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "xcb");
 
   QApplication app(argc, argv);
   quillon::TMainWindow window;
   app.setWindowIcon(window.windowIcon());  // the Gifs list and the settings window use it too
   window.Startup();
   window.Toolbar().StartupSettings();
-  if (wayland)
+  const std::string screenProblem = window.Toolbar().Grabber().OpenScreen();
+  if (!screenProblem.empty())
     QMessageBox::information(&window, QStringLiteral("Quillon v1.0"),
-                             QStringLiteral("This is a Wayland session: Quillon can record only "
-                                            "the windows of X11 programs (XWayland) here."));
+                             QString::fromStdString(screenProblem));
   return app.exec();
 }
