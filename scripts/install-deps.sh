@@ -9,6 +9,7 @@ packages=(
   xvfb xauth xdotool x11-utils fonts-dejavu-core dbus-daemon
   imagemagick gifsicle ffmpeg
   libwayland-dev wayland-protocols sway swaybg grim xwayland
+  libpipewire-0.3-dev libspa-0.2-dev pipewire wireplumber
   clang libclang-rt-14-dev clang-format
 )
 missing=()

@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/portal_screen_source.h"
 #include "platform/wlr_screen_source.h"
 #include "platform/x11_screen_source.h"
+#include "shared/program_folder.h"
 
 namespace quillon {
 
@@ -15,11 +17,14 @@ bool InWaylandSession() {
 
 TScreenSourceChoice OpenScreenSource() {
   if (!InWaylandSession()) return {std::make_unique<TX11ScreenSource>(), {}};
-  std::string wlrProblem;
+  std::string portalProblem, wlrProblem;
+  if (auto portal = TPortalScreenSource::Open(ProgramFolder() + ".screencast-token", portalProblem))
+    return {std::move(portal), {}};
   if (auto wlr = TWlrScreenSource::Open(nullptr, wlrProblem)) return {std::move(wlr), {}};
   return {std::make_unique<TX11ScreenSource>(),
           "This is a Wayland session, and Quillon found no way to see the screen here (" +
-              wlrProblem + "). It can record only the windows of X11 programs (XWayland)."};
+              portalProblem + "; " + wlrProblem +
+              "). It can record only the windows of X11 programs (XWayland)."};
 }
 
 }  // namespace quillon
