@@ -22,6 +22,7 @@ struct TPipeWireStream::Impl {
   std::condition_variable arrived;
   spa_video_info_raw format{};
   TVideoFrame frame;
+  pw_buffer* held = nullptr;
 
   ~Impl() {
     if (loop) pw_thread_loop_stop(loop);
@@ -39,24 +40,38 @@ struct TPipeWireStream::Impl {
     format = raw;
   }
 
+  // Keeps the newest picture's buffer (the one before goes back to the stream), so a capture
+  // reads it in place rather than every picture being copied.
   void OnProcess() {
-    pw_buffer* buffer = pw_stream_dequeue_buffer(stream);
-    if (!buffer) return;
-    const spa_data& data = buffer->buffer->datas[0];
-    {
-      std::lock_guard lock(mutex);
-      const int width = int(format.size.width), height = int(format.size.height);
-      const size_t stride = data.chunk->stride > 0 ? size_t(data.chunk->stride) : size_t(width) * 4;
-      const bool bgr =
-          format.format == SPA_VIDEO_FORMAT_BGRx || format.format == SPA_VIDEO_FORMAT_BGRA;
-      if (data.data && width > 0 && stride * height <= data.maxsize &&
-          data.chunk->size >= stride * (height - 1) + size_t(width) * 4) {
-        frame.Store(static_cast<const uint8_t*>(data.data) + data.chunk->offset, stride, width,
-                    height, bgr ? TVideoFormat::Bgrx : TVideoFormat::Rgbx);
-        arrived.notify_all();
-      }
+    pw_buffer* newest = nullptr;
+    while (pw_buffer* buffer = pw_stream_dequeue_buffer(stream)) {
+      if (newest) pw_stream_queue_buffer(stream, newest);
+      newest = buffer;
     }
-    pw_stream_queue_buffer(stream, buffer);
+    if (!newest) return;
+    const spa_data& data = newest->buffer->datas[0];
+    std::lock_guard lock(mutex);
+    const int width = int(format.size.width), height = int(format.size.height);
+    const size_t stride = data.chunk->stride > 0 ? size_t(data.chunk->stride) : size_t(width) * 4;
+    const bool bgr =
+        format.format == SPA_VIDEO_FORMAT_BGRx || format.format == SPA_VIDEO_FORMAT_BGRA;
+    if (!data.data || width <= 0 || height <= 0 || stride < size_t(width) * 4 ||
+        size_t(data.chunk->offset) + stride * height > data.maxsize) {
+      pw_stream_queue_buffer(stream, newest);
+      return;
+    }
+    if (held) pw_stream_queue_buffer(stream, held);
+    held = newest;
+    frame.Show(static_cast<const uint8_t*>(data.data) + data.chunk->offset, stride, width, height,
+               bgr ? TVideoFormat::Bgrx : TVideoFormat::Rgbx);
+    arrived.notify_all();
+  }
+
+  void OnRemoveBuffer(pw_buffer* buffer) {
+    std::lock_guard lock(mutex);
+    if (buffer != held) return;
+    held = nullptr;
+    frame.Clear();
   }
 
   static const pw_stream_events kEvents;
@@ -69,6 +84,9 @@ const pw_stream_events TPipeWireStream::Impl::kEvents = [] {
     static_cast<Impl*>(data)->OnParamChanged(id, param);
   };
   events.process = [](void* data) { static_cast<Impl*>(data)->OnProcess(); };
+  events.remove_buffer = [](void* data, pw_buffer* buffer) {
+    static_cast<Impl*>(data)->OnRemoveBuffer(buffer);
+  };
   return events;
 }();
 
