@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/toolbar_panel.h"
 #include "platform/screen_source.h"
+#include "platform/wayland_window.h"
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "/ih") == 0) {
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   quillon::TMainWindow window;
+  quillon::PrepareForWayland(window);
   app.setWindowIcon(window.windowIcon());  // the Gifs list and the settings window use it too
   window.Startup();
   window.Toolbar().StartupSettings();

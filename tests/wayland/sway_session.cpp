@@ -51,8 +51,8 @@ TSwaySession::TSwaySession(const QImage& wallpaper, const std::string& extraConf
     return;
   }
   runtime_ = folder;
-  uid_t uid = getuid();
-  gid_t gid = getgid();
+  uid_t& uid = uid_ = getuid();
+  gid_t& gid = gid_ = getgid();
   if (uid == 0) {
     if (!getpwnam(kUser) && std::system("useradd -m quillon-test >/dev/null 2>&1") != 0) {
       problem_ = "cannot create the user quillon-test";
@@ -78,10 +78,8 @@ TSwaySession::TSwaySession(const QImage& wallpaper, const std::string& extraConf
       << "default_border none\n"
       << "exec echo $DISPLAY > " << runtime_ << "/display\n"
       << extraConfig;
-  for (const auto& entry : fs::directory_iterator(runtime_))
-    if (chown(entry.path().c_str(), uid, gid) != 0) problem_ = "cannot hand over the runtime";
-  if (chown(runtime_.c_str(), uid, gid) != 0 || chmod(runtime_.c_str(), 0700) != 0)
-    problem_ = "cannot hand over the runtime folder";
+  HandOver(runtime_);
+  if (chmod(runtime_.c_str(), 0700) != 0) problem_ = "cannot hand over the runtime folder";
   if (!problem_.empty()) return;
 
   const std::string command = "exec " + asUser_ + "env -i " + Environment() +
@@ -135,6 +133,20 @@ TSwaySession::~TSwaySession() {
   }
 }
 
+std::vector<std::string> TSwaySession::AsUser(std::vector<std::string> argv) const {
+  if (asUser_.empty()) return argv;
+  argv.insert(argv.begin(), {"setpriv", "--reuid=" + std::to_string(uid_),
+                             "--regid=" + std::to_string(gid_), "--clear-groups"});
+  return argv;
+}
+
+void TSwaySession::HandOver(const std::string& path) const {
+  std::error_code ignored;
+  for (const auto& entry : fs::recursive_directory_iterator(path, ignored))
+    if (lchown(entry.path().c_str(), uid_, gid_) != 0) std::perror("chown");
+  if (lchown(path.c_str(), uid_, gid_) != 0) std::perror("chown");
+}
+
 std::string TSwaySession::Environment() const {
   return "PATH=/usr/local/bin:/usr/bin:/bin HOME=" + runtime_ + " XDG_RUNTIME_DIR=" + runtime_ +
          (socket_.empty() ? "" : " WAYLAND_DISPLAY=" + socket_) +
@@ -151,6 +163,16 @@ std::string TSwaySession::Run(const std::string& command, int seconds) const {
     pclose(pipe);
   }
   return output;
+}
+
+bool TSwaySession::SwayMsg(const std::string& arguments) const {
+  for (const auto& entry : fs::directory_iterator(runtime_)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("sway-ipc.", 0) == 0)
+      return Run("swaymsg -s " + entry.path().string() + " " + arguments + " && echo accepted")
+                 .find("accepted") != std::string::npos;
+  }
+  return false;
 }
 
 QImage TSwaySession::Grim(int x, int y, int w, int h) const {

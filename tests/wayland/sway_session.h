@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <string>
+#include <vector>
 
 namespace quillon::testing {
 
@@ -25,9 +26,16 @@ class TSwaySession {
   const std::string& XDisplay() const { return xDisplay_; }
   const std::string& RuntimeFolder() const { return runtime_; }
 
+  // `argv` run as the session's user (through setpriv when running as root).
+  std::vector<std::string> AsUser(std::vector<std::string> argv) const;
+  // Gives `path` and what it holds to the session's user.
+  void HandOver(const std::string& path) const;
+
   // Runs a shell command line as the session's user, in its environment, for at most
   // `seconds`; returns what it printed.
   std::string Run(const std::string& command, int seconds = 20) const;
+  // Runs swaymsg with `arguments` on this session's IPC socket; true when sway accepted it.
+  bool SwayMsg(const std::string& arguments) const;
   // grim's screenshot of an area of the layout; null when grim fails.
   QImage Grim(int x, int y, int w, int h) const;
 
@@ -39,6 +47,8 @@ class TSwaySession {
   std::string xDisplay_;
   std::string problem_;
   std::string asUser_;  // "setpriv ..." when running as root
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
   pid_t sway_ = -1;
 };
 
