@@ -1,8 +1,8 @@
 // A stand-in for xdg-desktop-portal's ScreenCast on a private session bus: it answers
 // CreateSession, SelectSources, Start (through Request objects' Response signals, as the real
 // portal does) and OpenPipeWireRemote, and plays the test pictures on a real PipeWire node.
-// Usage: fake_screencast_portal FOLDER. It writes FOLDER/ready once it owns the portal's name
-// and FOLDER/restore-token with the token SelectSources brought.
+// Usage: fake_screencast_portal FOLDER WIDTH HEIGHT. It writes FOLDER/ready once it owns the
+// portal's name and FOLDER/restore-token with the token SelectSources brought.
 #include <pipewire/pipewire.h>
 #include <spa/param/video/format-utils.h>
 #include <sys/socket.h>
@@ -20,6 +20,7 @@
 #include <QDBusVirtualObject>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -78,6 +79,7 @@ struct TVideoNode {
   pw_stream* stream = nullptr;
   spa_hook listener{};
   spa_source* timer = nullptr;
+  int width = 0, height = 0;
   int number = 0;
   std::atomic<uint32_t> node{SPA_ID_INVALID};
 
@@ -87,14 +89,13 @@ struct TVideoNode {
     if (!buffer) return;
     spa_data& plane = buffer->buffer->datas[0];
     if (plane.data) {
-      const int stride = kPictureWidth * 4;
+      const int stride = d.width * 4;
       auto* bits = static_cast<uint8_t*>(plane.data);
-      for (int y = 0; y < kPictureHeight; ++y)
-        for (int x = 0; x < kPictureWidth; ++x)
-          PicturePixel(d.number, x, y, bits + y * stride + x * 4);
+      for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x) PicturePixel(d.number, x, y, bits + y * stride + x * 4);
       plane.chunk->offset = 0;
       plane.chunk->stride = stride;
-      plane.chunk->size = stride * kPictureHeight;
+      plane.chunk->size = stride * d.height;
       d.number = (d.number + 1) % kPictureCount;
     }
     pw_stream_queue_buffer(d.stream, buffer);
@@ -119,8 +120,8 @@ struct TVideoNode {
     const spa_pod* buffers[] = {static_cast<const spa_pod*>(spa_pod_builder_add_object(
         &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
         SPA_POD_CHOICE_RANGE_Int(4, 2, 8), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1),
-        SPA_PARAM_BUFFERS_size, SPA_POD_Int(kPictureWidth * kPictureHeight * 4),
-        SPA_PARAM_BUFFERS_stride, SPA_POD_Int(kPictureWidth * 4)))};
+        SPA_PARAM_BUFFERS_size, SPA_POD_Int(d.width * d.height * 4), SPA_PARAM_BUFFERS_stride,
+        SPA_POD_Int(d.width * 4)))};
     pw_stream_update_params(d.stream, buffers, 1);
   }
 
@@ -154,7 +155,7 @@ struct TVideoNode {
     pw_stream_add_listener(stream, &listener, &events, this);
     uint8_t podBuffer[512];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(podBuffer, sizeof podBuffer);
-    const spa_rectangle size = SPA_RECTANGLE(kPictureWidth, kPictureHeight);
+    const spa_rectangle size = SPA_RECTANGLE(uint32_t(width), uint32_t(height));
     const spa_fraction rate = SPA_FRACTION(30, 1);
     const spa_pod* formats[] = {static_cast<const spa_pod*>(spa_pod_builder_add_object(
         &builder, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType,
@@ -221,7 +222,7 @@ class TScreenCastPortal : public QDBusVirtualObject {
     } else if (member == QLatin1String("Start")) {
       TStream stream{node_.node.load(), {}};
       stream.properties["position"] = QVariant::fromValue(TPair{0, 0});
-      stream.properties["size"] = QVariant::fromValue(TPair{kPictureWidth, kPictureHeight});
+      stream.properties["size"] = QVariant::fromValue(TPair{node_.width, node_.height});
       stream.properties["source_type"] = uint(1);
       results["streams"] = QVariant::fromValue(QList<TStream>{stream});
       results["restore_token"] = QStringLiteral("fake-token-1");
@@ -249,8 +250,8 @@ class TScreenCastPortal : public QDBusVirtualObject {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: fake_screencast_portal FOLDER\n");
+  if (argc != 4 || std::atoi(argv[2]) <= 0 || std::atoi(argv[3]) <= 0) {
+    std::fprintf(stderr, "usage: fake_screencast_portal FOLDER WIDTH HEIGHT\n");
     return 2;
   }
   QCoreApplication app(argc, argv);
@@ -258,6 +259,8 @@ int main(int argc, char** argv) {
   qDBusRegisterMetaType<TStream>();
   qDBusRegisterMetaType<QList<TStream>>();
   TVideoNode node;
+  node.width = std::atoi(argv[2]);
+  node.height = std::atoi(argv[3]);
   if (!node.Start()) {
     std::fprintf(stderr, "fake portal: no PipeWire\n");
     return 1;

@@ -12,9 +12,12 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 
+#include "fake_portal_session.h"
+#include "picture_sequence.h"
 #include "recorder/giflib_frames.h"
 #include "shared/halftone_palette.h"
 #include "sway_session.h"
@@ -86,15 +89,16 @@ class WaylandAppTest : public ::testing::Test {
     fs::remove_all(folder_);
   }
 
-  // Starts the program on XWayland; `waylandDisplay` is what it takes for the compositor.
-  void StartQuillon(const std::string& waylandDisplay) {
+  // Starts the program on XWayland; `waylandDisplay` is what it takes for the compositor,
+  // `bus` its session bus (by default none, so no portal).
+  void StartQuillon(const std::string& waylandDisplay,
+                    const std::string& bus = "unix:path=/nonexistent/bus") {
     session_->HandOver(folder_.string());
     quillon_ = std::make_unique<TTestDaemon>(
         session_->AsUser({(folder_ / "quillon").string()}),
-        std::vector<std::string>{
-            "DISPLAY=" + session_->XDisplay(), "WAYLAND_DISPLAY=" + waylandDisplay,
-            // No portal: the test's session has no bus.
-            "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus", "QT_QPA_PLATFORM=xcb"},
+        std::vector<std::string>{"DISPLAY=" + session_->XDisplay(),
+                                 "WAYLAND_DISPLAY=" + waylandDisplay,
+                                 "DBUS_SESSION_BUS_ADDRESS=" + bus, "QT_QPA_PLATFORM=xcb"},
         (folder_ / "quillon.log").string());
   }
 
@@ -122,6 +126,36 @@ class WaylandAppTest : public ::testing::Test {
     return TWindowPlace{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
   }
 
+  // The see-through area of the viewfinder once it shows, in layout coordinates.
+  std::optional<TWindowPlace> WaitForHole() const {
+    std::optional<TWindowPlace> window;
+    if (!WaitFor([&] { return (window = FindWindow()).has_value(); }, 20s)) return std::nullopt;
+    return TWindowPlace{window->x + 2 * kEdge, window->y + 2 * kEdge, window->width - 4 * kEdge,
+                        window->height - 4 * kEdge - kToolbar};
+  }
+
+  // Presses Record, waits, presses it again; returns the recording as giflib reads it.
+  testing::GiflibAnimation Record(const TWindowPlace& hole) const {
+    // The pointer stays on the Record button, outside the area.
+    const std::string click = "xdotool mousemove " + std::to_string(hole.x - kEdge + 30 + 10) +
+                              " " + std::to_string(hole.y + hole.height + kEdge + kToolbar / 2) +
+                              " click 1";
+    X(click);
+    std::this_thread::sleep_for(1500ms);
+    X(click);
+    std::vector<fs::path> gifs;
+    WaitFor(
+        [&] {
+          gifs.clear();
+          if (fs::is_directory(folder_ / "Gifs"))
+            for (const auto& entry : fs::directory_iterator(folder_ / "Gifs"))
+              gifs.push_back(entry.path());
+          return !gifs.empty();
+        },
+        60s);
+    return gifs.empty() ? testing::GiflibAnimation() : testing::ReadWithGiflib(gifs[0].string());
+  }
+
   static TSwaySession* session_;
   fs::path folder_;
   std::unique_ptr<TTestDaemon> quillon_;
@@ -136,54 +170,61 @@ uint32_t HalftoneOf(QRgb c) {
 
 TEST_F(WaylandAppTest, ViewfinderFloatsShowsTheScreenAndRecordsItThroughScreencopy) {
   StartQuillon(session_->WaylandDisplay());
-  std::optional<TWindowPlace> window;
-  ASSERT_TRUE(WaitFor([&] { return (window = FindWindow()).has_value(); }, 20s))
-      << "no Quillon window";
+  const std::optional<TWindowPlace> hole = WaitForHole();
+  ASSERT_TRUE(hole) << "no Quillon window";
   EXPECT_TRUE(session_->SwayMsg("[floating title=^Quillon] nop")) << "sway tiles the viewfinder";
-  EXPECT_LT(window->width, kWidth);
+  EXPECT_LT(hole->width, kWidth - 4 * kEdge);
   EXPECT_EQ(WindowsNamed("^Quillon v1.0$").size(), 1u) << "a message came up";
+  ASSERT_GT(hole->width, 0);
+  ASSERT_GT(hole->height, 0);
 
-  const int holeLeft = window->x + 2 * kEdge, holeTop = window->y + 2 * kEdge;
-  const int width = window->width - 4 * kEdge;
-  const int height = window->height - 4 * kEdge - kToolbar;
-  ASSERT_GT(width, 0);
-  ASSERT_GT(height, 0);
-  const QImage beneath = Wallpaper().copy(holeLeft, holeTop, width, height);
-  QImage seen;
+  const QImage beneath = Wallpaper().copy(hole->x, hole->y, hole->width, hole->height);
   EXPECT_TRUE(WaitFor(
-      [&] { return (seen = session_->Grim(holeLeft, holeTop, width, height)) == beneath; }, 10s))
+      [&] { return session_->Grim(hole->x, hole->y, hole->width, hole->height) == beneath; }, 10s))
       << "the hole does not show the wallpaper";
 
-  // Record, wait, Record; the pointer stays on the Record button, outside the area.
-  const int recordX = window->x + kEdge + 30 + 10;
-  const int recordY = window->y + window->height - kEdge - kToolbar / 2;
-  const std::string click =
-      "xdotool mousemove " + std::to_string(recordX) + " " + std::to_string(recordY) + " click 1";
-  X(click);
-  std::this_thread::sleep_for(1500ms);
-  X(click);
-  std::vector<fs::path> gifs;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        gifs.clear();
-        if (fs::is_directory(folder_ / "Gifs"))
-          for (const auto& entry : fs::directory_iterator(folder_ / "Gifs"))
-            gifs.push_back(entry.path());
-        return !gifs.empty();
-      },
-      60s))
-      << "no GIF saved";
-  const auto gif = testing::ReadWithGiflib(gifs[0].string());
-  ASSERT_EQ(gif.width, width);
-  ASSERT_EQ(gif.height, height);
+  const testing::GiflibAnimation gif = Record(*hole);
+  ASSERT_EQ(gif.width, hole->width) << "no GIF saved";
+  ASSERT_EQ(gif.height, hole->height);
   ASSERT_GE(gif.frames.size(), 1u);
+  // The wallpaper holds still: the frames are merged into one.
   for (size_t i = 0; i < gif.frames.size(); ++i) {
     bool same = true;
-    for (int y = 0; y < height && same; ++y)
-      for (int x = 0; x < width && same; ++x)
-        same = gif.frames[i][size_t(y) * width + x] == HalftoneOf(seen.pixel(x, y));
-    EXPECT_TRUE(same) << "frame " << i << " is not what grim sees in the hole";
+    for (int y = 0; y < hole->height && same; ++y)
+      for (int x = 0; x < hole->width && same; ++x)
+        same = gif.frames[i][size_t(y) * hole->width + x] == HalftoneOf(beneath.pixel(x, y));
+    EXPECT_TRUE(same) << "frame " << i << " is not what grim saw in the hole";
   }
+}
+
+TEST_F(WaylandAppTest, RecordsThroughTheScreenCastPortalFirst) {
+  testing::TFakePortalSession portal(kWidth, kHeight);
+  ASSERT_EQ(portal.Problem(), "");
+  std::printf("portal: the test's own ScreenCast portal\n");
+  StartQuillon(session_->WaylandDisplay(), portal.BusAddress());
+  const std::optional<TWindowPlace> hole = WaitForHole();
+  ASSERT_TRUE(hole) << "no Quillon window";
+  EXPECT_EQ(WindowsNamed("^Quillon v1.0$").size(), 1u) << "a message came up";
+
+  const testing::GiflibAnimation gif = Record(*hole);
+  ASSERT_EQ(gif.width, hole->width) << "no GIF saved";
+  ASSERT_EQ(gif.height, hole->height);
+  ASSERT_GE(gif.frames.size(), 2u);
+  // Each frame is one of the played pictures cut to the hole (not the wallpaper wlr-screencopy
+  // would see), mapped to the halftone palette; they move on.
+  std::set<int> shown;
+  for (size_t i = 0; i < gif.frames.size(); ++i) {
+    const int number = testing::ShownPicture(
+        hole->x, hole->y, hole->width, hole->height, kWidth, kHeight,
+        [&](int x, int y) { return gif.frames[i][size_t(y) * hole->width + x]; },
+        [](uint32_t rgb) { return HalftoneOf(qRgb(rgb >> 16, rgb >> 8 & 0xFF, rgb & 0xFF)); });
+    EXPECT_GE(number, 0) << "frame " << i << " is not a played picture cut to the hole";
+    shown.insert(number);
+  }
+  EXPECT_GE(shown.size(), 2u);
+  std::string token;
+  std::getline(std::ifstream(folder_ / ".screencast-token"), token);
+  EXPECT_EQ(token, "fake-token-1") << "the restore token is not kept in the program folder";
 }
 
 TEST_F(WaylandAppTest, SaysSoWhenNothingCanSeeTheScreen) {
