@@ -13,16 +13,16 @@
 #include <memory>
 #include <set>
 
-#include "fake_portal_session.h"
 #include "picture_sequence.h"
 #include "platform/portal_screen_source.h"
 #include "platform/screen_source.h"
+#include "portal_session.h"
 #include "shared/program_folder.h"
 
 namespace quillon {
 namespace {
 
-using testing::TFakePortalSession;
+using testing::TPortalSession;
 
 constexpr int kPictureWidth = 320;
 constexpr int kPictureHeight = 200;
@@ -40,7 +40,7 @@ int ShownPicture(const TScreenPixels& pixels, int x, int y) {
 class PortalTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    portal_ = new TFakePortalSession(kPictureWidth, kPictureHeight);
+    portal_ = TPortalSession::Fake(kPictureWidth, kPictureHeight).release();
     setenv("DBUS_SESSION_BUS_ADDRESS", portal_->BusAddress().c_str(), 1);
     // A Wayland session without a compositor to reach: only the portal can see the screen.
     setenv("WAYLAND_DISPLAY", (portal_->Folder() + "/no-compositor").c_str(), 1);
@@ -56,9 +56,9 @@ class PortalTest : public ::testing::Test {
   }
   void SetUp() override { ASSERT_EQ(portal_->Problem(), ""); }
 
-  static TFakePortalSession* portal_;
+  static TPortalSession* portal_;
 };
-TFakePortalSession* PortalTest::portal_ = nullptr;
+TPortalSession* PortalTest::portal_ = nullptr;
 
 TEST_F(PortalTest, CopiesThePlayedPicturesCroppedToTheArea) {
   std::printf("portal: the test's own ScreenCast portal\n");

@@ -16,8 +16,8 @@
 #include <string>
 #include <thread>
 
-#include "fake_portal_session.h"
 #include "picture_sequence.h"
+#include "portal_session.h"
 #include "recorder/giflib_frames.h"
 #include "shared/halftone_palette.h"
 #include "sway_session.h"
@@ -197,11 +197,22 @@ TEST_F(WaylandAppTest, ViewfinderFloatsShowsTheScreenAndRecordsItThroughScreenco
   }
 }
 
+// Against the real xdg-desktop-portal-wlr where it can start a screen cast (it needs a GPU),
+// else against the test's own portal.
 TEST_F(WaylandAppTest, RecordsThroughTheScreenCastPortalFirst) {
-  testing::TFakePortalSession portal(kWidth, kHeight);
-  ASSERT_EQ(portal.Problem(), "");
-  std::printf("portal: the test's own ScreenCast portal\n");
-  StartQuillon(session_->WaylandDisplay(), portal.BusAddress());
+  std::unique_ptr<testing::TPortalSession> portal =
+      testing::TPortalSession::Wlr(session_->WaylandDisplay(), "HEADLESS-1");
+  std::string refusal;
+  const bool real = portal->Problem().empty() && portal->StartsScreenCast(refusal);
+  if (real) {
+    std::printf("portal: the real xdg-desktop-portal-wlr\n");
+  } else {
+    std::printf("portal: the test's own ScreenCast portal (xdg-desktop-portal-wlr: %s)\n",
+                (portal->Problem() + refusal).c_str());
+    portal = testing::TPortalSession::Fake(kWidth, kHeight);
+  }
+  ASSERT_EQ(portal->Problem(), "");
+  StartQuillon(session_->WaylandDisplay(), portal->BusAddress());
   const std::optional<TWindowPlace> hole = WaitForHole();
   ASSERT_TRUE(hole) << "no Quillon window";
   EXPECT_EQ(WindowsNamed("^Quillon v1.0$").size(), 1u) << "a message came up";
@@ -209,22 +220,35 @@ TEST_F(WaylandAppTest, RecordsThroughTheScreenCastPortalFirst) {
   const testing::GiflibAnimation gif = Record(*hole);
   ASSERT_EQ(gif.width, hole->width) << "no GIF saved";
   ASSERT_EQ(gif.height, hole->height);
-  ASSERT_GE(gif.frames.size(), 2u);
-  // Each frame is one of the played pictures cut to the hole (not the wallpaper wlr-screencopy
-  // would see), mapped to the halftone palette; they move on.
+  ASSERT_GE(gif.frames.size(), 1u);
+  std::string token;
+  std::getline(std::ifstream(folder_ / ".screencast-token"), token);
+  EXPECT_NE(token, "") << "the restore token is not kept in the program folder";
+  const QImage beneath = Wallpaper().copy(hole->x, hole->y, hole->width, hole->height);
   std::set<int> shown;
   for (size_t i = 0; i < gif.frames.size(); ++i) {
+    const auto pixel = [&](int x, int y) { return gif.frames[i][size_t(y) * hole->width + x]; };
+    if (real) {
+      // The real portal shows the wallpaper through the hole.
+      bool same = true;
+      for (int y = 0; y < hole->height && same; ++y)
+        for (int x = 0; x < hole->width && same; ++x)
+          same = pixel(x, y) == HalftoneOf(beneath.pixel(x, y));
+      EXPECT_TRUE(same) << "frame " << i << " is not the wallpaper in the hole";
+      continue;
+    }
+    // Each frame is one of the played pictures cut to the hole (not the wallpaper
+    // wlr-screencopy would see), mapped to the halftone palette; they move on.
     const int number = testing::ShownPicture(
-        hole->x, hole->y, hole->width, hole->height, kWidth, kHeight,
-        [&](int x, int y) { return gif.frames[i][size_t(y) * hole->width + x]; },
+        hole->x, hole->y, hole->width, hole->height, kWidth, kHeight, pixel,
         [](uint32_t rgb) { return HalftoneOf(qRgb(rgb >> 16, rgb >> 8 & 0xFF, rgb & 0xFF)); });
     EXPECT_GE(number, 0) << "frame " << i << " is not a played picture cut to the hole";
     shown.insert(number);
   }
-  EXPECT_GE(shown.size(), 2u);
-  std::string token;
-  std::getline(std::ifstream(folder_ / ".screencast-token"), token);
-  EXPECT_EQ(token, "fake-token-1") << "the restore token is not kept in the program folder";
+  if (!real) {
+    EXPECT_GE(shown.size(), 2u);
+    EXPECT_EQ(token, "fake-token-1");
+  }
 }
 
 TEST_F(WaylandAppTest, SaysSoWhenNothingCanSeeTheScreen) {
