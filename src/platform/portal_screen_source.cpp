@@ -23,7 +23,9 @@ std::unique_ptr<TPortalScreenSource> TPortalScreenSource::Open(const std::string
 
 TScreenPixels TPortalScreenSource::CopyArea(int x, int y, int w, int h) {
   TScreenPixels pixels;
-  stream_->WithLatestFrame(kFirstFrameTimeoutMs, [&](TVideoFrame& frame) {
+  // No waiting here: a stream that stopped (the user ended the sharing) must not stall the
+  // capture timer; the area is then empty.
+  stream_->WithLatestFrame(0, [&](TVideoFrame& frame) {
     const int viewWidth = cast_.width > 0 ? cast_.width : frame.Width();
     const int viewHeight = cast_.height > 0 ? cast_.height : frame.Height();
     pixels = frame.CopyArea(x - cast_.x, y - cast_.y, w, h, viewWidth, viewHeight);

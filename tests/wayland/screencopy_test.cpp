@@ -84,6 +84,28 @@ TEST_F(ScreencopyTest, CopiesWhatGrimSeesAndBlackOffTheScreen) {
   EXPECT_EQ(source->CopyArea(0, 0, 0, 10).bits, nullptr);
 }
 
+TEST(ScaledScreencopyTest, SamplesAnOutputScaledByTwoDownToItsLogicalSize) {
+  TSwaySession session(Wallpaper(), "output HEADLESS-1 scale 2\n");
+  ASSERT_EQ(session.Problem(), "");
+  constexpr int kLogicalWidth = kWidth / 2, kLogicalHeight = kHeight / 2;
+  // grim gives the output's own pixels, twice the logical size each way.
+  QImage full;
+  for (int tries = 0; tries < 100; ++tries) {
+    full = session.Grim(0, 0, kLogicalWidth, kLogicalHeight);
+    if (full.size() == QSize(kWidth, kHeight) && full.pixel(110, 70) == qRgb(255, 0, 0)) break;
+    usleep(100000);
+  }
+  ASSERT_EQ(full.size(), QSize(kWidth, kHeight));
+  std::string problem;
+  auto source = TWlrScreenSource::Open(session.WaylandDisplay().c_str(), problem);
+  ASSERT_TRUE(source) << problem;
+  const QImage copied = ToImage(source->CopyArea(30, 20, 100, 80));
+  ASSERT_EQ(copied.size(), QSize(100, 80));
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 100; ++x)
+      ASSERT_EQ(copied.pixel(x, y), full.pixel(2 * (30 + x), 2 * (20 + y))) << x << "," << y;
+}
+
 TEST_F(ScreencopyTest, WaylandSessionWithoutPortalChoosesScreencopy) {
   setenv("WAYLAND_DISPLAY", session_->WaylandDisplay().c_str(), 1);
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillon-bus", 1);
