@@ -24,10 +24,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   quillon::TMainWindow window;
   quillon::PrepareForWayland(window);
+  // Before the window shows: on a Wayland session the screen-cast portal may ask the user, and
+  // nothing may record meanwhile.
+  const std::string screenProblem = window.Toolbar().Grabber().OpenScreen();
   app.setWindowIcon(window.windowIcon());  // the Gifs list and the settings window use it too
   window.Startup();
   window.Toolbar().StartupSettings();
-  const std::string screenProblem = window.Toolbar().Grabber().OpenScreen();
   if (!screenProblem.empty())
     QMessageBox::information(&window, QStringLiteral("Quillon v1.0"),
                              QString::fromStdString(screenProblem));

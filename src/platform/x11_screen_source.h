@@ -9,7 +9,6 @@ namespace quillon {
 class TX11ScreenSource : public TScreenSource {
  public:
   explicit TX11ScreenSource(const char* display = nullptr) : screen_(display) {}
-  bool IsOpen() const { return screen_.IsOpen(); }
   TScreenPixels CopyArea(int x, int y, int w, int h) override;
 
  private:

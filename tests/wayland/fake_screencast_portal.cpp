@@ -184,10 +184,9 @@ int ConnectToPipeWire() {
   return -1;
 }
 
-class TScreenCastPortal : public QDBusVirtualObject {
+class TFakeScreenCast : public QDBusVirtualObject {
  public:
-  TScreenCastPortal(TVideoNode& node, std::string folder)
-      : node_(node), folder_(std::move(folder)) {}
+  TFakeScreenCast(TVideoNode& node, std::string folder) : node_(node), folder_(std::move(folder)) {}
 
   QString introspect(const QString&) const override { return {}; }
 
@@ -271,7 +270,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string folder = argv[1];
-  TScreenCastPortal portal(node, folder);
+  TFakeScreenCast portal(node, folder);
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.registerVirtualObject("/org/freedesktop/portal/desktop", &portal,
                                  QDBusConnection::SubPath) ||
