@@ -54,13 +54,15 @@ TSwaySession::TSwaySession(const QImage& wallpaper, const std::string& extraConf
   uid_t& uid = uid_ = getuid();
   gid_t& gid = gid_ = getgid();
   if (uid == 0) {
-    if (!getpwnam(kUser) && std::system("useradd -m quillon-test >/dev/null 2>&1") != 0) {
-      problem_ = "cannot create the user quillon-test";
-      return;
+    // Test programs run side by side may both find the user missing: one useradd then fails on
+    // the other's lock, and the user appears a moment later.
+    for (int tries = 0; tries < 20 && !getpwnam(kUser); ++tries) {
+      if (std::system("useradd -m quillon-test >/dev/null 2>&1") == 0) break;
+      std::this_thread::sleep_for(250ms);
     }
     const passwd* user = getpwnam(kUser);
     if (!user) {
-      problem_ = "no user quillon-test";
+      problem_ = "cannot create the user quillon-test";
       return;
     }
     uid = user->pw_uid;
