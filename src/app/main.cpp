@@ -2,7 +2,6 @@
 #include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,13 +9,10 @@
 #include "app/main_window.h"
 #include "app/recovery_prompt.h"
 #include "app/toolbar_panel.h"
+#include "platform/screen_source.h"
+#include "platform/wayland_window.h"
 
 namespace {
-
-bool InWaylandSession() {
-  const char* session = std::getenv("XDG_SESSION_TYPE");
-  return (session && std::strcmp(session, "wayland") == 0) || std::getenv("WAYLAND_DISPLAY");
-}
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -63,20 +59,23 @@ int main(int argc, char** argv) {
     box.exec();
     return 0;
   }
-  // Screen copies need X11: under Wayland the program runs on XWayland.
-  const bool wayland = InWaylandSession();
-  if (wayland && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  // The windows need X11 root coordinates: under Wayland the program runs on XWayland.
+  if (quillon::InWaylandSession() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "xcb");
 
   QApplication app(argc, argv);
   qInstallMessageHandler(qtMessageHandler);
   quillon::TMainWindow window;
+  quillon::PrepareForWayland(window);
+  // Before the window shows: on a Wayland session the screen-cast portal may ask the user, and
+  // nothing may record meanwhile.
+  const std::string screenProblem = window.Toolbar().Grabber().OpenScreen();
   app.setWindowIcon(window.windowIcon());  // the Gifs list and the settings window use it too
   window.Startup();
   window.Toolbar().StartupSettings();
   quillon::OfferLeftOverRecordings(&window);
-  if (wayland)
+  if (!screenProblem.empty())
     QMessageBox::information(&window, QStringLiteral("Quillon v1.0"),
-                             QStringLiteral("This is a Wayland session: Quillon can record only "
-                                            "the windows of X11 programs (XWayland) here."));
+                             QString::fromStdString(screenProblem));
   return app.exec();
 }

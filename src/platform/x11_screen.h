@@ -5,17 +5,9 @@
 #include <memory>
 #include <vector>
 
-namespace quillon {
+#include "platform/screen_pixels.h"
 
-// A rectangle of device pixels on the screen, 32 bits a pixel (blue, green, red, unused), rows
-// from the top. Points to memory owned by the TX11Screen that produced it, valid until its next
-// copy.
-struct TScreenPixels {
-  uint8_t* bits = nullptr;
-  size_t stride = 0;
-  int width = 0;
-  int height = 0;
-};
+namespace quillon {
 
 // The mouse cursor as X draws it: premultiplied ARGB pixels, the pointer position in screen
 // device pixels and the hotspot within the image.

@@ -4,7 +4,6 @@
 #include <QScreen>
 #include <cstring>
 
-#include "platform/x11_screen.h"
 #include "shared/halftone_palette.h"
 
 namespace quillon {
@@ -30,17 +29,19 @@ TDeviceRect TScreenGrabber::CurrentCaptureArea() const {
   return device;
 }
 
+std::string TScreenGrabber::OpenScreen() {
+  TScreenSourceChoice choice = OpenScreenSource();
+  screen_ = std::move(choice.source);
+  return choice.message;
+}
+
 const TBitmap& TScreenGrabber::GrabArea(const TDeviceRect& device, TDepth depth) {
-  if (!screen_) screen_ = std::make_unique<TX11Screen>();
-  const TScreenPixels pixels =
-      screen_->CopyArea(device.x, device.y, device.width, device.height, &cursor_);
+  if (!screen_) OpenScreen();
+  const TScreenPixels pixels = screen_->CopyArea(device.x, device.y, device.width, device.height);
   if (!pixels.bits) {
     grabbed_ = TBitmap();
     return grabbed_;
   }
-  // Cursor positions from X are device pixels already.
-  DrawCursor(cursor_, cursor_.x - device.x - cursor_.hotX, cursor_.y - device.y - cursor_.hotY,
-             pixels);
 
   const TPixelFormat format = depth == TDepth::Halftone8 ? TPixelFormat::Pf8 : TPixelFormat::Pf32;
   if (grabbed_.Width() != pixels.width || grabbed_.Height() != pixels.height ||

@@ -2,8 +2,9 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
-#include "platform/x11_screen.h"
+#include "platform/screen_source.h"
 #include "recording/capture_geometry.h"
 #include "recording/recording_window.h"
 #include "shared/bitmap.h"
@@ -35,12 +36,14 @@ class TScreenGrabber {
   // The area with the cursor drawn in; empty when the area is empty or the screen cannot be
   // read. The result is reused by the next grab.
   const TBitmap& GrabArea(const TDeviceRect& device, TDepth depth);
+  // Picks the screen source now rather than at the first grab (on a Wayland session the
+  // screen-cast portal may ask the user). Returns what the user should be told, or "".
+  std::string OpenScreen();
 
  private:
   TRecordingWindow& window_;
   SharedValue mode_{kModeValue};
-  std::unique_ptr<TX11Screen> screen_;
-  TCursorImage cursor_;
+  std::unique_ptr<TScreenSource> screen_;
   TBitmap grabbed_;
 };
 

@@ -1,0 +1,151 @@
+#include "platform/pipewire_stream.h"
+
+#include <pipewire/pipewire.h>
+#include <spa/param/video/format-utils.h>
+#include <spa/param/video/raw.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace quillon {
+
+struct TPipeWireStream::Impl {
+  pw_thread_loop* loop = nullptr;
+  pw_context* context = nullptr;
+  pw_core* core = nullptr;
+  pw_stream* stream = nullptr;
+  spa_hook listener{};
+
+  std::mutex mutex;
+  std::condition_variable arrived;
+  spa_video_info_raw format{};
+  TVideoFrame frame;
+  pw_buffer* held = nullptr;
+
+  ~Impl() {
+    if (loop) pw_thread_loop_stop(loop);
+    if (stream) pw_stream_destroy(stream);
+    if (core) pw_core_disconnect(core);
+    if (context) pw_context_destroy(context);
+    if (loop) pw_thread_loop_destroy(loop);
+  }
+
+  void OnParamChanged(uint32_t id, const spa_pod* param) {
+    if (!param || id != SPA_PARAM_Format) return;
+    spa_video_info_raw raw{};
+    if (spa_format_video_raw_parse(param, &raw) < 0) return;
+    std::lock_guard lock(mutex);
+    format = raw;
+  }
+
+  // Keeps the newest picture's buffer (the one before goes back to the stream), so a capture
+  // reads it in place rather than every picture being copied.
+  void OnProcess() {
+    pw_buffer* newest = nullptr;
+    while (pw_buffer* buffer = pw_stream_dequeue_buffer(stream)) {
+      if (newest) pw_stream_queue_buffer(stream, newest);
+      newest = buffer;
+    }
+    if (!newest) return;
+    const spa_data& data = newest->buffer->datas[0];
+    std::lock_guard lock(mutex);
+    const int width = int(format.size.width), height = int(format.size.height);
+    const size_t stride = data.chunk->stride > 0 ? size_t(data.chunk->stride) : size_t(width) * 4;
+    const bool bgr =
+        format.format == SPA_VIDEO_FORMAT_BGRx || format.format == SPA_VIDEO_FORMAT_BGRA;
+    if (!data.data || width <= 0 || height <= 0 || stride < size_t(width) * 4 ||
+        size_t(data.chunk->offset) + stride * height > data.maxsize) {
+      pw_stream_queue_buffer(stream, newest);
+      return;
+    }
+    if (held) pw_stream_queue_buffer(stream, held);
+    held = newest;
+    frame.Show(static_cast<const uint8_t*>(data.data) + data.chunk->offset, stride, width, height,
+               bgr ? TVideoFormat::Bgrx : TVideoFormat::Rgbx);
+    arrived.notify_all();
+  }
+
+  void OnRemoveBuffer(pw_buffer* buffer) {
+    std::lock_guard lock(mutex);
+    if (buffer != held) return;
+    held = nullptr;
+    frame.Clear();
+  }
+
+  static const pw_stream_events kEvents;
+};
+
+const pw_stream_events TPipeWireStream::Impl::kEvents = [] {
+  pw_stream_events events{};
+  events.version = PW_VERSION_STREAM_EVENTS;
+  events.param_changed = [](void* data, uint32_t id, const spa_pod* param) {
+    static_cast<Impl*>(data)->OnParamChanged(id, param);
+  };
+  events.process = [](void* data) { static_cast<Impl*>(data)->OnProcess(); };
+  events.remove_buffer = [](void* data, pw_buffer* buffer) {
+    static_cast<Impl*>(data)->OnRemoveBuffer(buffer);
+  };
+  return events;
+}();
+
+TPipeWireStream::TPipeWireStream(int fd, uint32_t node) : impl_(std::make_unique<Impl>()) {
+  pw_init(nullptr, nullptr);
+  Impl& d = *impl_;
+  d.loop = pw_thread_loop_new("quillon-capture", nullptr);
+  d.context = d.loop ? pw_context_new(pw_thread_loop_get_loop(d.loop), nullptr, 0) : nullptr;
+  if (!d.context || pw_thread_loop_start(d.loop) < 0) {
+    close(fd);
+    return;
+  }
+  pw_thread_loop_lock(d.loop);
+  d.core = pw_context_connect_fd(d.context, fd, nullptr, 0);
+  if (d.core) {
+    d.stream = pw_stream_new(d.core, "Quillon",
+                             pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY,
+                                               "Capture", PW_KEY_MEDIA_ROLE, "Screen", nullptr));
+  }
+  if (d.stream) {
+    pw_stream_add_listener(d.stream, &d.listener, &Impl::kEvents, &d);
+    uint8_t podBuffer[1024];
+    spa_pod_builder builder = SPA_POD_BUILDER_INIT(podBuffer, sizeof podBuffer);
+    const spa_rectangle smallest = SPA_RECTANGLE(1, 1), usual = SPA_RECTANGLE(1920, 1080),
+                        largest = SPA_RECTANGLE(16384, 16384);
+    const spa_fraction slowest = SPA_FRACTION(0, 1), usualRate = SPA_FRACTION(30, 1),
+                       fastest = SPA_FRACTION(1000, 1);
+    const spa_pod* params[] = {static_cast<const spa_pod*>(spa_pod_builder_add_object(
+        &builder, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType,
+        SPA_POD_Id(SPA_MEDIA_TYPE_video), SPA_FORMAT_mediaSubtype,
+        SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
+        SPA_POD_CHOICE_ENUM_Id(5, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx,
+                               SPA_VIDEO_FORMAT_BGRA, SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA),
+        SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&usual, &smallest, &largest),
+        SPA_FORMAT_VIDEO_framerate,
+        SPA_POD_CHOICE_RANGE_Fraction(&usualRate, &slowest, &fastest)))};
+    if (pw_stream_connect(d.stream, PW_DIRECTION_INPUT, node,
+                          pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
+                          params, 1) < 0) {
+      pw_stream_destroy(d.stream);
+      d.stream = nullptr;
+    }
+  }
+  pw_thread_loop_unlock(d.loop);
+}
+
+TPipeWireStream::~TPipeWireStream() = default;
+
+bool TPipeWireStream::IsOpen() const {
+  return impl_->stream != nullptr;
+}
+
+bool TPipeWireStream::WithLatestFrame(int timeoutMs, const std::function<void(TVideoFrame&)>& use) {
+  std::unique_lock lock(impl_->mutex);
+  if (!impl_->arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [&] { return !impl_->frame.IsEmpty(); }))
+    return false;
+  use(impl_->frame);
+  return true;
+}
+
+}  // namespace quillon

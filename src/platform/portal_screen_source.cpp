@@ -1,0 +1,36 @@
+#include "platform/portal_screen_source.h"
+
+namespace quillon {
+
+namespace {
+constexpr int kFirstFrameTimeoutMs = 3000;
+}
+
+std::unique_ptr<TPortalScreenSource> TPortalScreenSource::Open(const std::string& tokenFile,
+                                                               std::string& problem) {
+  std::unique_ptr<TPortalScreenSource> source(new TPortalScreenSource(tokenFile));
+  const std::optional<TScreenCast> cast = source->portal_.Start(problem);
+  if (!cast) return nullptr;
+  source->cast_ = *cast;
+  source->stream_ = std::make_unique<TPipeWireStream>(cast->fd, cast->node);
+  if (!source->stream_->IsOpen() ||
+      !source->stream_->WithLatestFrame(kFirstFrameTimeoutMs, [](TVideoFrame&) {})) {
+    problem = "the screen-cast portal's stream shows no picture";
+    return nullptr;
+  }
+  return source;
+}
+
+TScreenPixels TPortalScreenSource::CopyArea(int x, int y, int w, int h) {
+  TScreenPixels pixels;
+  // No waiting here: a stream that stopped (the user ended the sharing) must not stall the
+  // capture timer; the area is then empty.
+  stream_->WithLatestFrame(0, [&](TVideoFrame& frame) {
+    const int viewWidth = cast_.width > 0 ? cast_.width : frame.Width();
+    const int viewHeight = cast_.height > 0 ? cast_.height : frame.Height();
+    pixels = frame.CopyArea(x - cast_.x, y - cast_.y, w, h, viewWidth, viewHeight);
+  });
+  return pixels;
+}
+
+}  // namespace quillon

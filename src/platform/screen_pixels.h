@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quillon {
+
+// A rectangle of device pixels on the screen, 32 bits a pixel (blue, green, red, unused), rows
+// from the top. Points to memory owned by the source that produced it, valid until its next
+// copy.
+struct TScreenPixels {
+  uint8_t* bits = nullptr;
+  size_t stride = 0;
+  int width = 0;
+  int height = 0;
+};
+
+}  // namespace quillon

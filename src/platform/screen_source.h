@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/screen_pixels.h"
+
+namespace quillon {
+
+// Where screen copies come from: the X server, the screen-cast portal or a wlroots compositor.
+// Areas are in X11 root device pixels, the coordinates the windows know (through XWayland on a
+// Wayland session).
+class TScreenSource {
+ public:
+  virtual ~TScreenSource() = default;
+  // Copies w x h device pixels from (x, y) with the mouse cursor drawn in; the part off the
+  // screen is black. Empty when w or h is not positive or the screen cannot be read.
+  virtual TScreenPixels CopyArea(int x, int y, int w, int h) = 0;
+};
+
+struct TScreenSourceChoice {
+  std::unique_ptr<TScreenSource> source;
+  // For the user when the source cannot see the whole screen (or none works); else empty.
+  std::string message;
+};
+
+bool InWaylandSession();
+
+// An X11 session reads the X server. A Wayland session asks the screen-cast portal, else uses
+// wlr-screencopy, else reads the X server (only X11 windows show) and says so.
+TScreenSourceChoice OpenScreenSource();
+
+}  // namespace quillon

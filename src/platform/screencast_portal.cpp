@@ -1,0 +1,203 @@
+#include "platform/screencast_portal.h"
+
+#include <unistd.h>
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
+#include <QDBusVariant>
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
+#include <QVariantMap>
+#include <fstream>
+
+namespace quillon {
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kScreenCast = QStringLiteral("org.freedesktop.portal.ScreenCast");
+constexpr int kCallTimeoutMs = 5000;
+// Start may show the user a dialog.
+constexpr int kStartTimeoutMs = 120000;
+
+constexpr uint kMonitorSource = 1;
+constexpr uint kHiddenCursor = 1;
+constexpr uint kEmbeddedCursor = 2;
+constexpr uint kPersistUntilRevoked = 2;
+
+struct TResponse {
+  bool answered = false;
+  uint code = 2;
+  QVariantMap results;
+};
+
+// Catches the Response signal of one portal Request.
+class TRequestWaiter : public QObject {
+  Q_OBJECT
+ public:
+  TResponse response;
+  QEventLoop loop;
+
+ public slots:
+  void OnResponse(uint code, const QVariantMap& results) {
+    response = {true, code, results};
+    loop.quit();
+  }
+};
+
+QVariant Property(QDBusConnection& bus, const QString& name) {
+  QDBusMessage get = QDBusMessage::createMethodCall(
+      kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+  get.setArguments({kScreenCast, name});
+  const QDBusMessage reply = bus.call(get, QDBus::Block, kCallTimeoutMs);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+  return reply.arguments().first().value<QDBusVariant>().variant();
+}
+
+// Calls a ScreenCast method that answers through a Request object and waits for its Response.
+TResponse CallRequest(QDBusConnection& bus, const QString& method, QVariantList arguments,
+                      QVariantMap options, int timeoutMs, std::string& problem) {
+  static int requests = 0;
+  const QString token = QStringLiteral("quillon%1").arg(++requests);
+  options[QStringLiteral("handle_token")] = token;
+  const QString sender = bus.baseService().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
+  const QString path = kPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
+  TRequestWaiter waiter;
+  // Listening before the call, so an early Response is not missed.
+  bus.connect(kService, path, QStringLiteral("org.freedesktop.portal.Request"),
+              QStringLiteral("Response"), &waiter, SLOT(OnResponse(uint, QVariantMap)));
+  QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kScreenCast, method);
+  arguments << options;
+  call.setArguments(arguments);
+  const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
+  if (reply.type() != QDBusMessage::ReplyMessage) {
+    problem = "the screen-cast portal refused " + method.toStdString() + " (" +
+              reply.errorMessage().toStdString() + ")";
+    return {};
+  }
+  if (!waiter.response.answered) {
+    QTimer::singleShot(timeoutMs, &waiter.loop, &QEventLoop::quit);
+    waiter.loop.exec();
+  }
+  bus.disconnect(kService, path, QStringLiteral("org.freedesktop.portal.Request"),
+                 QStringLiteral("Response"), &waiter, SLOT(OnResponse(uint, QVariantMap)));
+  if (!waiter.response.answered)
+    problem = "the screen-cast portal did not answer " + method.toStdString();
+  else if (waiter.response.code == 1)
+    problem = "screen sharing was cancelled";
+  else if (waiter.response.code != 0)
+    problem = "the screen-cast portal refused " + method.toStdString();
+  return waiter.response;
+}
+
+// The first stream of Start's results: a(ua{sv}) with the node and its place.
+bool ReadFirstStream(const QVariant& streams, TScreenCast& cast) {
+  if (!streams.canConvert<QDBusArgument>()) return false;
+  const QDBusArgument argument = streams.value<QDBusArgument>();
+  argument.beginArray();
+  bool found = false;
+  if (!argument.atEnd()) {
+    QVariantMap properties;
+    argument.beginStructure();
+    argument >> cast.node >> properties;
+    argument.endStructure();
+    const auto pair = [&](const char* key, int& first, int& second) {
+      const QVariant value = properties.value(QString::fromLatin1(key));
+      if (!value.canConvert<QDBusArgument>()) return;
+      const QDBusArgument inner = value.value<QDBusArgument>();
+      inner.beginStructure();
+      inner >> first >> second;
+      inner.endStructure();
+    };
+    pair("position", cast.x, cast.y);
+    pair("size", cast.width, cast.height);
+    found = true;
+  }
+  // The other streams are not read: one monitor was asked for.
+  return found;
+}
+
+}  // namespace
+
+TScreenCastPortal::TScreenCastPortal(std::string tokenFile) : tokenFile_(std::move(tokenFile)) {}
+
+TScreenCastPortal::~TScreenCastPortal() {
+  if (session_.empty()) return;
+  QDBusConnection::sessionBus().call(
+      QDBusMessage::createMethodCall(kService, QString::fromStdString(session_),
+                                     QStringLiteral("org.freedesktop.portal.Session"),
+                                     QStringLiteral("Close")),
+      QDBus::NoBlock);
+}
+
+std::optional<TScreenCast> TScreenCastPortal::Start(std::string& problem) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) {
+    problem = "no D-Bus session bus";
+    return std::nullopt;
+  }
+  const QVariant cursorModes = Property(bus, QStringLiteral("AvailableCursorModes"));
+  if (!cursorModes.isValid()) {
+    problem = "no screen-cast portal";
+    return std::nullopt;
+  }
+  const uint version = Property(bus, QStringLiteral("version")).toUInt();
+
+  const TResponse created =
+      CallRequest(bus, QStringLiteral("CreateSession"), {},
+                  {{QStringLiteral("session_handle_token"), QStringLiteral("quillon")}},
+                  kCallTimeoutMs, problem);
+  if (created.code != 0) return std::nullopt;
+  session_ = created.results.value(QStringLiteral("session_handle")).toString().toStdString();
+  const QDBusObjectPath session(QString::fromStdString(session_));
+
+  QVariantMap selection{{QStringLiteral("types"), kMonitorSource},
+                        {QStringLiteral("multiple"), false},
+                        {QStringLiteral("cursor_mode"),
+                         cursorModes.toUInt() & kEmbeddedCursor ? kEmbeddedCursor : kHiddenCursor}};
+  if (version >= 4) {
+    selection[QStringLiteral("persist_mode")] = kPersistUntilRevoked;
+    std::string token;
+    std::getline(std::ifstream(tokenFile_), token);
+    if (!token.empty()) selection[QStringLiteral("restore_token")] = QString::fromStdString(token);
+  }
+  if (CallRequest(bus, QStringLiteral("SelectSources"), {QVariant::fromValue(session)}, selection,
+                  kCallTimeoutMs, problem)
+          .code != 0)
+    return std::nullopt;
+
+  const TResponse started =
+      CallRequest(bus, QStringLiteral("Start"), {QVariant::fromValue(session), QString()}, {},
+                  kStartTimeoutMs, problem);
+  if (started.code != 0) return std::nullopt;
+  TScreenCast cast;
+  if (!ReadFirstStream(started.results.value(QStringLiteral("streams")), cast)) {
+    problem = "the screen-cast portal gave no stream";
+    return std::nullopt;
+  }
+  const QString token = started.results.value(QStringLiteral("restore_token")).toString();
+  if (!token.isEmpty()) std::ofstream(tokenFile_) << token.toStdString() << '\n';
+
+  QDBusMessage open = QDBusMessage::createMethodCall(kService, kPath, kScreenCast,
+                                                     QStringLiteral("OpenPipeWireRemote"));
+  open.setArguments({QVariant::fromValue(session), QVariantMap()});
+  const QDBusMessage remote = bus.call(open, QDBus::Block, kCallTimeoutMs);
+  const QDBusUnixFileDescriptor fd =
+      remote.arguments().isEmpty() ? QDBusUnixFileDescriptor()
+                                   : remote.arguments().first().value<QDBusUnixFileDescriptor>();
+  if (remote.type() != QDBusMessage::ReplyMessage || !fd.isValid()) {
+    problem = "the screen-cast portal gave no PipeWire connection";
+    return std::nullopt;
+  }
+  cast.fd = dup(fd.fileDescriptor());
+  return cast;
+}
+
+}  // namespace quillon
+
+#include "screencast_portal.moc"

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quillon {
+
+// What the screen-cast portal hands over for one monitor: a PipeWire remote (a file descriptor
+// the caller owns), the node that plays the monitor, and where the monitor lies in the
+// compositor's logical layout (size 0 when the portal does not say).
+struct TScreenCast {
+  int fd = -1;
+  uint32_t node = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// A session of org.freedesktop.portal.ScreenCast on the session bus: one monitor, the cursor
+// drawn into the pictures. The portal's restore token is kept in `tokenFile`, so the user is
+// asked only the first time. Closing the object closes the session.
+class TScreenCastPortal {
+ public:
+  explicit TScreenCastPortal(std::string tokenFile);
+  ~TScreenCastPortal();
+  TScreenCastPortal(const TScreenCastPortal&) = delete;
+  TScreenCastPortal& operator=(const TScreenCastPortal&) = delete;
+
+  // Runs CreateSession, SelectSources, Start and OpenPipeWireRemote; nullopt with `problem`
+  // set when the portal is missing, refuses or the user cancels.
+  std::optional<TScreenCast> Start(std::string& problem);
+
+ private:
+  std::string tokenFile_;
+  std::string session_;
+};
+
+}  // namespace quillon

@@ -1,0 +1,283 @@
+// A stand-in for xdg-desktop-portal's ScreenCast on a private session bus: it answers
+// CreateSession, SelectSources, Start (through Request objects' Response signals, as the real
+// portal does) and OpenPipeWireRemote, and plays the test pictures on a real PipeWire node.
+// Usage: fake_screencast_portal FOLDER WIDTH HEIGHT. It writes FOLDER/ready once it owns the
+// portal's name and FOLDER/restore-token with the token SelectSources brought.
+#include <pipewire/pipewire.h>
+#include <spa/param/video/format-utils.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "picture_sequence.h"
+
+namespace {
+
+using namespace quillon::testing;
+
+struct TPair {
+  int first = 0, second = 0;
+};
+struct TStream {
+  uint node = 0;
+  QVariantMap properties;
+};
+
+QDBusArgument& operator<<(QDBusArgument& out, const TPair& pair) {
+  out.beginStructure();
+  out << pair.first << pair.second;
+  out.endStructure();
+  return out;
+}
+const QDBusArgument& operator>>(const QDBusArgument& in, TPair& pair) {
+  in.beginStructure();
+  in >> pair.first >> pair.second;
+  in.endStructure();
+  return in;
+}
+QDBusArgument& operator<<(QDBusArgument& out, const TStream& stream) {
+  out.beginStructure();
+  out << stream.node << stream.properties;
+  out.endStructure();
+  return out;
+}
+const QDBusArgument& operator>>(const QDBusArgument& in, TStream& stream) {
+  in.beginStructure();
+  in >> stream.node >> stream.properties;
+  in.endStructure();
+  return in;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(TPair)
+Q_DECLARE_METATYPE(TStream)
+
+namespace {
+
+// The PipeWire node: drives itself at 30 pictures a second, each the next of the sequence.
+struct TVideoNode {
+  pw_thread_loop* loop = nullptr;
+  pw_context* context = nullptr;
+  pw_core* core = nullptr;
+  pw_stream* stream = nullptr;
+  spa_hook listener{};
+  spa_source* timer = nullptr;
+  int width = 0, height = 0;
+  int number = 0;
+  std::atomic<uint32_t> node{SPA_ID_INVALID};
+
+  static void OnProcess(void* data) {
+    auto& d = *static_cast<TVideoNode*>(data);
+    pw_buffer* buffer = pw_stream_dequeue_buffer(d.stream);
+    if (!buffer) return;
+    spa_data& plane = buffer->buffer->datas[0];
+    if (plane.data) {
+      const int stride = d.width * 4;
+      auto* bits = static_cast<uint8_t*>(plane.data);
+      for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x) PicturePixel(d.number, x, y, bits + y * stride + x * 4);
+      plane.chunk->offset = 0;
+      plane.chunk->stride = stride;
+      plane.chunk->size = stride * d.height;
+      d.number = (d.number + 1) % kPictureCount;
+    }
+    pw_stream_queue_buffer(d.stream, buffer);
+  }
+
+  static void OnStateChanged(void* data, pw_stream_state, pw_stream_state state, const char*) {
+    auto& d = *static_cast<TVideoNode*>(data);
+    if (state == PW_STREAM_STATE_PAUSED || state == PW_STREAM_STATE_STREAMING)
+      d.node = pw_stream_get_node_id(d.stream);
+    pw_loop_update_timer(pw_thread_loop_get_loop(d.loop), d.timer, nullptr, nullptr, false);
+    if (state == PW_STREAM_STATE_STREAMING) {
+      timespec period{0, 33'000'000};
+      pw_loop_update_timer(pw_thread_loop_get_loop(d.loop), d.timer, &period, &period, false);
+    }
+  }
+
+  static void OnParamChanged(void* data, uint32_t id, const spa_pod* param) {
+    auto& d = *static_cast<TVideoNode*>(data);
+    if (!param || id != SPA_PARAM_Format) return;
+    uint8_t podBuffer[256];
+    spa_pod_builder builder = SPA_POD_BUILDER_INIT(podBuffer, sizeof podBuffer);
+    const spa_pod* buffers[] = {static_cast<const spa_pod*>(spa_pod_builder_add_object(
+        &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
+        SPA_POD_CHOICE_RANGE_Int(4, 2, 8), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1),
+        SPA_PARAM_BUFFERS_size, SPA_POD_Int(d.width * d.height * 4), SPA_PARAM_BUFFERS_stride,
+        SPA_POD_Int(d.width * 4)))};
+    pw_stream_update_params(d.stream, buffers, 1);
+  }
+
+  bool Start() {
+    pw_init(nullptr, nullptr);
+    loop = pw_thread_loop_new("fake-portal", nullptr);
+    context = pw_context_new(pw_thread_loop_get_loop(loop), nullptr, 0);
+    if (pw_thread_loop_start(loop) < 0) return false;
+    pw_thread_loop_lock(loop);
+    core = pw_context_connect(context, nullptr, 0);
+    if (!core) {
+      pw_thread_loop_unlock(loop);
+      return false;
+    }
+    timer = pw_loop_add_timer(
+        pw_thread_loop_get_loop(loop),
+        [](void* data, uint64_t) {
+          pw_stream_trigger_process(static_cast<TVideoNode*>(data)->stream);
+        },
+        this);
+    stream = pw_stream_new(core, "quillon-test-pictures",
+                           pw_properties_new(PW_KEY_MEDIA_CLASS, "Video/Source", nullptr));
+    static pw_stream_events events = [] {
+      pw_stream_events e{};
+      e.version = PW_VERSION_STREAM_EVENTS;
+      e.state_changed = OnStateChanged;
+      e.param_changed = OnParamChanged;
+      e.process = OnProcess;
+      return e;
+    }();
+    pw_stream_add_listener(stream, &listener, &events, this);
+    uint8_t podBuffer[512];
+    spa_pod_builder builder = SPA_POD_BUILDER_INIT(podBuffer, sizeof podBuffer);
+    const spa_rectangle size = SPA_RECTANGLE(uint32_t(width), uint32_t(height));
+    const spa_fraction rate = SPA_FRACTION(30, 1);
+    const spa_pod* formats[] = {static_cast<const spa_pod*>(spa_pod_builder_add_object(
+        &builder, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType,
+        SPA_POD_Id(SPA_MEDIA_TYPE_video), SPA_FORMAT_mediaSubtype,
+        SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
+        SPA_POD_Id(SPA_VIDEO_FORMAT_BGRx), SPA_FORMAT_VIDEO_size, SPA_POD_Rectangle(&size),
+        SPA_FORMAT_VIDEO_framerate, SPA_POD_Fraction(&rate)))};
+    const int connected = pw_stream_connect(
+        stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
+        pw_stream_flags(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS), formats, 1);
+    pw_thread_loop_unlock(loop);
+    return connected >= 0;
+  }
+};
+
+// A new connection to the PipeWire daemon, for OpenPipeWireRemote.
+int ConnectToPipeWire() {
+  const char* folder = std::getenv("PIPEWIRE_RUNTIME_DIR");
+  if (!folder) folder = std::getenv("XDG_RUNTIME_DIR");
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s/pipewire-0", folder ? folder : "");
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+  if (fd >= 0) close(fd);
+  return -1;
+}
+
+class TFakeScreenCast : public QDBusVirtualObject {
+ public:
+  TFakeScreenCast(TVideoNode& node, std::string folder) : node_(node), folder_(std::move(folder)) {}
+
+  QString introspect(const QString&) const override { return {}; }
+
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    const QString member = message.member();
+    const QList<QVariant> args = message.arguments();
+    QDBusConnection bus(connection);
+    if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
+      const QString name = args.value(1).toString();
+      const uint value = name == QLatin1String("version")     ? 4
+                         : name.startsWith("AvailableCursor") ? 3
+                                                              : 1;
+      bus.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
+      return true;
+    }
+    if (message.interface() == QLatin1String("org.freedesktop.portal.Session")) {
+      bus.send(message.createReply());
+      return true;
+    }
+    const QVariantMap options =
+        args.isEmpty() ? QVariantMap() : qdbus_cast<QVariantMap>(args.last());
+    const QString sender = message.service().mid(1).replace('.', '_');
+    const QString request = "/org/freedesktop/portal/desktop/request/" + sender + "/" +
+                            options.value("handle_token").toString();
+    QVariantMap results;
+    if (member == QLatin1String("CreateSession")) {
+      results["session_handle"] = "/org/freedesktop/portal/desktop/session/" + sender + "/" +
+                                  options.value("session_handle_token").toString();
+    } else if (member == QLatin1String("SelectSources")) {
+      std::ofstream(folder_ + "/restore-token")
+          << options.value("restore_token").toString().toStdString();
+    } else if (member == QLatin1String("Start")) {
+      TStream stream{node_.node.load(), {}};
+      stream.properties["position"] = QVariant::fromValue(TPair{0, 0});
+      stream.properties["size"] = QVariant::fromValue(TPair{node_.width, node_.height});
+      stream.properties["source_type"] = uint(1);
+      results["streams"] = QVariant::fromValue(QList<TStream>{stream});
+      results["restore_token"] = QStringLiteral("fake-token-1");
+    } else if (member == QLatin1String("OpenPipeWireRemote")) {
+      const int fd = ConnectToPipeWire();
+      bus.send(message.createReply(QVariant::fromValue(QDBusUnixFileDescriptor(fd))));
+      if (fd >= 0) close(fd);
+      return true;
+    } else {
+      return false;
+    }
+    bus.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+    QDBusMessage response =
+        QDBusMessage::createSignal(request, "org.freedesktop.portal.Request", "Response");
+    response << uint(0) << results;
+    bus.send(response);
+    return true;
+  }
+
+ private:
+  TVideoNode& node_;
+  std::string folder_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4 || std::atoi(argv[2]) <= 0 || std::atoi(argv[3]) <= 0) {
+    std::fprintf(stderr, "usage: fake_screencast_portal FOLDER WIDTH HEIGHT\n");
+    return 2;
+  }
+  QCoreApplication app(argc, argv);
+  qDBusRegisterMetaType<TPair>();
+  qDBusRegisterMetaType<TStream>();
+  qDBusRegisterMetaType<QList<TStream>>();
+  TVideoNode node;
+  node.width = std::atoi(argv[2]);
+  node.height = std::atoi(argv[3]);
+  if (!node.Start()) {
+    std::fprintf(stderr, "fake portal: no PipeWire\n");
+    return 1;
+  }
+  for (int tries = 0; node.node == SPA_ID_INVALID && tries < 200; ++tries) usleep(25000);
+  if (node.node == SPA_ID_INVALID) {
+    std::fprintf(stderr, "fake portal: the video node did not appear\n");
+    return 1;
+  }
+  const std::string folder = argv[1];
+  TFakeScreenCast portal(node, folder);
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.registerVirtualObject("/org/freedesktop/portal/desktop", &portal,
+                                 QDBusConnection::SubPath) ||
+      !bus.registerService("org.freedesktop.portal.Desktop")) {
+    std::fprintf(stderr, "fake portal: cannot take the portal's name\n");
+    return 1;
+  }
+  std::ofstream(folder + "/ready") << node.node << '\n';
+  return app.exec();
+}

@@ -1,0 +1,103 @@
+// The portal source against a ScreenCast portal of our own on a private session bus, which
+// plays known pictures on a real PipeWire node (pipewire and wireplumber daemons of the test's
+// own). The real xdg-desktop-portal-wlr cannot Start without a GPU, so it is not used here.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+
+#include "picture_sequence.h"
+#include "platform/portal_screen_source.h"
+#include "platform/screen_source.h"
+#include "portal_session.h"
+#include "shared/program_folder.h"
+
+namespace quillon {
+namespace {
+
+using testing::TPortalSession;
+
+constexpr int kPictureWidth = 320;
+constexpr int kPictureHeight = 200;
+
+int ShownPicture(const TScreenPixels& pixels, int x, int y) {
+  return testing::ShownPicture(
+      x, y, pixels.width, pixels.height, kPictureWidth, kPictureHeight,
+      [&](int column, int row) {
+        const uint8_t* p = pixels.bits + row * pixels.stride + column * 4;
+        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+      },
+      [](uint32_t rgb) { return rgb; });
+}
+
+class PortalTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    portal_ = TPortalSession::Fake(kPictureWidth, kPictureHeight).release();
+    setenv("DBUS_SESSION_BUS_ADDRESS", portal_->BusAddress().c_str(), 1);
+    // A Wayland session without a compositor to reach: only the portal can see the screen.
+    setenv("WAYLAND_DISPLAY", (portal_->Folder() + "/no-compositor").c_str(), 1);
+    SetProgramFolder(portal_->Folder() + "/");
+    static int argc = 1;
+    static char name[] = "portal_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);  // QtDBus delivers signals through it
+  }
+  static void TearDownTestSuite() {
+    delete portal_;
+    portal_ = nullptr;
+  }
+  void SetUp() override { ASSERT_EQ(portal_->Problem(), ""); }
+
+  static TPortalSession* portal_;
+};
+TPortalSession* PortalTest::portal_ = nullptr;
+
+TEST_F(PortalTest, CopiesThePlayedPicturesCroppedToTheArea) {
+  std::printf("portal: the test's own ScreenCast portal\n");
+  const TScreenSourceChoice choice = OpenScreenSource();
+  ASSERT_EQ(choice.message, "");
+  ASSERT_NE(dynamic_cast<TPortalScreenSource*>(choice.source.get()), nullptr);
+  struct Case {
+    int x, y, w, h;
+  } cases[] = {
+      {0, 0, kPictureWidth, kPictureHeight},              // the whole monitor
+      {37, 11, 101, 63},                                  // across the numbered band
+      {kPictureWidth - 40, kPictureHeight - 30, 70, 50},  // past the corner: black there
+  };
+  for (const Case& c : cases) {
+    std::set<int> seen;
+    for (int copy = 0; copy < 30 && seen.size() < 2; ++copy) {
+      const TScreenPixels pixels = choice.source->CopyArea(c.x, c.y, c.w, c.h);
+      ASSERT_EQ(pixels.width, c.w);
+      const int shown = ShownPicture(pixels, c.x, c.y);
+      ASSERT_GE(shown, 0) << "copy " << copy << " of " << c.x << "," << c.y;
+      seen.insert(shown);
+      usleep(40000);
+    }
+    EXPECT_EQ(seen.size(), 2u) << "the pictures do not move on";
+  }
+}
+
+TEST_F(PortalTest, KeepsTheRestoreTokenForTheNextSession) {
+  const std::string tokenFile = portal_->Folder() + "/.screencast-token";
+  std::filesystem::remove(tokenFile);
+  std::string problem;
+  ASSERT_TRUE(TPortalScreenSource::Open(tokenFile, problem)) << problem;
+  EXPECT_EQ(portal_->ReceivedRestoreToken(), "");
+  std::string token;
+  std::getline(std::ifstream(tokenFile), token);
+  EXPECT_EQ(token, "fake-token-1");
+  ASSERT_TRUE(TPortalScreenSource::Open(tokenFile, problem)) << problem;
+  EXPECT_EQ(portal_->ReceivedRestoreToken(), "fake-token-1");
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,127 @@
+// The wlr-screencopy source against a real headless sway: what it copies must be what grim,
+// the compositor's own screenshot tool, sees there.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cstdlib>
+
+#include "platform/screen_source.h"
+#include "platform/wlr_screen_source.h"
+#include "sway_session.h"
+
+namespace quillon {
+namespace {
+
+using testing::TSwaySession;
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 400;
+
+// Bands, blocks and a gradient, so a shifted, flipped or channel-swapped copy shows.
+QImage Wallpaper() {
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      image.setPixel(x, y, qRgb(x * 255 / kWidth, y * 255 / kHeight, (x / 40 + y / 40) % 2 * 200));
+  QPainter painter(&image);
+  painter.fillRect(100, 60, 50, 30, QColor(255, 0, 0));
+  painter.fillRect(500, 300, 90, 70, QColor(0, 0, 255));
+  return image;
+}
+
+QImage ToImage(const TScreenPixels& pixels) {
+  QImage image(pixels.width, pixels.height, QImage::Format_RGB32);
+  for (int y = 0; y < pixels.height; ++y)
+    for (int x = 0; x < pixels.width; ++x) {
+      const uint8_t* p = pixels.bits + y * pixels.stride + x * 4;
+      image.setPixel(x, y, qRgb(p[2], p[1], p[0]));
+    }
+  return image;
+}
+
+class ScreencopyTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { session_ = new TSwaySession(Wallpaper()); }
+  static void TearDownTestSuite() {
+    delete session_;
+    session_ = nullptr;
+  }
+  void SetUp() override { ASSERT_EQ(session_->Problem(), ""); }
+
+  static TSwaySession* session_;
+};
+TSwaySession* ScreencopyTest::session_ = nullptr;
+
+TEST_F(ScreencopyTest, CopiesWhatGrimSeesAndBlackOffTheScreen) {
+  // swaybg paints a moment after sway starts.
+  const QImage whole = Wallpaper();
+  for (int tries = 0; tries < 100 && session_->Grim(0, 0, kWidth, kHeight) != whole; ++tries)
+    usleep(100000);
+  ASSERT_EQ(session_->Grim(0, 0, kWidth, kHeight), whole) << "swaybg did not paint";
+
+  std::string problem;
+  auto source = TWlrScreenSource::Open(session_->WaylandDisplay().c_str(), problem);
+  ASSERT_TRUE(source) << problem;
+  struct Case {
+    int x, y, w, h;
+  } cases[] = {
+      {0, 0, kWidth, kHeight},  // the whole output
+      {97, 55, 61, 41},         // odd sizes around a block
+      {1, 1, 1, 1},             // one pixel
+  };
+  for (const Case& c : cases) {
+    const QImage copied = ToImage(source->CopyArea(c.x, c.y, c.w, c.h));
+    EXPECT_EQ(copied, session_->Grim(c.x, c.y, c.w, c.h)) << c.x << "," << c.y << " " << c.w;
+    EXPECT_EQ(copied, whole.copy(c.x, c.y, c.w, c.h));
+  }
+  // Reaching past the bottom right corner: the part off the output is black.
+  const QImage corner = ToImage(source->CopyArea(kWidth - 30, kHeight - 20, 50, 40));
+  QImage expected(50, 40, QImage::Format_RGB32);
+  expected.fill(Qt::black);
+  QPainter(&expected).drawImage(0, 0, whole.copy(kWidth - 30, kHeight - 20, 30, 20));
+  EXPECT_EQ(corner, expected);
+  EXPECT_EQ(source->CopyArea(0, 0, 0, 10).bits, nullptr);
+}
+
+TEST(ScaledScreencopyTest, SamplesAnOutputScaledByTwoDownToItsLogicalSize) {
+  TSwaySession session(Wallpaper(), "output HEADLESS-1 scale 2\n");
+  ASSERT_EQ(session.Problem(), "");
+  constexpr int kLogicalWidth = kWidth / 2, kLogicalHeight = kHeight / 2;
+  // grim gives the output's own pixels, twice the logical size each way.
+  QImage full;
+  for (int tries = 0; tries < 100; ++tries) {
+    full = session.Grim(0, 0, kLogicalWidth, kLogicalHeight);
+    if (full.size() == QSize(kWidth, kHeight) && full.pixel(110, 70) == qRgb(255, 0, 0)) break;
+    usleep(100000);
+  }
+  ASSERT_EQ(full.size(), QSize(kWidth, kHeight));
+  std::string problem;
+  auto source = TWlrScreenSource::Open(session.WaylandDisplay().c_str(), problem);
+  ASSERT_TRUE(source) << problem;
+  const QImage copied = ToImage(source->CopyArea(30, 20, 100, 80));
+  ASSERT_EQ(copied.size(), QSize(100, 80));
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 100; ++x)
+      ASSERT_EQ(copied.pixel(x, y), full.pixel(2 * (30 + x), 2 * (20 + y))) << x << "," << y;
+}
+
+TEST_F(ScreencopyTest, WaylandSessionWithoutPortalChoosesScreencopy) {
+  setenv("WAYLAND_DISPLAY", session_->WaylandDisplay().c_str(), 1);
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillon-bus", 1);
+  const TScreenSourceChoice choice = OpenScreenSource();
+  EXPECT_EQ(choice.message, "");
+  EXPECT_NE(dynamic_cast<TWlrScreenSource*>(choice.source.get()), nullptr);
+}
+
+TEST(ScreenSourceChoiceTest, WaylandSessionWithNothingThatSeesTheScreenSaysSo) {
+  setenv("WAYLAND_DISPLAY", "/nonexistent/wayland-0", 1);
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillon-bus", 1);
+  const TScreenSourceChoice choice = OpenScreenSource();
+  EXPECT_NE(choice.message.find("only the windows of X11 programs"), std::string::npos)
+      << choice.message;
+  ASSERT_TRUE(choice.source);
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,189 @@
+#include "sway_session.h"
+
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+namespace quillon::testing {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kUser = "quillon-test";
+
+std::string ReadFirstLine(const fs::path& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// Waits up to `timeout` for `ready`; false when the time ran out.
+template <typename TReady>
+bool WaitFor(TReady ready, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+}  // namespace
+
+TSwaySession::TSwaySession(const QImage& wallpaper, const std::string& extraConfig) {
+  char folder[] = "/tmp/quillon-sway-XXXXXX";
+  if (!mkdtemp(folder)) {
+    problem_ = "cannot make a runtime folder";
+    return;
+  }
+  runtime_ = folder;
+  uid_t& uid = uid_ = getuid();
+  gid_t& gid = gid_ = getgid();
+  if (uid == 0) {
+    // Test programs run side by side may both find the user missing: one useradd then fails on
+    // the other's lock, and the user appears a moment later.
+    for (int tries = 0; tries < 20 && !getpwnam(kUser); ++tries) {
+      if (std::system("useradd -m quillon-test >/dev/null 2>&1") == 0) break;
+      std::this_thread::sleep_for(250ms);
+    }
+    const passwd* user = getpwnam(kUser);
+    if (!user) {
+      problem_ = "cannot create the user quillon-test";
+      return;
+    }
+    uid = user->pw_uid;
+    gid = user->pw_gid;
+    asUser_ = "setpriv --reuid=" + std::to_string(uid) + " --regid=" + std::to_string(gid) +
+              " --clear-groups ";
+  }
+
+  const std::string picture = runtime_ + "/wallpaper.png";
+  wallpaper.save(QString::fromStdString(picture));
+  std::ofstream(runtime_ + "/config")
+      << "xwayland enable\n"
+      << "output HEADLESS-1 mode " << wallpaper.width() << "x" << wallpaper.height()
+      << " position 0 0 bg " << picture << " stretch\n"
+      << "default_border none\n"
+      << "exec echo $DISPLAY > " << runtime_ << "/display\n"
+      << extraConfig;
+  HandOver(runtime_);
+  if (chmod(runtime_.c_str(), 0700) != 0) problem_ = "cannot hand over the runtime folder";
+  if (!problem_.empty()) return;
+
+  const std::string command = "exec " + asUser_ + "env -i " + Environment() +
+                              " WLR_BACKENDS=headless WLR_RENDERER=pixman"
+                              " WLR_LIBINPUT_NO_DEVICES=1 sway -c " +
+                              runtime_ + "/config >" + runtime_ + "/sway.log 2>&1";
+  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  // Its own process group, so whatever sway leaves behind can be ended with it.
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  const int failed =
+      posix_spawn(&sway_, "/bin/sh", nullptr, &attributes, const_cast<char* const*>(argv), environ);
+  posix_spawnattr_destroy(&attributes);
+  if (failed) {
+    sway_ = -1;
+    problem_ = "cannot start sway";
+    return;
+  }
+  const bool started = WaitFor(
+      [&] {
+        for (const auto& entry : fs::directory_iterator(runtime_)) {
+          const std::string name = entry.path().filename().string();
+          if (name.rfind("wayland-", 0) == 0 && name.find(".lock") == std::string::npos) {
+            socket_ = entry.path().string();
+            return true;
+          }
+        }
+        return waitpid(sway_, nullptr, WNOHANG) != 0;
+      },
+      20s);
+  if (!started || socket_.empty()) {
+    problem_ = "sway did not start: " + ReadFirstLine(runtime_ + "/sway.log");
+    return;
+  }
+  WaitFor([&] { return !(xDisplay_ = ReadFirstLine(runtime_ + "/display")).empty(); }, 10s);
+}
+
+TSwaySession::~TSwaySession() {
+  if (sway_ > 0) {
+    kill(-sway_, SIGTERM);
+    const bool ended = WaitFor([&] { return waitpid(sway_, nullptr, WNOHANG) != 0; }, 5s);
+    // swaybg and XWayland end with their compositor; anything still in the group is ended here.
+    kill(-sway_, ended ? SIGTERM : SIGKILL);
+    if (!ended) waitpid(sway_, nullptr, 0);
+  }
+  if (!runtime_.empty()) {
+    std::error_code ignored;
+    fs::remove_all(runtime_, ignored);
+  }
+}
+
+std::vector<std::string> TSwaySession::AsUser(std::vector<std::string> argv) const {
+  if (asUser_.empty()) return argv;
+  argv.insert(argv.begin(), {"setpriv", "--reuid=" + std::to_string(uid_),
+                             "--regid=" + std::to_string(gid_), "--clear-groups"});
+  return argv;
+}
+
+void TSwaySession::HandOver(const std::string& path) const {
+  std::error_code ignored;
+  for (const auto& entry : fs::recursive_directory_iterator(path, ignored))
+    if (lchown(entry.path().c_str(), uid_, gid_) != 0) std::perror("chown");
+  if (lchown(path.c_str(), uid_, gid_) != 0) std::perror("chown");
+}
+
+std::string TSwaySession::Environment() const {
+  return "PATH=/usr/local/bin:/usr/bin:/bin HOME=" + runtime_ + " XDG_RUNTIME_DIR=" + runtime_ +
+         (socket_.empty() ? "" : " WAYLAND_DISPLAY=" + socket_) +
+         (xDisplay_.empty() ? "" : " DISPLAY=" + xDisplay_);
+}
+
+std::string TSwaySession::Run(const std::string& command, int seconds) const {
+  const std::string line = "timeout -k 2 " + std::to_string(seconds) + " " + asUser_ + "env -i " +
+                           Environment() + " sh -c '" + command + "' 2>&1";
+  std::string output;
+  if (FILE* pipe = popen(line.c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    pclose(pipe);
+  }
+  return output;
+}
+
+bool TSwaySession::SwayMsg(const std::string& arguments) const {
+  for (const auto& entry : fs::directory_iterator(runtime_)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("sway-ipc.", 0) == 0)
+      return Run("swaymsg -s " + entry.path().string() + " " + arguments + " && echo accepted")
+                 .find("accepted") != std::string::npos;
+  }
+  return false;
+}
+
+QImage TSwaySession::Grim(int x, int y, int w, int h) const {
+  const std::string path = runtime_ + "/grim.png";
+  Run("grim -g \"" + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
+      std::to_string(h) + "\" " + path);
+  QImage image(QString::fromStdString(path));
+  fs::remove(path);
+  return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace quillon::testing

@@ -1,0 +1,79 @@
+#include "test_daemon.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+namespace quillon::testing {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(25ms);
+  }
+  return true;
+}
+
+}  // namespace
+
+TTestDaemon::TTestDaemon(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& environment, const std::string& log) {
+  std::vector<std::string> variables = environment;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string variable = *entry;
+    const std::string name = variable.substr(0, variable.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& own : environment) replaced = replaced || own.rfind(name, 0) == 0;
+    if (!replaced) variables.push_back(variable);
+  }
+  std::vector<char*> envp, args;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> arguments = argv;
+  for (std::string& argument : arguments) args.push_back(argument.data());
+  args.push_back(nullptr);
+
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&files, 1, 2);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  if (posix_spawnp(&pid_, args[0], &files, &attributes, args.data(), envp.data()) != 0) pid_ = -1;
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&files);
+}
+
+TTestDaemon::~TTestDaemon() {
+  if (pid_ <= 0) return;
+  kill(-pid_, SIGTERM);
+  const bool ended = WaitUntil([&] { return waitpid(pid_, nullptr, WNOHANG) != 0; }, 5s);
+  kill(-pid_, SIGKILL);
+  if (!ended) waitpid(pid_, nullptr, 0);
+}
+
+bool TTestDaemon::IsRunning() {
+  return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0;
+}
+
+bool WaitForPath(const std::string& path, int milliseconds) {
+  return WaitUntil([&] { return std::filesystem::exists(path); },
+                   std::chrono::milliseconds(milliseconds));
+}
+
+}  // namespace quillon::testing

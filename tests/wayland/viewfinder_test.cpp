@@ -1,0 +1,261 @@
+// The real program on a headless sway, through XWayland, driven with xdotool: the viewfinder
+// floats, its hole shows the wallpaper beneath, and a recording made through wlr-screencopy
+// holds exactly what grim sees there. Without any way to see the screen it says so.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "picture_sequence.h"
+#include "portal_session.h"
+#include "recorder/giflib_frames.h"
+#include "shared/halftone_palette.h"
+#include "sway_session.h"
+#include "test_daemon.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::TSwaySession;
+using testing::TTestDaemon;
+
+constexpr int kEdge = 4;      // the viewfinder's sizing frame
+constexpr int kToolbar = 30;  // the toolbar strip
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+
+QImage Wallpaper() {
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      image.setPixel(
+          x, y,
+          qRgb((x / 16 % 2) * 255, (y * 255 / kHeight) / 51 * 51, (x * 255 / kWidth) / 51 * 51));
+  return image;
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return condition();
+}
+
+struct TWindowPlace {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+class WaylandAppTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { session_ = new TSwaySession(Wallpaper()); }
+  static void TearDownTestSuite() {
+    delete session_;
+    session_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_EQ(session_->Problem(), "");
+    ASSERT_NE(session_->XDisplay(), "") << "no XWayland";
+    ASSERT_TRUE(WaitFor([&] { return session_->Grim(0, 0, kWidth, kHeight) == Wallpaper(); }, 10s))
+        << "swaybg did not paint";
+    folder_ = fs::temp_directory_path() / ("quillon_wayland_" + std::to_string(getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    // A copy, so the program folder is this fresh, writable folder.
+    fs::copy_file(fs::path(QUILLON_BUILD_DIR) / "quillon", folder_ / "quillon");
+  }
+  void TearDown() override {
+    quillon_.reset();
+    if (HasFailure()) {
+      std::ifstream log(folder_ / "quillon.log");
+      std::printf("quillon's output:\n%s\n",
+                  std::string(std::istreambuf_iterator<char>(log), {}).c_str());
+    }
+    fs::remove_all(folder_);
+  }
+
+  // Starts the program on XWayland; `waylandDisplay` is what it takes for the compositor,
+  // `bus` its session bus (by default none, so no portal).
+  void StartQuillon(const std::string& waylandDisplay,
+                    const std::string& bus = "unix:path=/nonexistent/bus") {
+    session_->HandOver(folder_.string());
+    quillon_ = std::make_unique<TTestDaemon>(
+        session_->AsUser({(folder_ / "quillon").string()}),
+        std::vector<std::string>{"DISPLAY=" + session_->XDisplay(),
+                                 "WAYLAND_DISPLAY=" + waylandDisplay,
+                                 "DBUS_SESSION_BUS_ADDRESS=" + bus, "QT_QPA_PLATFORM=xcb"},
+        (folder_ / "quillon.log").string());
+  }
+
+  // An X client of the session's user (XWayland lets in only that user).
+  std::string X(const std::string& command) const { return session_->Run(command); }
+
+  std::vector<std::string> WindowsNamed(const std::string& title) const {
+    std::vector<std::string> ids;
+    const std::string found = X("xdotool search --onlyvisible --name \"" + title + "\"");
+    std::smatch m;
+    for (auto it = found.cbegin(); std::regex_search(it, found.cend(), m, std::regex(R"(\d+)"));
+         it = m.suffix().first)
+      ids.push_back(m.str());
+    return ids;
+  }
+
+  std::optional<TWindowPlace> FindWindow() const {
+    const std::vector<std::string> ids = WindowsNamed("^Quillon v1.0$");
+    if (ids.empty()) return std::nullopt;
+    const std::string shell = X("xdotool getwindowgeometry --shell " + ids[0]);
+    std::smatch m;
+    if (!std::regex_search(shell, m,
+                           std::regex(R"(X=(-?\d+)\s+Y=(-?\d+)\s+WIDTH=(\d+)\s+HEIGHT=(\d+))")))
+      return std::nullopt;
+    return TWindowPlace{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+  }
+
+  // The see-through area of the viewfinder once it shows, in layout coordinates.
+  std::optional<TWindowPlace> WaitForHole() const {
+    std::optional<TWindowPlace> window;
+    if (!WaitFor([&] { return (window = FindWindow()).has_value(); }, 20s)) return std::nullopt;
+    return TWindowPlace{window->x + 2 * kEdge, window->y + 2 * kEdge, window->width - 4 * kEdge,
+                        window->height - 4 * kEdge - kToolbar};
+  }
+
+  // Presses Record, waits, presses it again; returns the recording as giflib reads it.
+  testing::GiflibAnimation Record(const TWindowPlace& hole) const {
+    // The pointer stays on the Record button, outside the area.
+    const std::string click = "xdotool mousemove " + std::to_string(hole.x - kEdge + 30 + 10) +
+                              " " + std::to_string(hole.y + hole.height + kEdge + kToolbar / 2) +
+                              " click 1";
+    X(click);
+    std::this_thread::sleep_for(1500ms);
+    X(click);
+    std::vector<fs::path> gifs;
+    WaitFor(
+        [&] {
+          gifs.clear();
+          if (fs::is_directory(folder_ / "Gifs"))
+            for (const auto& entry : fs::directory_iterator(folder_ / "Gifs"))
+              gifs.push_back(entry.path());
+          return !gifs.empty();
+        },
+        60s);
+    return gifs.empty() ? testing::GiflibAnimation() : testing::ReadWithGiflib(gifs[0].string());
+  }
+
+  static TSwaySession* session_;
+  fs::path folder_;
+  std::unique_ptr<TTestDaemon> quillon_;
+};
+TSwaySession* WaylandAppTest::session_ = nullptr;
+
+uint32_t HalftoneOf(QRgb c) {
+  const TRgb nearest = HalftonePalette()[NearestHalftoneIndex(
+      {uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c))})];
+  return uint32_t(nearest.r) << 16 | uint32_t(nearest.g) << 8 | nearest.b;
+}
+
+TEST_F(WaylandAppTest, ViewfinderFloatsShowsTheScreenAndRecordsItThroughScreencopy) {
+  StartQuillon(session_->WaylandDisplay());
+  const std::optional<TWindowPlace> hole = WaitForHole();
+  ASSERT_TRUE(hole) << "no Quillon window";
+  EXPECT_TRUE(session_->SwayMsg("[floating title=^Quillon] nop")) << "sway tiles the viewfinder";
+  EXPECT_LT(hole->width, kWidth - 4 * kEdge);
+  EXPECT_EQ(WindowsNamed("^Quillon v1.0$").size(), 1u) << "a message came up";
+  ASSERT_GT(hole->width, 0);
+  ASSERT_GT(hole->height, 0);
+
+  const QImage beneath = Wallpaper().copy(hole->x, hole->y, hole->width, hole->height);
+  EXPECT_TRUE(WaitFor(
+      [&] { return session_->Grim(hole->x, hole->y, hole->width, hole->height) == beneath; }, 10s))
+      << "the hole does not show the wallpaper";
+
+  const testing::GiflibAnimation gif = Record(*hole);
+  ASSERT_EQ(gif.width, hole->width) << "no GIF saved";
+  ASSERT_EQ(gif.height, hole->height);
+  ASSERT_GE(gif.frames.size(), 1u);
+  // The wallpaper holds still: the frames are merged into one.
+  for (size_t i = 0; i < gif.frames.size(); ++i) {
+    bool same = true;
+    for (int y = 0; y < hole->height && same; ++y)
+      for (int x = 0; x < hole->width && same; ++x)
+        same = gif.frames[i][size_t(y) * hole->width + x] == HalftoneOf(beneath.pixel(x, y));
+    EXPECT_TRUE(same) << "frame " << i << " is not what grim saw in the hole";
+  }
+}
+
+// Against the real xdg-desktop-portal-wlr where it can start a screen cast (it needs a GPU),
+// else against the test's own portal.
+TEST_F(WaylandAppTest, RecordsThroughTheScreenCastPortalFirst) {
+  std::unique_ptr<testing::TPortalSession> portal =
+      testing::TPortalSession::Wlr(session_->WaylandDisplay(), "HEADLESS-1");
+  std::string refusal;
+  const bool real = portal->Problem().empty() && portal->StartsScreenCast(refusal);
+  if (real) {
+    std::printf("portal: the real xdg-desktop-portal-wlr\n");
+  } else {
+    std::printf("portal: the test's own ScreenCast portal (xdg-desktop-portal-wlr: %s)\n",
+                (portal->Problem() + refusal).c_str());
+    portal = testing::TPortalSession::Fake(kWidth, kHeight);
+  }
+  ASSERT_EQ(portal->Problem(), "");
+  StartQuillon(session_->WaylandDisplay(), portal->BusAddress());
+  const std::optional<TWindowPlace> hole = WaitForHole();
+  ASSERT_TRUE(hole) << "no Quillon window";
+  EXPECT_EQ(WindowsNamed("^Quillon v1.0$").size(), 1u) << "a message came up";
+
+  const testing::GiflibAnimation gif = Record(*hole);
+  ASSERT_EQ(gif.width, hole->width) << "no GIF saved";
+  ASSERT_EQ(gif.height, hole->height);
+  ASSERT_GE(gif.frames.size(), 1u);
+  std::string token;
+  std::getline(std::ifstream(folder_ / ".screencast-token"), token);
+  EXPECT_NE(token, "") << "the restore token is not kept in the program folder";
+  const QImage beneath = Wallpaper().copy(hole->x, hole->y, hole->width, hole->height);
+  std::set<int> shown;
+  for (size_t i = 0; i < gif.frames.size(); ++i) {
+    const auto pixel = [&](int x, int y) { return gif.frames[i][size_t(y) * hole->width + x]; };
+    if (real) {
+      // The real portal shows the wallpaper through the hole.
+      bool same = true;
+      for (int y = 0; y < hole->height && same; ++y)
+        for (int x = 0; x < hole->width && same; ++x)
+          same = pixel(x, y) == HalftoneOf(beneath.pixel(x, y));
+      EXPECT_TRUE(same) << "frame " << i << " is not the wallpaper in the hole";
+      continue;
+    }
+    // Each frame is one of the played pictures cut to the hole (not the wallpaper
+    // wlr-screencopy would see), mapped to the halftone palette; they move on.
+    const int number = testing::ShownPicture(
+        hole->x, hole->y, hole->width, hole->height, kWidth, kHeight, pixel,
+        [](uint32_t rgb) { return HalftoneOf(qRgb(rgb >> 16, rgb >> 8 & 0xFF, rgb & 0xFF)); });
+    EXPECT_GE(number, 0) << "frame " << i << " is not a played picture cut to the hole";
+    shown.insert(number);
+  }
+  if (!real) {
+    EXPECT_GE(shown.size(), 2u);
+    EXPECT_EQ(token, "fake-token-1");
+  }
+}
+
+TEST_F(WaylandAppTest, SaysSoWhenNothingCanSeeTheScreen) {
+  StartQuillon("/nonexistent/wayland-0");
+  EXPECT_TRUE(WaitFor([&] { return WindowsNamed("^Quillon v1.0$").size() == 2; }, 20s))
+      << "no message beside the viewfinder";
+}
+
+}  // namespace
+}  // namespace quillon
