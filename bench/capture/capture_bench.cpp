@@ -19,6 +19,7 @@
 #include "platform/x11_screen.h"
 #include "recording/screen_grabber.h"
 #include "support/full_screen_window.h"
+#include "support/own_display.h"
 
 namespace quillon {
 namespace {
@@ -34,15 +35,6 @@ struct TSize {
 constexpr TSize kSizes[] = {{800, 600}, {1920, 1080}};
 
 // Fills the screen with a busy picture once, so copies move real pixels.
-void PaintScreen() {
-  const std::string command =
-      "convert -size 1920x1080 plasma:fractal -seed 7 /tmp/quillon_bench_$$.png && "
-      "display -window root /tmp/quillon_bench_$$.png; rm -f /tmp/quillon_bench_$$.png";
-  if (std::system(("sh -c '" + command + "' >/dev/null 2>&1").c_str()) != 0) {
-    // A plain screen still measures the copy.
-  }
-}
-
 double CopyMsPerFrame(TX11Screen& screen, TSize size, int frames) {
   TCursorImage cursor;
   const auto start = Clock::now();
@@ -114,23 +106,6 @@ void CaptureFrame(benchmark::State& state) {
   state.counters["capture_1080p_ms"] = total / double(state.iterations());
 }
 
-// Starts the program again under a fresh Xvfb unless it runs under one it started already, or
-// only lists its benchmarks.
-void EnsureOwnDisplay(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "--benchmark_list_tests", 22) == 0) return;
-  if (std::getenv("QUILLON_BENCH_XVFB")) return;
-  setenv("QUILLON_BENCH_XVFB", "1", 1);
-  std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
-                             const_cast<char*>("-s"),
-                             const_cast<char*>("-screen 0 1920x1080x24 -nolisten tcp -noreset")};
-  args.insert(args.end(), argv, argv + argc);
-  args.push_back(nullptr);
-  execvp("xvfb-run", args.data());
-  std::perror("xvfb-run");
-  std::exit(1);
-}
-
 }  // namespace
 }  // namespace quillon
 
@@ -146,7 +121,7 @@ int main(int argc, char** argv) {
                                "capture_copy_1080p_ms");
   benchmark::RegisterBenchmark("capture_copy_vs_ffmpeg", CopyVersusFfmpeg);
   benchmark::RegisterBenchmark("capture_1080p_ms", CaptureFrame);
-  if (std::getenv("QUILLON_BENCH_XVFB")) PaintScreen();
+  if (std::getenv("QUILLON_BENCH_XVFB")) PaintOwnDisplay();
   // Each iteration already times many frames, mostly spent in the X server or in ffmpeg, so one
   // iteration is enough; a --benchmark_min_time given on the command line still wins.
   std::vector<char*> args(argv, argv + argc);

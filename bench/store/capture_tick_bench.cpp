@@ -22,15 +22,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kTicks = 50;
 
-void PaintScreen() {
-  const std::string command =
-      "convert -size 1920x1080 plasma:fractal -seed 7 /tmp/quillon_tick_$$.png && "
-      "display -window root /tmp/quillon_tick_$$.png; rm -f /tmp/quillon_tick_$$.png";
-  if (std::system(("sh -c '" + command + "' >/dev/null 2>&1").c_str()) != 0) {
-    // A plain screen still measures the tick.
-  }
-}
-
 void MoveCursor(int tick) {
   const std::string command = "xdotool mousemove " + std::to_string(200 + tick * 29 % 1500) + " " +
                               std::to_string(150 + tick * 17 % 800) + " >/dev/null 2>&1";
@@ -77,7 +68,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("capture_tick_1080p_ms", CaptureTick)
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
-  if (std::getenv("QUILLON_BENCH_XVFB")) PaintScreen();
+  if (std::getenv("QUILLON_BENCH_XVFB")) PaintOwnDisplay();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -24,4 +24,15 @@ inline void EnsureOwnDisplay(int argc, char** argv) {
   std::exit(1);
 }
 
+// Covers the display with a busy picture (a plasma fractal), as a desktop is rarely one colour.
+inline void PaintOwnDisplay() {
+  const char* command =
+      "sh -c 'convert -size 1920x1080 plasma:fractal -seed 7 /tmp/quillon_bench_$$.png && "
+      "display -window root /tmp/quillon_bench_$$.png; rm -f /tmp/quillon_bench_$$.png' "
+      ">/dev/null 2>&1";
+  if (std::system(command) != 0) {
+    // A plain screen still measures.
+  }
+}
+
 }  // namespace quillon
