@@ -3,8 +3,9 @@
 #include <exception>
 #include <new>
 
+#include "gif/document_frame_source.h"
 #include "gif/gif_image.h"
-#include "gif/gif_optimizer.h"
+#include "gif/recording_save.h"
 #include "shared/halftone_palette.h"
 
 namespace quillon {
@@ -61,15 +62,14 @@ TRecordingResult TRecorder::Finish() {
   if (document && !document->IsEmpty()) {
     result.Path = outputPath_.AsText();
     Raise(OnProgressVisible, true);
-    document->ProgressHandler = [this](TGIFImage&, TProgressStage stage, int percent,
-                                       const std::string&) {
-      OnOptimizeProgress(int(stage), percent);
+    TSaveOptions options;
+    options.Flags = flags;
+    options.Progress = [this](int percent) {
+      OnOptimizeProgress(int(TProgressStage::Running), percent);
     };
     try {
-      MergeColorMaps(*document);
-      OptimizeAnimation(*document, flags, TReductionMode(colorReduction_.AsInt()),
-                        TDitherMode::Burkes, 8);
-      document->WriteToFile(result.Path);
+      TDocumentFrameSource frames(*document);
+      SaveRecording(frames, options, result.Path);
       result.Outcome = TRecordingOutcome::Saved;
     } catch (const std::bad_alloc&) {
       result.Outcome = TRecordingOutcome::Failed;

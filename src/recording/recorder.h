@@ -26,12 +26,11 @@ struct TRecordingResult {
 };
 
 // Turns captured bitmaps into one animated GIF: maps each capture to the halftone palette, adds
-// it to the document under construction and, when the recording stops, merges the colour
-// tables, optimises the animation with the settings' flags and writes the file named by
-// "fie_gif".
+// it to the document under construction and, when the recording stops, saves it optimised with
+// the settings' flags to the file named by "fie_gif".
 //
-// Reads the shared values "Timer", "Crop", "Merge", "Cleanup", "ColorMap", "ColorReduction" and
-// "fie_gif" at the moment of use. Its outputs are the callbacks below; the application connects
+// Reads the shared values "Timer", "Crop", "Merge", "Cleanup", "ColorMap" and "fie_gif" at the
+// moment of use. Its outputs are the callbacks below; the application connects
 // them, and any left empty is skipped.
 class TRecorder {
  public:
@@ -80,7 +79,6 @@ class TRecorder {
   SharedValue merge_{"Merge"};
   SharedValue cleanup_{"Cleanup"};
   SharedValue colorMap_{"ColorMap"};
-  SharedValue colorReduction_{"ColorReduction"};
   SharedValue outputPath_{"fie_gif"};
 };
 

@@ -1,0 +1,219 @@
+// The save of a recording, read back by giflib: every optimisation shows exactly the recorded
+// frames for exactly their time, and with no optimisation the file is the document's own.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "gif/document_frame_source.h"
+#include "gif/gif_optimizer.h"
+#include "gif/recording_save.h"
+#include "gif_save/screen_recording.h"
+#include "recorder/giflib_frames.h"
+#include "recorder/screen_scenarios.h"
+#include "recording/gif_assembler.h"
+#include "shared/halftone_palette.h"
+#include "support/gif_error.h"
+
+namespace quillon::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Frames held in memory, halftone indices as the recorder maps them.
+class TFrameList : public TFrameSource {
+ public:
+  TFrameList(int width, int height) : width_(width), height_(height) {}
+  void Add(std::vector<uint8_t> pixels, uint16_t delay) {
+    frames_.push_back(std::move(pixels));
+    delays_.push_back(delay);
+  }
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  size_t FrameCount() const override { return frames_.size(); }
+  void Rewind() override {
+    next_ = 0;
+    ++rewinds_;
+  }
+  bool Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) override {
+    // A source that loses its last frame after the first reading.
+    const size_t count = dropOnSecondPass_ && rewinds_ > 1 ? frames_.size() - 1 : frames_.size();
+    if (next_ >= count) return false;
+    pixels = frames_[next_];
+    delayCs = delays_[next_++];
+    return true;
+  }
+  const std::vector<std::vector<uint8_t>>& Frames() const { return frames_; }
+  const std::vector<int> Delays() const { return {delays_.begin(), delays_.end()}; }
+  bool dropOnSecondPass_ = false;
+
+ private:
+  int width_, height_;
+  std::vector<std::vector<uint8_t>> frames_;
+  std::vector<uint16_t> delays_;
+  size_t next_ = 0;
+  int rewinds_ = 0;
+};
+
+std::vector<uint32_t> Screen(const std::vector<uint8_t>& indices) {
+  std::vector<uint32_t> screen;
+  for (uint8_t index : indices) {
+    const TRgb c = HalftonePalette()[index];
+    screen.push_back(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+  }
+  return screen;
+}
+
+TFrameList FromCaptures(const std::vector<TBitmap>& captures, uint16_t delay = 15) {
+  TFrameList frames(captures[0].Width(), captures[0].Height());
+  for (const TBitmap& capture : captures) frames.Add(HalftoneIndices(capture), delay);
+  return frames;
+}
+
+// The scenarios of the recorder tests, and longer desktop recordings: text that scrolls, a dialog
+// that moves, a photo, a cursor.
+std::vector<std::pair<std::string, TFrameList>> Recordings() {
+  std::vector<std::pair<std::string, TFrameList>> recordings;
+  for (const ScreenScenario& scenario : ScreenScenarios())
+    recordings.emplace_back(scenario.name, FromCaptures(scenario.captures));
+  std::vector<TBitmap> desktop;
+  for (int i = 0; i < 16; ++i) desktop.push_back(ScreenRecordingFrame(320, 240, i));
+  recordings.emplace_back("desktop", FromCaptures(desktop));
+  return recordings;
+}
+
+class SaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("quillon_save_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::string Save(TFrameSource& frames, TOptimizationFlags flags, int threads = 0,
+                   const std::string& name = "out.gif") {
+    const std::string path = (folder_ / name).string();
+    SaveRecording(frames, {.Flags = flags, .Threads = threads, .Progress = {}}, path);
+    return path;
+  }
+  static std::string Bytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+  }
+
+  fs::path folder_;
+};
+
+constexpr TOptimizationFlags kAll = ooCrop | ooMerge | ooCleanup | ooColorMap;
+
+// Each combination of steps: giflib composes the file into the recorded screens, each shown for
+// as long as it was recorded (repeats may be joined), and the file loops for ever.
+TEST_F(SaveTest, EveryOptimisationShowsTheRecordedFramesForTheirTime) {
+  for (auto& [name, frames] : Recordings())
+    for (const TOptimizationFlags flags :
+         {TOptimizationFlags(0), TOptimizationFlags(ooCrop), TOptimizationFlags(ooMerge),
+          TOptimizationFlags(ooCrop | ooMerge), kAll}) {
+      SCOPED_TRACE(name + " flags " + std::to_string(flags));
+      const GiflibAnimation gif = ReadWithGiflib(Save(frames, flags));
+      std::vector<std::vector<uint32_t>> screens;
+      for (const auto& pixels : frames.Frames()) screens.push_back(Screen(pixels));
+      const Timeline want = JoinTimeline(screens, frames.Delays());
+      if (gif.frames.size() == 1) {
+        ASSERT_EQ(want.size(), 1u);
+        EXPECT_TRUE(gif.frames[0] == want[0].first);
+        continue;
+      }
+      EXPECT_TRUE(JoinTimeline(gif.frames, gif.delays) == want);
+      EXPECT_TRUE(gif.loopsForever);
+      EXPECT_EQ(gif.loopBlocks, 1);
+      EXPECT_EQ(gif.localTables, 0);
+    }
+}
+
+// With no step chosen the save writes what the document path always wrote: the colour tables
+// merged, every frame whole.
+TEST_F(SaveTest, WithoutOptimisationTheFileIsTheDocumentsOwn) {
+  for (auto& [name, frames] : Recordings()) {
+    SCOPED_TRACE(name);
+    TGifAssembler assembler;
+    for (size_t i = 0; i < frames.Frames().size(); ++i) {
+      TBitmap bitmap(frames.Width(), frames.Height(), TPixelFormat::Pf8);
+      for (int y = 0; y < frames.Height(); ++y)
+        std::copy_n(frames.Frames()[i].begin() + long(y) * frames.Width(), frames.Width(),
+                    bitmap.Row(y));
+      assembler.AppendFrame(bitmap, 150);
+    }
+    std::unique_ptr<TGIFImage> document = assembler.TakeDocument();
+    TDocumentFrameSource source(*document);
+    const std::string saved = Bytes(Save(source, 0));
+    MergeColorMaps(*document);
+    const std::string documentPath = (folder_ / "document.gif").string();
+    document->WriteToFile(documentPath);
+    EXPECT_TRUE(saved == Bytes(documentPath));
+  }
+}
+
+TEST_F(SaveTest, TheFileDoesNotDependOnTheNumberOfThreads) {
+  std::vector<TBitmap> desktop;
+  for (int i = 0; i < 24; ++i) desktop.push_back(ScreenRecordingFrame(400, 300, i));
+  TFrameList frames = FromCaptures(desktop);
+  const std::string one = Bytes(Save(frames, kAll, 1, "one.gif"));
+  for (const int threads : {2, 3, 5}) EXPECT_TRUE(Bytes(Save(frames, kAll, threads)) == one);
+}
+
+// Text that scrolls changes nearly every line: making its unchanged pixels transparent would
+// only break the runs, so the optimised file must not be larger than the plain one.
+TEST_F(SaveTest, ScrollingTextIsNoLargerThanUnoptimised) {
+  std::vector<TBitmap> captures;
+  for (int i = 0; i < 10; ++i) {
+    TBitmap screen = ScreenRecordingFrame(560, 320, 3 * i);
+    TBitmap text(240, 160, TPixelFormat::Pf32);
+    for (int y = 0; y < 160; ++y) std::copy_n(screen.Row(60 + y) + 4 * 30, 4 * 240, text.Row(y));
+    captures.push_back(text);
+  }
+  TFrameList frames = FromCaptures(captures);
+  const auto plain = fs::file_size(Save(frames, 0, 0, "plain.gif"));
+  const auto optimised = fs::file_size(Save(frames, kAll, 0, "optimised.gif"));
+  EXPECT_LE(optimised, plain);
+}
+
+TEST_F(SaveTest, ProgressRisesToOneHundred) {
+  TFrameList frames = FromCaptures(ScreenScenarios()[2].captures);
+  std::vector<int> seen;
+  SaveRecording(frames,
+                {.Flags = kAll, .Threads = 2, .Progress = [&](int p) { seen.push_back(p); }},
+                (folder_ / "out.gif").string());
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), 0);
+  EXPECT_EQ(seen.back(), 100);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+}
+
+// A source that is empty, gives a frame of another size or fewer frames the second time fails
+// the save, and no file is left.
+TEST_F(SaveTest, ABrokenSourceFailsWithoutAFile) {
+  TFrameList empty(8, 8);
+  TFrameList wrongSize(8, 8);
+  wrongSize.Add(std::vector<uint8_t>(64, 1), 10);
+  wrongSize.Add(std::vector<uint8_t>(63, 1), 10);
+  TFrameList shrinking(8, 8);
+  for (int i = 0; i < 3; ++i) shrinking.Add(std::vector<uint8_t>(64, uint8_t(i)), 10);
+  shrinking.dropOnSecondPass_ = true;
+  for (TFrameList* frames : {&empty, &wrongSize, &shrinking}) {
+    const std::string path = (folder_ / "broken.gif").string();
+    EXPECT_NE(ErrorOf([&] {
+                SaveRecording(*frames, {.Flags = kAll, .Threads = 0, .Progress = {}}, path);
+              }),
+              "");
+    EXPECT_TRUE(fs::is_empty(folder_));
+  }
+}
+
+}  // namespace
+}  // namespace quillon::testing
