@@ -15,22 +15,29 @@ const uint8_t* RowAt(const uint8_t* picture, int width, int x, int y) {
 }
 
 // The strings of an LZW table as an encoder builds it, cleared when its codes run out, the way
-// the encoder does.
+// the encoder does. Each code remembers the child it was last extended to, which settles most
+// look-ups without probing.
 class TStringDictionary {
  public:
   explicit TStringDictionary(int minCodeSize) : firstFree_((1 << minCodeSize) + 2) {
     slots_.assign(kSize, kFree);
+    lastChild_.assign(kMaxCode + 1, kFree);
     used_.reserve(kMaxCode);
     nextCode_ = firstFree_;
   }
 
   // The code of prefix + pixel, or -1.
-  int Find(uint32_t prefix, uint32_t pixel) const {
+  int Find(uint32_t prefix, uint32_t pixel) {
+    const uint32_t last = lastChild_[prefix];
+    if ((last >> 12) == pixel) return int(last & 0xFFF);
     const uint32_t key = (prefix << 8) | pixel;
     for (uint32_t at = Hash(key);; at = (at + 1) & (kSize - 1)) {
       const uint32_t entry = slots_[at];
       if (entry == kFree) return -1;
-      if ((entry >> 12) == key) return int(entry & 0xFFF);
+      if ((entry >> 12) == key) {
+        lastChild_[prefix] = (pixel << 12) | (entry & 0xFFF);
+        return int(entry & 0xFFF);
+      }
     }
   }
   // The encoder ends a string here: it adds prefix + pixel, or starts afresh when full.
@@ -38,14 +45,18 @@ class TStringDictionary {
     if (nextCode_ >= kMaxCode) {
       for (const uint32_t at : used_) slots_[at] = kFree;
       used_.clear();
+      std::fill_n(lastChild_.begin(), 256, kFree);
       nextCode_ = firstFree_;
       return;
     }
     const uint32_t key = (prefix << 8) | pixel;
     uint32_t at = Hash(key);
     while (slots_[at] != kFree) at = (at + 1) & (kSize - 1);
-    slots_[at] = (key << 12) | uint32_t(nextCode_++);
+    const uint32_t code = uint32_t(nextCode_++);
+    slots_[at] = (key << 12) | code;
     used_.push_back(at);
+    lastChild_[prefix] = (pixel << 12) | code;
+    lastChild_[code] = kFree;
   }
 
  private:
@@ -58,6 +69,7 @@ class TStringDictionary {
   const int firstFree_;
   int nextCode_;
   std::vector<uint32_t> slots_;
+  std::vector<uint32_t> lastChild_;
   std::vector<uint32_t> used_;
 };
 

@@ -10,6 +10,12 @@
 
 namespace quillon {
 
+// Threads for jobs when the caller does not say: one per core, at most four.
+inline int DefaultJobThreads() {
+  const int cores = int(std::thread::hardware_concurrency());
+  return cores < 1 ? 1 : cores > 4 ? 4 : cores;
+}
+
 // Runs jobs on a few threads and hands their results back in the order the jobs were added. With
 // one thread every job runs at once on the caller's thread.
 template <class Result>

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "gif/color_table_merge.h"
@@ -56,11 +55,6 @@ std::array<int64_t, 256> CountUses(const std::vector<uint8_t>& pixels) {
   return uses;
 }
 
-int ThreadCount(int wanted) {
-  if (wanted > 0) return wanted;
-  return std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
-}
-
 // What the first pass learns of one frame.
 struct TFramePlan {
   uint16_t Delay = 0;         // hundredths of a second, with the frames joined to it
@@ -77,7 +71,7 @@ class TRecordingSave {
         options_(options),
         width_(source.Width()),
         height_(source.Height()),
-        threads_(ThreadCount(options.Threads)) {
+        threads_(options.Threads > 0 ? options.Threads : DefaultJobThreads()) {
     if (width_ <= 0 || height_ <= 0 || width_ > 0xFFFF || height_ > 0xFFFF)
       throw GIFException(gif_messages::kInvalidGifData);
   }

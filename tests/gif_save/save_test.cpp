@@ -9,13 +9,16 @@
 #include <iterator>
 
 #include "gif/document_frame_source.h"
+#include "gif/frame_list.h"
 #include "gif/gif_optimizer.h"
 #include "gif/recording_save.h"
 #include "gif_save/screen_recording.h"
 #include "recorder/giflib_frames.h"
 #include "recorder/screen_scenarios.h"
 #include "recording/gif_assembler.h"
+#include "recording/recorder.h"
 #include "shared/halftone_palette.h"
+#include "shared/shared_values.h"
 #include "support/gif_error.h"
 
 namespace quillon::testing {
@@ -23,39 +26,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Frames held in memory, halftone indices as the recorder maps them.
-class TFrameList : public TFrameSource {
+// A source that loses its last frame after the first reading.
+class TShrinkingFrames : public TFrameList {
  public:
-  TFrameList(int width, int height) : width_(width), height_(height) {}
-  void Add(std::vector<uint8_t> pixels, uint16_t delay) {
-    frames_.push_back(std::move(pixels));
-    delays_.push_back(delay);
-  }
-  int Width() const override { return width_; }
-  int Height() const override { return height_; }
-  size_t FrameCount() const override { return frames_.size(); }
+  using TFrameList::TFrameList;
   void Rewind() override {
-    next_ = 0;
+    TFrameList::Rewind();
     ++rewinds_;
   }
   bool Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) override {
-    // A source that loses its last frame after the first reading.
-    const size_t count = dropOnSecondPass_ && rewinds_ > 1 ? frames_.size() - 1 : frames_.size();
-    if (next_ >= count) return false;
-    pixels = frames_[next_];
-    delayCs = delays_[next_++];
-    return true;
+    return (rewinds_ < 2 || ++read_ < FrameCount()) && TFrameList::Next(pixels, delayCs);
   }
-  const std::vector<std::vector<uint8_t>>& Frames() const { return frames_; }
-  const std::vector<int> Delays() const { return {delays_.begin(), delays_.end()}; }
-  bool dropOnSecondPass_ = false;
 
  private:
-  int width_, height_;
-  std::vector<std::vector<uint8_t>> frames_;
-  std::vector<uint16_t> delays_;
-  size_t next_ = 0;
   int rewinds_ = 0;
+  size_t read_ = 0;
 };
 
 std::vector<uint32_t> Screen(const std::vector<uint8_t>& indices) {
@@ -67,21 +52,42 @@ std::vector<uint32_t> Screen(const std::vector<uint8_t>& indices) {
   return screen;
 }
 
-TFrameList FromCaptures(const std::vector<TBitmap>& captures, uint16_t delay = 15) {
-  TFrameList frames(captures[0].Width(), captures[0].Height());
-  for (const TBitmap& capture : captures) frames.Add(HalftoneIndices(capture), delay);
-  return frames;
+// A recording as its frames, in halftone indices, and their delays.
+struct TRecording {
+  std::string name;
+  std::vector<std::vector<uint8_t>> frames;
+  std::vector<int> delays;
+  int width = 0, height = 0;
+
+  TFrameList Source() const {
+    TFrameList source(width, height);
+    for (size_t i = 0; i < frames.size(); ++i) source.Add(frames[i], uint16_t(delays[i]));
+    return source;
+  }
+};
+
+TRecording FromCaptures(const std::string& name, const std::vector<TBitmap>& captures) {
+  TRecording recording{name, {}, {}, captures[0].Width(), captures[0].Height()};
+  for (const TBitmap& capture : captures) {
+    recording.frames.push_back(HalftoneIndices(capture));
+    recording.delays.push_back(15);
+  }
+  return recording;
 }
 
-// The scenarios of the recorder tests, and longer desktop recordings: text that scrolls, a dialog
-// that moves, a photo, a cursor.
-std::vector<std::pair<std::string, TFrameList>> Recordings() {
-  std::vector<std::pair<std::string, TFrameList>> recordings;
+std::vector<TBitmap> Desktop(int width, int height, int frames) {
+  std::vector<TBitmap> captures;
+  for (int i = 0; i < frames; ++i) captures.push_back(ScreenRecordingFrame(width, height, i));
+  return captures;
+}
+
+// The scenarios of the recorder tests, and a longer desktop recording: text that scrolls, a
+// dialog that moves, a photo, a cursor.
+std::vector<TRecording> Recordings() {
+  std::vector<TRecording> recordings;
   for (const ScreenScenario& scenario : ScreenScenarios())
-    recordings.emplace_back(scenario.name, FromCaptures(scenario.captures));
-  std::vector<TBitmap> desktop;
-  for (int i = 0; i < 16; ++i) desktop.push_back(ScreenRecordingFrame(320, 240, i));
-  recordings.emplace_back("desktop", FromCaptures(desktop));
+    recordings.push_back(FromCaptures(scenario.name, scenario.captures));
+  recordings.push_back(FromCaptures("desktop", Desktop(320, 240, 16)));
   return recordings;
 }
 
@@ -115,15 +121,16 @@ constexpr TOptimizationFlags kAll = ooCrop | ooMerge | ooCleanup | ooColorMap;
 // Each combination of steps: giflib composes the file into the recorded screens, each shown for
 // as long as it was recorded (repeats may be joined), and the file loops for ever.
 TEST_F(SaveTest, EveryOptimisationShowsTheRecordedFramesForTheirTime) {
-  for (auto& [name, frames] : Recordings())
+  for (const TRecording& recording : Recordings())
     for (const TOptimizationFlags flags :
          {TOptimizationFlags(0), TOptimizationFlags(ooCrop), TOptimizationFlags(ooMerge),
           TOptimizationFlags(ooCrop | ooMerge), kAll}) {
-      SCOPED_TRACE(name + " flags " + std::to_string(flags));
+      SCOPED_TRACE(recording.name + " flags " + std::to_string(flags));
+      TFrameList frames = recording.Source();
       const GiflibAnimation gif = ReadWithGiflib(Save(frames, flags));
       std::vector<std::vector<uint32_t>> screens;
-      for (const auto& pixels : frames.Frames()) screens.push_back(Screen(pixels));
-      const Timeline want = JoinTimeline(screens, frames.Delays());
+      for (const auto& pixels : recording.frames) screens.push_back(Screen(pixels));
+      const Timeline want = JoinTimeline(screens, recording.delays);
       if (gif.frames.size() == 1) {
         ASSERT_EQ(want.size(), 1u);
         EXPECT_TRUE(gif.frames[0] == want[0].first);
@@ -139,14 +146,13 @@ TEST_F(SaveTest, EveryOptimisationShowsTheRecordedFramesForTheirTime) {
 // With no step chosen the save writes what the document path always wrote: the colour tables
 // merged, every frame whole.
 TEST_F(SaveTest, WithoutOptimisationTheFileIsTheDocumentsOwn) {
-  for (auto& [name, frames] : Recordings()) {
-    SCOPED_TRACE(name);
+  for (const TRecording& recording : Recordings()) {
+    SCOPED_TRACE(recording.name);
     TGifAssembler assembler;
-    for (size_t i = 0; i < frames.Frames().size(); ++i) {
-      TBitmap bitmap(frames.Width(), frames.Height(), TPixelFormat::Pf8);
-      for (int y = 0; y < frames.Height(); ++y)
-        std::copy_n(frames.Frames()[i].begin() + long(y) * frames.Width(), frames.Width(),
-                    bitmap.Row(y));
+    for (const std::vector<uint8_t>& pixels : recording.frames) {
+      TBitmap bitmap(recording.width, recording.height, TPixelFormat::Pf8);
+      for (int y = 0; y < recording.height; ++y)
+        std::copy_n(pixels.begin() + long(y) * recording.width, recording.width, bitmap.Row(y));
       assembler.AppendFrame(bitmap, 150);
     }
     std::unique_ptr<TGIFImage> document = assembler.TakeDocument();
@@ -159,10 +165,23 @@ TEST_F(SaveTest, WithoutOptimisationTheFileIsTheDocumentsOwn) {
   }
 }
 
+// The recorder's document path writes what the save writes from the same frames held elsewhere.
+TEST_F(SaveTest, TheRecorderWritesWhatTheSaveWritesFromTheSameFrames) {
+  SharedValue::ResetAllForTests();
+  for (const char* name : {"Crop", "Merge", "Cleanup", "ColorMap"}) SharedValue(name).Set(1);
+  SharedValue("Timer").Set(150);
+  const std::string recorded = (folder_ / "recorded.gif").string();
+  SharedValue("fie_gif").Set(recorded);
+  const std::vector<TBitmap> captures = Desktop(320, 240, 12);
+  TRecorder recorder;
+  for (const TBitmap& capture : captures) recorder.AddCapturedFrame(capture);
+  ASSERT_EQ(recorder.Finish().Outcome, TRecordingOutcome::Saved);
+  TFrameList frames = FromCaptures("desktop", captures).Source();
+  EXPECT_TRUE(Bytes(Save(frames, kAll)) == Bytes(recorded));
+}
+
 TEST_F(SaveTest, TheFileDoesNotDependOnTheNumberOfThreads) {
-  std::vector<TBitmap> desktop;
-  for (int i = 0; i < 24; ++i) desktop.push_back(ScreenRecordingFrame(400, 300, i));
-  TFrameList frames = FromCaptures(desktop);
+  TFrameList frames = FromCaptures("desktop", Desktop(400, 300, 24)).Source();
   const std::string one = Bytes(Save(frames, kAll, 1, "one.gif"));
   for (const int threads : {2, 3, 5}) EXPECT_TRUE(Bytes(Save(frames, kAll, threads)) == one);
 }
@@ -177,14 +196,14 @@ TEST_F(SaveTest, ScrollingTextIsNoLargerThanUnoptimised) {
     for (int y = 0; y < 160; ++y) std::copy_n(screen.Row(60 + y) + 4 * 30, 4 * 240, text.Row(y));
     captures.push_back(text);
   }
-  TFrameList frames = FromCaptures(captures);
+  TFrameList frames = FromCaptures("text", captures).Source();
   const auto plain = fs::file_size(Save(frames, 0, 0, "plain.gif"));
   const auto optimised = fs::file_size(Save(frames, kAll, 0, "optimised.gif"));
   EXPECT_LE(optimised, plain);
 }
 
 TEST_F(SaveTest, ProgressRisesToOneHundred) {
-  TFrameList frames = FromCaptures(ScreenScenarios()[2].captures);
+  TFrameList frames = FromCaptures("cursor", ScreenScenarios()[2].captures).Source();
   std::vector<int> seen;
   SaveRecording(frames,
                 {.Flags = kAll, .Threads = 2, .Progress = [&](int p) { seen.push_back(p); }},
@@ -202,10 +221,10 @@ TEST_F(SaveTest, ABrokenSourceFailsWithoutAFile) {
   TFrameList wrongSize(8, 8);
   wrongSize.Add(std::vector<uint8_t>(64, 1), 10);
   wrongSize.Add(std::vector<uint8_t>(63, 1), 10);
-  TFrameList shrinking(8, 8);
+  TShrinkingFrames shrinking(8, 8);
   for (int i = 0; i < 3; ++i) shrinking.Add(std::vector<uint8_t>(64, uint8_t(i)), 10);
-  shrinking.dropOnSecondPass_ = true;
-  for (TFrameList* frames : {&empty, &wrongSize, &shrinking}) {
+  for (TFrameSource* frames :
+       std::initializer_list<TFrameSource*>{&empty, &wrongSize, &shrinking}) {
     const std::string path = (folder_ / "broken.gif").string();
     EXPECT_NE(ErrorOf([&] {
                 SaveRecording(*frames, {.Flags = kAll, .Threads = 0, .Progress = {}}, path);
