@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,20 @@ struct TFramePlan {
 };
 
 using TPicture = std::shared_ptr<const std::vector<uint8_t>>;
+
+// A memory stream that gives up, with TOverBudget, once it holds more than `budget` bytes.
+class TBudgetStream : public TMemoryStream {
+ public:
+  struct TOverBudget {};
+  explicit TBudgetStream(size_t budget) : budget_(budget) {}
+  size_t Write(const void* data, size_t count) override {
+    if (Size() + count > budget_) throw TOverBudget{};
+    return TMemoryStream::Write(data, count);
+  }
+
+ private:
+  size_t budget_;
+};
 
 class TRecordingSave {
  public:
@@ -212,24 +227,28 @@ class TRecordingSave {
     frame.Descriptor.Width = uint16_t(rect.Width());
     frame.Descriptor.Height = uint16_t(rect.Height());
 
-    // Two candidates, opaque first: the transparent one is taken only when it is smaller.
-    std::vector<uint8_t> best = ChangePixels(pictures, rect);
+    // Two candidates: the transparent one is taken only when it is smaller than the opaque one,
+    // whose encoding stops as soon as it is the larger.
+    std::vector<uint8_t> best;
     TMemoryStream bestData;
-    frame.EncodeData(bestData, best);
     int transparent = -1;
     if (previous && Has(ooMerge)) {
       const int bits = frame.EffectiveColorMap().IndexBits();
       const int index = spareIndex_ >= 0 ? spareIndex_ : UnusedIndex(pictures, rect, 1 << bits);
       if (index >= 0) {
-        std::vector<uint8_t> candidate = LzwFriendlyPixels(pictures, rect, index, kLongRun, bits);
-        TMemoryStream data;
-        frame.EncodeData(data, candidate);
-        if (data.Size() < bestData.Size()) {
-          best = std::move(candidate);
-          bestData = std::move(data);
-          transparent = index;
-        }
+        best = LzwFriendlyPixels(pictures, rect, index, kLongRun, bits);
+        frame.EncodeData(bestData, best);
+        transparent = index;
       }
+    }
+    std::vector<uint8_t> opaque = ChangePixels(pictures, rect);
+    TBudgetStream opaqueData(transparent >= 0 ? bestData.Size() : SIZE_MAX);
+    try {
+      frame.EncodeData(opaqueData, opaque);
+      best = std::move(opaque);
+      bestData = std::move(opaqueData);
+      transparent = -1;
+    } catch (const TBudgetStream::TOverBudget&) {
     }
 
     const uint16_t delay = plans_[k].Delay;
