@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+
+#include "gif/lzw_string_table.h"
 
 namespace quillon {
 
@@ -13,65 +16,6 @@ namespace {
 const uint8_t* RowAt(const uint8_t* picture, int width, int x, int y) {
   return picture + size_t(y) * size_t(width) + size_t(x);
 }
-
-// The strings of an LZW table as an encoder builds it, cleared when its codes run out, the way
-// the encoder does. Each code remembers the child it was last extended to, which settles most
-// look-ups without probing.
-class TStringDictionary {
- public:
-  explicit TStringDictionary(int minCodeSize) : firstFree_((1 << minCodeSize) + 2) {
-    slots_.assign(kSize, kFree);
-    lastChild_.assign(kMaxCode + 1, kFree);
-    used_.reserve(kMaxCode);
-    nextCode_ = firstFree_;
-  }
-
-  // The code of prefix + pixel, or -1.
-  int Find(uint32_t prefix, uint32_t pixel) {
-    const uint32_t last = lastChild_[prefix];
-    if ((last >> 12) == pixel) return int(last & 0xFFF);
-    const uint32_t key = (prefix << 8) | pixel;
-    for (uint32_t at = Hash(key);; at = (at + 1) & (kSize - 1)) {
-      const uint32_t entry = slots_[at];
-      if (entry == kFree) return -1;
-      if ((entry >> 12) == key) {
-        lastChild_[prefix] = (pixel << 12) | (entry & 0xFFF);
-        return int(entry & 0xFFF);
-      }
-    }
-  }
-  // The encoder ends a string here: it adds prefix + pixel, or starts afresh when full.
-  void Add(uint32_t prefix, uint32_t pixel) {
-    if (nextCode_ >= kMaxCode) {
-      for (const uint32_t at : used_) slots_[at] = kFree;
-      used_.clear();
-      std::fill_n(lastChild_.begin(), 256, kFree);
-      nextCode_ = firstFree_;
-      return;
-    }
-    const uint32_t key = (prefix << 8) | pixel;
-    uint32_t at = Hash(key);
-    while (slots_[at] != kFree) at = (at + 1) & (kSize - 1);
-    const uint32_t code = uint32_t(nextCode_++);
-    slots_[at] = (key << 12) | code;
-    used_.push_back(at);
-    lastChild_[prefix] = (pixel << 12) | code;
-    lastChild_[code] = kFree;
-  }
-
- private:
-  static constexpr int kMaxCode = 4095;
-  static constexpr int kBits = 14;
-  static constexpr uint32_t kSize = 1u << kBits;
-  static constexpr uint32_t kFree = 0xFFFFFFFF;
-  static uint32_t Hash(uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kBits); }
-
-  const int firstFree_;
-  int nextCode_;
-  std::vector<uint32_t> slots_;
-  std::vector<uint32_t> lastChild_;
-  std::vector<uint32_t> used_;
-};
 
 }  // namespace
 
@@ -132,7 +76,11 @@ std::vector<uint8_t> LzwFriendlyPixels(const TPicturePair& pictures, const TPixe
   std::vector<uint8_t> pixels = ChangePixels(pictures, rect, transparent, minRun);
   if (pixels.empty()) return pixels;
   const uint32_t t = uint32_t(transparent);
-  TStringDictionary dictionary(minCodeSize);
+  // The encoder's table as it grows over these pixels: strings are added and the table starts
+  // afresh exactly as the encoder does it.
+  const auto table = std::make_unique<TStringTable>();
+  const int firstFree = (1 << std::max(minCodeSize, 2)) + 2;
+  int nextCode = firstFree;
   const size_t rowLength = size_t(rect.Width());
   uint32_t prefix = pixels[0];  // the code of the current string
   size_t at = 1;
@@ -141,10 +89,12 @@ std::vector<uint8_t> LzwFriendlyPixels(const TPicturePair& pictures, const TPixe
     const uint8_t* after = RowAt(pictures.Current, pictures.Width, rect.Left, y);
     for (size_t x = y == rect.Top ? 1 : 0; x < rowLength; ++x, ++at) {
       uint32_t pixel = pixels[at];
-      int code = dictionary.Find(prefix, pixel);
+      uint32_t slot = 0;
+      int code = table->Find(prefix, pixel, slot);
       if (code < 0 && before[x] == after[x]) {
         const uint32_t other = pixel == t ? after[x] : t;
-        const int otherCode = dictionary.Find(prefix, other);
+        uint32_t otherSlot = 0;
+        const int otherCode = table->Find(prefix, other, otherSlot);
         if (otherCode >= 0) {
           pixel = other;
           code = otherCode;
@@ -153,7 +103,12 @@ std::vector<uint8_t> LzwFriendlyPixels(const TPicturePair& pictures, const TPixe
       if (code >= 0) {
         prefix = uint32_t(code);
       } else {
-        dictionary.Add(prefix, pixel);
+        if (nextCode >= kMaxLzwCode) {
+          table->Clear();
+          nextCode = firstFree;
+        } else {
+          table->Insert(slot, prefix, pixel, nextCode++);
+        }
         prefix = pixel;
       }
       pixels[at] = uint8_t(pixel);
