@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -15,6 +16,23 @@ namespace {
 
 const uint8_t* RowAt(const uint8_t* picture, int width, int x, int y) {
   return picture + size_t(y) * size_t(width) + size_t(x);
+}
+
+// How many of the first `limit` bytes agree, compared a word at a time.
+size_t EqualLength(const uint8_t* a, const uint8_t* b, size_t limit) {
+  size_t equal = 0;
+  for (uint64_t wordA, wordB; equal + 8 <= limit; equal += 8) {
+    std::memcpy(&wordA, a + equal, 8);
+    std::memcpy(&wordB, b + equal, 8);
+    if (wordA == wordB) continue;
+    // The first differing byte is the lowest one in memory.
+    const uint64_t differ = wordA ^ wordB;
+    const int bit = std::endian::native == std::endian::little ? std::countr_zero(differ)
+                                                               : std::countl_zero(differ);
+    return equal + size_t(bit / 8);
+  }
+  while (equal < limit && a[equal] == b[equal]) ++equal;
+  return equal;
 }
 
 }  // namespace
@@ -58,13 +76,18 @@ std::vector<uint8_t> ChangePixels(const TPicturePair& pictures, const TPixelRect
   for (int y = rect.Top; y < rect.Bottom; ++y) {
     const uint8_t* before = RowAt(pictures.Previous, pictures.Width, rect.Left, y);
     const uint8_t* after = RowAt(pictures.Current, pictures.Width, rect.Left, y);
-    for (size_t x = 0; x < rowLength; ++x, ++at) {
-      if (before[x] != after[x]) {
+    for (size_t x = 0; x < rowLength;) {
+      const size_t equal = EqualLength(before + x, after + x, rowLength - x);
+      if (equal == 0) {
         endRun();
-      } else if (runLength++ == 0) {
-        runStart = at;
+        ++x;
+        continue;
       }
+      if (runLength == 0) runStart = at + x;
+      runLength += equal;
+      x += equal;
     }
+    at += rowLength;
   }
   endRun();
   return pixels;
@@ -83,36 +106,46 @@ std::vector<uint8_t> LzwFriendlyPixels(const TPicturePair& pictures, const TPixe
   int nextCode = firstFree;
   const size_t rowLength = size_t(rect.Width());
   uint32_t prefix = pixels[0];  // the code of the current string
-  size_t at = 1;
-  for (int y = rect.Top; y < rect.Bottom; ++y) {
-    const uint8_t* before = RowAt(pictures.Previous, pictures.Width, rect.Left, y);
-    const uint8_t* after = RowAt(pictures.Current, pictures.Width, rect.Left, y);
-    for (size_t x = y == rect.Top ? 1 : 0; x < rowLength; ++x, ++at) {
-      uint32_t pixel = pixels[at];
-      uint32_t slot = 0;
-      int code = table->Find(prefix, pixel, slot);
-      if (code < 0 && before[x] == after[x]) {
-        const uint32_t other = pixel == t ? after[x] : t;
-        uint32_t otherSlot = 0;
-        const int otherCode = table->Find(prefix, other, otherSlot);
-        if (otherCode >= 0) {
-          pixel = other;
-          code = otherCode;
-        }
-      }
-      if (code >= 0) {
-        prefix = uint32_t(code);
-      } else {
-        if (nextCode >= kMaxLzwCode) {
-          table->Clear();
-          nextCode = firstFree;
-        } else {
-          table->Insert(slot, prefix, pixel, nextCode++);
-        }
-        prefix = pixel;
-      }
-      pixels[at] = uint8_t(pixel);
+  size_t x = 1, y = size_t(rect.Top);
+  for (size_t at = 1; at < pixels.size(); ++at, ++x) {
+    if (x == rowLength) {
+      x = 0;
+      ++y;
     }
+    // A run the table follows leaves no pixel to choose.
+    const size_t taken = table->FollowRun(prefix, pixels.data() + at, pixels.size() - at);
+    if (taken > 0) {
+      at += taken - 1;
+      x += taken - 1;
+      y += x / rowLength;
+      x %= rowLength;
+      continue;
+    }
+    uint32_t pixel = pixels[at];
+    uint32_t slot = 0;
+    int code = table->Find(prefix, pixel, slot);
+    const size_t offset = y * size_t(pictures.Width) + size_t(rect.Left) + x;
+    if (code < 0 && pictures.Previous[offset] == pictures.Current[offset]) {
+      const uint32_t other = pixel == t ? pictures.Current[offset] : t;
+      uint32_t otherSlot = 0;
+      const int otherCode = table->Find(prefix, other, otherSlot);
+      if (otherCode >= 0) {
+        pixel = other;
+        code = otherCode;
+      }
+    }
+    if (code >= 0) {
+      prefix = uint32_t(code);
+    } else {
+      if (nextCode >= kMaxLzwCode) {
+        table->Clear();
+        nextCode = firstFree;
+      } else {
+        table->Insert(slot, prefix, pixel, nextCode++);
+      }
+      prefix = pixel;
+    }
+    pixels[at] = uint8_t(pixel);
   }
   return pixels;
 }

@@ -79,55 +79,6 @@ class TGIFEncoder {
   int largestCode_;
 };
 
-// The strings of the table that are runs of one pixel. Such strings are prefixes of each other,
-// so each pixel's runs are one chain of codes, of lengths 1 (the pixel's own code) to Longest.
-class TRunCodes {
- public:
-  TRunCodes() {
-    for (uint32_t pixel = 0; pixel < 256; ++pixel) {
-      chains_[pixel].assign(1, uint16_t(pixel));
-      length_[pixel] = 1;
-      pixel_[pixel] = uint8_t(pixel);
-    }
-  }
-
-  bool IsRunOf(uint32_t code, uint32_t pixel) const {
-    return length_[code] != 0 && pixel_[code] == pixel;
-  }
-  size_t Length(uint32_t code) const { return length_[code]; }
-  size_t Longest(uint32_t pixel) const { return chains_[pixel].size(); }
-  uint32_t Code(uint32_t pixel, size_t length) const { return chains_[pixel][length - 1]; }
-
-  // The table gave `code` to prefix + pixel.
-  void Added(uint32_t prefix, uint32_t pixel, int code) {
-    const bool run = IsRunOf(prefix, pixel);
-    length_[code] = run ? uint16_t(length_[prefix] + 1) : 0;
-    pixel_[code] = uint8_t(pixel);
-    if (run) chains_[pixel].push_back(uint16_t(code));
-  }
-  // Codes from the first free one on are forgotten; each is set again when it is assigned.
-  void Clear() {
-    for (std::vector<uint16_t>& chain : chains_) chain.resize(1);
-  }
-
- private:
-  std::array<std::vector<uint16_t>, 256> chains_;
-  std::array<uint16_t, kMaxLzwCode + 1> length_{};
-  std::array<uint8_t, kMaxLzwCode + 1> pixel_{};
-};
-
-// How many of the first `limit` pixels equal `pixel`, up to the first that does not.
-size_t RunLength(const uint8_t* pixels, size_t limit, uint8_t pixel) {
-  const uint64_t pattern = 0x0101010101010101ull * pixel;
-  size_t taken = 0;
-  for (uint64_t word; taken + 8 <= limit; taken += 8) {
-    std::memcpy(&word, pixels + taken, 8);
-    if (word != pattern) break;
-  }
-  while (taken < limit && pixels[taken] == pixel) ++taken;
-  return taken;
-}
-
 class TLZWEncoder : public TGIFEncoder {
  public:
   using TGIFEncoder::TGIFEncoder;
@@ -142,14 +93,9 @@ class TLZWEncoder : public TGIFEncoder {
     uint32_t prefix = pixels[0];
     for (size_t i = 1; i < count; ++i) {
       const uint32_t pixel = pixels[i];
-      if (runsKnown && runs_.IsRunOf(prefix, pixel)) {
-        // The string is a run of this pixel: it grows along the run's codes as far as the
-        // pixels and the table go, as a look-up per pixel would take it.
-        const size_t length = runs_.Length(prefix);
-        const size_t room = std::min(runs_.Longest(pixel) - length, count - i);
-        if (room > 0) {
-          const size_t taken = RunLength(pixels + i, room, uint8_t(pixel));
-          prefix = runs_.Code(pixel, length + taken);
+      if (runsKnown) {
+        const size_t taken = table_.FollowRun(prefix, pixels + i, count - i);
+        if (taken > 0) {
           i += taken - 1;
           continue;
         }
@@ -164,7 +110,6 @@ class TLZWEncoder : public TGIFEncoder {
       if (nextCode_ >= kMaxLzwCode) {
         OutputClear();
       } else {
-        runs_.Added(prefix, pixel, nextCode_);
         table_.Insert(slot, prefix, pixel, nextCode_++);
       }
       prefix = pixel;
@@ -190,12 +135,10 @@ class TLZWEncoder : public TGIFEncoder {
     clearPending_ = true;
     OutputCode(clearCode_);
     table_.Clear();
-    runs_.Clear();
     nextCode_ = firstFreeCode_;
   }
 
   TStringTable table_;
-  TRunCodes runs_;
   int nextCode_ = 0;
 };
 
