@@ -62,9 +62,12 @@ std::vector<uint8_t> ChangePixels(const TPicturePair& pictures, const TPixelRect
                                   int transparent, int minRun) {
   const size_t rowLength = size_t(rect.Width());
   std::vector<uint8_t> pixels(rowLength * size_t(rect.Height()));
+  const TColorIndexMap& map = *pictures.Map;
   for (int y = rect.Top; y < rect.Bottom; ++y)
-    std::memcpy(pixels.data() + size_t(y - rect.Top) * rowLength,
-                RowAt(pictures.Current, pictures.Width, rect.Left, y), rowLength);
+    std::transform(RowAt(pictures.Current, pictures.Width, rect.Left, y),
+                   RowAt(pictures.Current, pictures.Width, rect.Right, y),
+                   pixels.data() + size_t(y - rect.Top) * rowLength,
+                   [&map](uint8_t pixel) { return map[pixel]; });
   if (transparent < 0) return pixels;
 
   const uint8_t t = uint8_t(transparent);
@@ -126,7 +129,7 @@ std::vector<uint8_t> LzwFriendlyPixels(const TPicturePair& pictures, const TPixe
     int code = table->Find(prefix, pixel, slot);
     const size_t offset = y * size_t(pictures.Width) + size_t(rect.Left) + x;
     if (code < 0 && pictures.Previous[offset] == pictures.Current[offset]) {
-      const uint32_t other = pixel == t ? pictures.Current[offset] : t;
+      const uint32_t other = pixel == t ? (*pictures.Map)[pictures.Current[offset]] : t;
       uint32_t otherSlot = 0;
       const int otherCode = table->Find(prefix, other, otherSlot);
       if (otherCode >= 0) {
@@ -154,7 +157,7 @@ int UnusedIndex(const TPicturePair& pictures, const TPixelRect& rect, int limit)
   std::array<bool, 256> used{};
   for (int y = rect.Top; y < rect.Bottom; ++y) {
     const uint8_t* row = RowAt(pictures.Current, pictures.Width, rect.Left, y);
-    for (int x = 0; x < rect.Width(); ++x) used[row[x]] = true;
+    for (int x = 0; x < rect.Width(); ++x) used[(*pictures.Map)[row[x]]] = true;
   }
   for (int i = 0; i < std::min(limit, 256); ++i)
     if (!used[size_t(i)]) return i;

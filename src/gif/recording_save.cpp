@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -37,12 +38,13 @@ const std::array<TGIFRgb, 256>& HalftoneEntries() {
   return entries;
 }
 
-// How often each index occurs, counted in four tables so that neighbouring equal pixels do not
-// wait for each other.
-std::array<int64_t, 256> CountUses(const std::vector<uint8_t>& pixels) {
+using TUses = std::array<int64_t, 256>;
+
+// Adds `sign` for each of the pixels to the uses, counted in four tables so that neighbouring
+// equal pixels do not wait for each other.
+void CountUses(const uint8_t* p, size_t count, int64_t sign, TUses& uses) {
   std::array<std::array<uint32_t, 256>, 4> partial{};
-  const size_t count = pixels.size(), whole = count & ~size_t(3);
-  const uint8_t* p = pixels.data();
+  const size_t whole = count & ~size_t(3);
   for (size_t i = 0; i < whole; i += 4) {
     ++partial[0][p[i]];
     ++partial[1][p[i + 1]];
@@ -50,10 +52,34 @@ std::array<int64_t, 256> CountUses(const std::vector<uint8_t>& pixels) {
     ++partial[3][p[i + 3]];
   }
   for (size_t i = whole; i < count; ++i) ++partial[0][p[i]];
-  std::array<int64_t, 256> uses{};
   for (const auto& table : partial)
-    for (size_t i = 0; i < 256; ++i) uses[i] += table[i];
-  return uses;
+    for (size_t i = 0; i < 256; ++i) uses[i] += sign * int64_t(table[i]);
+}
+
+// How the uses of the current picture differ from those of the previous one (all of them for the
+// first picture), counted over the rows that changed; and whether none did.
+struct TUseChange {
+  TUses Change{};
+  bool Unchanged = true;
+};
+
+TUseChange UseChange(const std::vector<uint8_t>* previous, const std::vector<uint8_t>& current,
+                     size_t rowLength) {
+  TUseChange result;
+  if (!previous) {
+    CountUses(current.data(), current.size(), 1, result.Change);
+    result.Unchanged = false;
+    return result;
+  }
+  for (size_t at = 0; at < current.size(); at += rowLength) {
+    const uint8_t* before = previous->data() + at;
+    const uint8_t* after = current.data() + at;
+    if (std::memcmp(before, after, rowLength) == 0) continue;
+    CountUses(after, rowLength, 1, result.Change);
+    CountUses(before, rowLength, -1, result.Change);
+    result.Unchanged = false;
+  }
+  return result;
 }
 
 // What the first pass learns of one frame.
@@ -115,18 +141,16 @@ class TRecordingSave {
   // First pass: every frame's colour use, and which frames repeat the one before, counted by the
   // jobs.
   void CountColors() {
-    struct TCount {
-      std::array<int64_t, 256> Uses;
-      bool SameAsBefore;
-    };
     source_.Rewind();
-    TOrderedJobs<TCount> jobs(threads_);
+    TOrderedJobs<TUseChange> jobs(threads_);
     std::vector<uint16_t> delays;
+    TUses uses{};
     const size_t expected = std::max<size_t>(source_.FrameCount(), 1);
     const auto takeOldest = [&] {
-      const TCount count = jobs.TakeOldest();
-      merge_.AddTable(HalftoneEntries(), count.Uses);
-      plans_.push_back({delays[plans_.size()], count.SameAsBefore, false});
+      const TUseChange change = jobs.TakeOldest();
+      for (size_t i = 0; i < uses.size(); ++i) uses[i] += change.Change[i];
+      merge_.AddTable(HalftoneEntries(), uses);
+      plans_.push_back({delays[plans_.size()], !plans_.empty() && change.Unchanged, false});
       Report(int(std::min(plans_.size(), expected) * 50 / expected));
     };
     std::vector<uint8_t> pixels;
@@ -135,8 +159,8 @@ class TRecordingSave {
     while (ReadFrame(pixels, delay)) {
       auto current = std::make_shared<const std::vector<uint8_t>>(std::move(pixels));
       delays.push_back(delay);
-      jobs.Add([previous, current] {
-        return TCount{CountUses(*current), previous && *previous == *current};
+      jobs.Add([previous, current, rowLength = size_t(width_)] {
+        return UseChange(previous.get(), *current, rowLength);
       });
       previous = std::move(current);
       while (jobs.Pending() > kQueuedPerThread * size_t(threads_)) takeOldest();
@@ -175,7 +199,7 @@ class TRecordingSave {
   // nothing are left out.
   int Version() const { return Has(ooCleanup) && written_ == 1 ? kGIF87a : kGIF89a; }
 
-  // Second pass: frames mapped to the table here, encoded by the jobs, written in order.
+  // Second pass: frames encoded by the jobs, written in order.
   void WriteFrames(TStream& stream) {
     source_.Rewind();
     TOrderedJobs<std::shared_ptr<TMemoryStream>> jobs(threads_);
@@ -191,10 +215,7 @@ class TRecordingSave {
     size_t k = 0;
     for (; ReadFrame(pixels, delay); ++k) {
       if (k >= plans_.size()) throw GIFException(gif_messages::kInvalidGifData);
-      const TColorIndexMap& map = merge_.Mapping(int(k));
-      auto current = std::make_shared<std::vector<uint8_t>>(pixels.size());
-      std::transform(pixels.begin(), pixels.end(), current->begin(),
-                     [&map](uint8_t pixel) { return map[pixel]; });
+      auto current = std::make_shared<const std::vector<uint8_t>>(std::move(pixels));
       if (!plans_[k].Joined)
         jobs.Add([this, k, previous, current] { return EncodeFrame(k, previous, current); });
       previous = std::move(current);
@@ -209,7 +230,7 @@ class TRecordingSave {
   std::shared_ptr<TMemoryStream> EncodeFrame(size_t k, const TPicture& previous,
                                              const TPicture& current) const {
     const TPicturePair pictures{previous ? previous->data() : nullptr, current->data(), width_,
-                                height_};
+                                height_, &merge_.Mapping(int(k))};
     TPixelRect rect{0, 0, width_, height_};
     if (previous && Has(ooCrop)) {
       rect = ChangedBounds(pictures);

@@ -30,8 +30,8 @@ struct TRecordingResult {
 // the settings' flags to the file named by "fie_gif".
 //
 // Reads the shared values "Timer", "Crop", "Merge", "Cleanup", "ColorMap" and "fie_gif" at the
-// moment of use. Its outputs are the callbacks below; the application connects
-// them, and any left empty is skipped.
+// moment of use. Its outputs are the callbacks below; the application connects them, and any left
+// empty is skipped.
 class TRecorder {
  public:
   TRecorder();
