@@ -88,6 +88,16 @@ std::vector<TRecording> Recordings() {
   for (const ScreenScenario& scenario : ScreenScenarios())
     recordings.push_back(FromCaptures(scenario.name, scenario.captures));
   recordings.push_back(FromCaptures("desktop", Desktop(320, 240, 16)));
+  // Indices the capture never gives: white as entry 225 and as entry 255, black as 0 and 10.
+  // Frames that differ only in which of two equal colours they use show the same screen.
+  TRecording twins{"equal_colours", {}, {}, 16, 8};
+  for (const uint8_t white : {225, 255, 255, 225}) {
+    std::vector<uint8_t> pixels(16 * 8, white);
+    for (size_t i = 0; i < pixels.size(); i += 3) pixels[i] = i % 2 ? 0 : 10;
+    twins.frames.push_back(pixels);
+    twins.delays.push_back(10);
+  }
+  recordings.push_back(twins);
   return recordings;
 }
 
