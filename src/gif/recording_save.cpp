@@ -40,24 +40,32 @@ const std::array<TGIFRgb, 256>& HalftoneEntries() {
 
 using TUses = std::array<int64_t, 256>;
 
-// Adds `sign` for each of the pixels to the uses, counted in four tables so that neighbouring
-// equal pixels do not wait for each other.
-void CountUses(const uint8_t* p, size_t count, int64_t sign, TUses& uses) {
-  std::array<std::array<uint32_t, 256>, 4> partial{};
-  const size_t whole = count & ~size_t(3);
-  for (size_t i = 0; i < whole; i += 4) {
-    ++partial[0][p[i]];
-    ++partial[1][p[i + 1]];
-    ++partial[2][p[i + 2]];
-    ++partial[3][p[i + 3]];
+// Counts pixels in four tables so that neighbouring equal pixels do not wait for each other.
+class TUseCounter {
+ public:
+  void Count(const uint8_t* p, size_t count) {
+    const size_t whole = count & ~size_t(3);
+    for (size_t i = 0; i < whole; i += 4) {
+      ++partial_[0][p[i]];
+      ++partial_[1][p[i + 1]];
+      ++partial_[2][p[i + 2]];
+      ++partial_[3][p[i + 3]];
+    }
+    for (size_t i = whole; i < count; ++i) ++partial_[0][p[i]];
   }
-  for (size_t i = whole; i < count; ++i) ++partial[0][p[i]];
-  for (const auto& table : partial)
-    for (size_t i = 0; i < 256; ++i) uses[i] += sign * int64_t(table[i]);
-}
+  // Adds the counts, times `sign`, to `uses`.
+  void AddTo(TUses& uses, int64_t sign) const {
+    for (const auto& table : partial_)
+      for (size_t i = 0; i < 256; ++i) uses[i] += sign * int64_t(table[i]);
+  }
+
+ private:
+  // A frame has fewer than 2^32 pixels in each table.
+  std::array<std::array<uint32_t, 256>, 4> partial_{};
+};
 
 // How the uses of the current picture differ from those of the previous one (all of them for the
-// first picture), counted over the rows that changed; and whether none did.
+// first picture), counted over the part of each row that changed; and whether none did.
 struct TUseChange {
   TUses Change{};
   bool Unchanged = true;
@@ -66,19 +74,24 @@ struct TUseChange {
 TUseChange UseChange(const std::vector<uint8_t>* previous, const std::vector<uint8_t>& current,
                      size_t rowLength) {
   TUseChange result;
+  TUseCounter added, removed;
   if (!previous) {
-    CountUses(current.data(), current.size(), 1, result.Change);
-    result.Unchanged = false;
-    return result;
+    added.Count(current.data(), current.size());
+    result.Unchanged = current.empty();
   }
-  for (size_t at = 0; at < current.size(); at += rowLength) {
+  for (size_t at = 0; previous && at < current.size(); at += rowLength) {
     const uint8_t* before = previous->data() + at;
     const uint8_t* after = current.data() + at;
-    if (std::memcmp(before, after, rowLength) == 0) continue;
-    CountUses(after, rowLength, 1, result.Change);
-    CountUses(before, rowLength, -1, result.Change);
+    size_t first = 0, end = rowLength;
+    while (first < end && before[first] == after[first]) ++first;
+    if (first == end) continue;
+    while (before[end - 1] == after[end - 1]) --end;
+    added.Count(after + first, end - first);
+    removed.Count(before + first, end - first);
     result.Unchanged = false;
   }
+  added.AddTo(result.Change, 1);
+  removed.AddTo(result.Change, -1);
   return result;
 }
 
