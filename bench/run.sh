@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the benchmarks of an existing build, each on one core, and prints one "name: value" line
-# per figure. Run from the repository root after the build; the build folder is $BUILD_DIR
-# (default build). Given names, only those figures are printed (and only their benchmarks run).
+# Runs the benchmarks of an existing build, each on one core (but the save's timings, which use
+# every core), and prints one "name: value" line per figure. Run from the repository root after
+# the build; the build folder is $BUILD_DIR (default build). Given names, only those figures are
+# printed (and only their benchmarks run).
 #
 # Figures: "<benchmark>_ms: <median CPU time in milliseconds>" for every benchmark, except one that
 # reports a counter of its own name (a ratio such as lzw_vs_giflib): that prints "<name>: <median>".
@@ -12,6 +13,8 @@ repetitions=${BENCH_REPETITIONS:-5}
 wanted=" $* "
 pin=()
 if command -v taskset >/dev/null; then pin=(taskset -c 0); fi
+# The save encodes frames on every core, so its timings against a peer run unpinned.
+all_cores=" encode_vs_gifsicle_O2 finish_vs_gifsicle_O2 "
 
 found=0
 for program in "$build"/bench/*/*_bench; do
@@ -21,7 +24,9 @@ for program in "$build"/bench/*/*_bench; do
     # A figure is named without the settings a benchmark lists after "/" (e.g. /iterations:1).
     figure=${bench%%/*}
     if (($#)) && [[ $wanted != *" $figure "* && $wanted != *" ${figure}_ms "* ]]; then continue; fi
-    "${pin[@]}" "$program" --benchmark_filter="^${bench}\$" \
+    runner=("${pin[@]}")
+    if [[ $all_cores == *" $figure "* ]]; then runner=(); fi
+    "${runner[@]}" "$program" --benchmark_filter="^${bench}\$" \
       --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
       --benchmark_format=csv 2>/dev/null |
       awk -F, -v bench="$bench" -v figure="$figure" -v wanted="$wanted" '

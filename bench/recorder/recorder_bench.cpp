@@ -1,5 +1,6 @@
-// The recorder's save (merge, optimise, write) on screen-like recordings, against gifsicle -O2,
-// and the peak memory of `quillon-gif encode` on a long recording.
+// The recorder's save on desktop-like recordings against gifsicle -O2 and -O3 on the same frames,
+// `quillon-gif encode` against gifsicle -O2, and the peak memory of `quillon-gif encode` on a long
+// recording.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "gif_save/screen_recording.h"
 #include "recording/recorder.h"
 #include "shared/shared_values.h"
 
@@ -33,78 +35,48 @@ const fs::path& Scratch() {
   return folder.path;
 }
 
-// A desktop with two windows: one of text that scrolls now and then, one whose content changes
-// every few seconds, and a mouse cursor that wanders.
-TBitmap ScreenFrame(int index, int width, int height) {
-  TBitmap bitmap(width, height, TPixelFormat::Pf32);
-  const int scroll = (index / 4) * 3;
-  const int cursorX = (index * 13) % (width - 20), cursorY = (index * 7) % (height - 24);
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = bitmap.Row(y);
-    for (int x = 0; x < width; ++x) {
-      uint8_t* p = row + 4 * x;
-      uint8_t r = uint8_t(40 + y * 60 / height), g = uint8_t(90 + x * 40 / width), b = 150;
-      if (x >= 40 && x < width / 2 && y >= 30 && y < height - 60) {  // the text window
-        const int line = (y - 30 + scroll) % 14;
-        const bool ink = line >= 3 && line < 11 && ((x / 6 + (y - 30 + scroll) / 14) % 7) < 5 &&
-                         ((x * 5 + y + scroll) % 7) < 3;
-        r = g = b = ink ? 20 : 250;
-      } else if (x >= width / 2 + 20 && x < width - 40 && y >= 60 && y < height / 2) {
-        const int phase = index / 25;  // a new picture every 25 frames
-        r = uint8_t((x * (phase + 1)) & 255), g = uint8_t((y * 3 + phase * 50) & 255);
-        b = uint8_t((x + y) * 2 & 255);
-      }
-      if (x >= cursorX && x < cursorX + 12 && y >= cursorY && y < cursorY + 18 &&
-          x - cursorX <= y - cursorY)
-        r = g = b = (x - cursorX == y - cursorY || y - cursorY == 17) ? 0 : 255;
-      p[0] = b, p[1] = g, p[2] = r, p[3] = 0;
-    }
-  }
-  return bitmap;
-}
+constexpr int kTimerMs = 150;
 
-const std::vector<TBitmap>& Frames100() {
-  static const std::vector<TBitmap> frames = [] {
-    std::vector<TBitmap> all;
-    for (int i = 0; i < 100; ++i) all.push_back(ScreenFrame(i, 800, 600));
-    return all;
-  }();
-  return frames;
-}
+struct TRecordingSize {
+  int width, height, frames;
+};
+constexpr TRecordingSize k800x600{800, 600, 100};
+constexpr TRecordingSize k1080p{1920, 1080, 30};
 
 void SetFlags(int32_t value, const fs::path& output) {
   for (const char* name : {"Crop", "Merge", "Cleanup", "ColorMap"}) SharedValue(name).Set(value);
-  SharedValue("Timer").Set(150);
+  SharedValue("Timer").Set(kTimerMs);
   SharedValue("fie_gif").Set(output.string());
 }
 
-// A recorder that has captured the 100 frames, saving with every optimisation to `output`.
-std::unique_ptr<TRecorder> CapturedRecorder(const fs::path& output) {
-  SetFlags(1, output);
+// A recorder that has captured the desktop recording, saving with every optimisation (`flags`
+// 1) or none (0) to `output`.
+std::unique_ptr<TRecorder> CapturedRecorder(const TRecordingSize& size, int32_t flags,
+                                            const fs::path& output) {
+  SetFlags(flags, output);
   auto recorder = std::make_unique<TRecorder>();
-  for (const TBitmap& frame : Frames100()) recorder->AddCapturedFrame(frame);
+  for (int i = 0; i < size.frames; ++i)
+    recorder->AddCapturedFrame(testing::ScreenRecordingFrame(size.width, size.height, i));
   return recorder;
 }
 
 // Captures the frames and times the save alone; returns seconds.
-double TimedFinish(const fs::path& output) {
-  const auto recorder = CapturedRecorder(output);
+double TimedFinish(const TRecordingSize& size, const fs::path& output) {
+  const auto recorder = CapturedRecorder(size, 1, output);
   const auto start = Clock::now();
   if (recorder->Finish().Outcome != TRecordingOutcome::Saved) std::abort();
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+std::string SizeName(const TRecordingSize& size) {
+  return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
 // The same frames written without any optimisation: what gifsicle starts from.
-const fs::path& PlainGif() {
-  static const fs::path path = [] {
-    const fs::path plain = Scratch() / "plain.gif";
-    SetFlags(0, plain);
-    TRecorder recorder;
-    for (const TBitmap& frame : Frames100()) recorder.AddCapturedFrame(frame);
-    recorder.Finish();
-    return plain;
-  }();
-  return path;
+fs::path PlainGif(const TRecordingSize& size) {
+  const fs::path plain = Scratch() / ("plain_" + SizeName(size) + ".gif");
+  if (!fs::exists(plain)) CapturedRecorder(size, 0, plain)->Finish();
+  return plain;
 }
 
 // Runs a program without a shell; returns its wall time in seconds and its peak memory in bytes.
@@ -127,15 +99,15 @@ std::pair<double, long> RunProgram(std::vector<std::string> arguments) {
   return {seconds, usage.ru_maxrss * 1024L};
 }
 
-double GifsicleO2(const fs::path& output) {
-  return RunProgram({"gifsicle", "-O2", PlainGif().string(), "-o", output.string()}).first;
+double Gifsicle(const char* level, const TRecordingSize& size, const fs::path& output) {
+  return RunProgram({"gifsicle", level, PlainGif(size).string(), "-o", output.string()}).first;
 }
 
-// TRecorder.Finish of 100 frames of 800 x 600: merge, optimise, write.
+// TRecorder.Finish of 100 frames of 800 x 600.
 void recorder_finish_100x800x600(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    const auto recorder = CapturedRecorder(Scratch() / "finish.gif");
+    const auto recorder = CapturedRecorder(k800x600, 1, Scratch() / "finish.gif");
     state.ResumeTiming();
     recorder->Finish();
   }
@@ -146,24 +118,72 @@ BENCHMARK(recorder_finish_100x800x600)->Iterations(1)->Unit(benchmark::kMillisec
 void finish_vs_gifsicle_O2(benchmark::State& state) {
   double ours = 0, theirs = 0;
   for (auto _ : state) {
-    ours += TimedFinish(Scratch() / "finish.gif");
-    theirs += GifsicleO2(Scratch() / "gifsicle.gif");
+    ours += TimedFinish(k800x600, Scratch() / "finish.gif");
+    theirs += Gifsicle("-O2", k800x600, Scratch() / "gifsicle.gif");
   }
   state.counters["finish_vs_gifsicle_O2"] = ours / theirs;
 }
 BENCHMARK(finish_vs_gifsicle_O2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void finish_bytes(benchmark::State& state) {
-  for (auto _ : state) TimedFinish(Scratch() / "finish.gif");
-  state.counters["finish_bytes"] = double(fs::file_size(Scratch() / "finish.gif"));
+// Our file with every optimisation over gifsicle -O3's from the unoptimised file of the same
+// frames. Both files are the same every run; they are made once.
+void SizeVsGifsicleO3(benchmark::State& state, TRecordingSize size) {
+  const fs::path ours = Scratch() / ("ours_" + SizeName(size) + ".gif");
+  const fs::path theirs = Scratch() / ("gifsicle_O3_" + SizeName(size) + ".gif");
+  for (auto _ : state) {
+    if (!fs::exists(ours)) CapturedRecorder(size, 1, ours)->Finish();
+    if (!fs::exists(theirs)) Gifsicle("-O3", size, theirs);
+  }
+  state.counters["bytes"] = double(fs::file_size(ours));
+  state.counters["gifsicle_bytes"] = double(fs::file_size(theirs));
+  state.counters["size_vs_gifsicle_O3_" + SizeName(size)] =
+      double(fs::file_size(ours)) / double(fs::file_size(theirs));
 }
-BENCHMARK(finish_bytes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SizeVsGifsicleO3, size_vs_gifsicle_O3_800x600, k800x600)
+    ->Name("size_vs_gifsicle_O3_800x600")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SizeVsGifsicleO3, size_vs_gifsicle_O3_1920x1080, k1080p)
+    ->Name("size_vs_gifsicle_O3_1920x1080")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
-void gifsicle_O2_bytes(benchmark::State& state) {
-  for (auto _ : state) GifsicleO2(Scratch() / "gifsicle.gif");
-  state.counters["gifsicle_O2_bytes"] = double(fs::file_size(Scratch() / "gifsicle.gif"));
+// The frames as image files, the way `quillon-gif encode` reads a recording made elsewhere.
+fs::path ImageFolder(const TRecordingSize& size) {
+  const fs::path folder = Scratch() / ("images_" + SizeName(size));
+  if (fs::exists(folder)) return folder;
+  fs::create_directories(folder);
+  for (int i = 0; i < size.frames; ++i) {
+    const TBitmap frame = testing::ScreenRecordingFrame(size.width, size.height, i);
+    char name[32];
+    std::snprintf(name, sizeof name, "%04d.ppm", i);
+    std::ofstream file(folder / name, std::ios::binary);
+    file << "P6\n" << size.width << " " << size.height << "\n255\n";
+    std::vector<char> row(size_t(size.width) * 3);
+    for (int y = 0; y < size.height; ++y) {
+      for (int x = 0; x < size.width; ++x)
+        for (int c = 0; c < 3; ++c) row[size_t(3 * x + c)] = char(frame.Row(y)[4 * x + 2 - c]);
+      file.write(row.data(), std::streamsize(row.size()));
+    }
+  }
+  return folder;
 }
-BENCHMARK(gifsicle_O2_bytes)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// `quillon-gif encode` from image files (reading and mapping included) over gifsicle -O2 on the
+// unoptimised GIF of the same frames.
+void encode_vs_gifsicle_O2(benchmark::State& state) {
+  const fs::path images = ImageFolder(k800x600);
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    ours +=
+        RunProgram({QUILLON_BUILD_DIR "/quillon-gif", "encode", "--timer", std::to_string(kTimerMs),
+                    "-o", (Scratch() / "encoded.gif").string(), images.string()})
+            .first;
+    theirs += Gifsicle("-O2", k800x600, Scratch() / "gifsicle.gif");
+  }
+  state.counters["encode_vs_gifsicle_O2"] = ours / theirs;
+}
+BENCHMARK(encode_vs_gifsicle_O2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Peak memory of `quillon-gif encode` on 300 frames of 1280 x 720, over the frames' index bytes
 // (what the recording must hold) plus 50 MB.
@@ -173,7 +193,7 @@ void encode_peak_rss_ratio(benchmark::State& state) {
     const fs::path folder = Scratch() / "images";
     fs::create_directories(folder);
     for (int i = 0; i < kFrames; ++i) {
-      TBitmap frame = ScreenFrame(i, kWidth, kHeight);
+      TBitmap frame = testing::ScreenRecordingFrame(kWidth, kHeight, i);
       frame.SetPixelFormat(TPixelFormat::Pf8);
       const std::vector<uint8_t> bmp = frame.SaveToBmp();
       char name[32];

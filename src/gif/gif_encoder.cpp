@@ -2,11 +2,14 @@
 #include "gif/gif_encoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "gif/gif_exception.h"
 #include "gif/gif_types.h"
+#include "gif/lzw_string_table.h"
 
 namespace quillon {
 
@@ -32,8 +35,6 @@ void TGIFWriter::Flush() {
 }
 
 namespace {
-
-constexpr int kMaxCode = 4095;
 
 // Packs variable-width codes least significant bit first into the sub-block writer.
 class TGIFEncoder {
@@ -78,72 +79,27 @@ class TGIFEncoder {
   int largestCode_;
 };
 
-// The strings of the current LZW table, keyed by (prefix code << 8) | pixel. Open addressing with
-// linear probing in a table four times the largest number of strings, so a free slot always ends
-// a probe and probes stay short.
-class TStringTable {
- public:
-  TStringTable() {
-    std::memset(slots_, 0xFF, sizeof slots_);
-    std::memset(lastChild_, 0xFF, sizeof lastChild_);
-  }
-
-  // The code of the string, or -1 with `slot` left at the free slot where it would go. Each code
-  // remembers the child it was last extended to, which settles most look-ups in runs and repeated
-  // patterns without probing.
-  int Find(uint32_t prefix, uint32_t pixel, uint32_t& slot) {
-    const uint32_t last = lastChild_[prefix];
-    if ((last >> 12) == pixel) return int(last & 0xFFF);
-    const uint32_t key = (prefix << 8) | pixel;
-    uint32_t at = (key * 0x9E3779B1u) >> (32 - kBits);
-    for (;;) {
-      const uint32_t entry = slots_[at];
-      if (entry == kFree) {
-        slot = at;
-        return -1;
-      }
-      if ((entry >> 12) == key) {
-        lastChild_[prefix] = (pixel << 12) | (entry & 0xFFF);
-        return int(entry & 0xFFF);
-      }
-      at = (at + 1) & (kSize - 1);
-    }
-  }
-  void Insert(uint32_t slot, uint32_t prefix, uint32_t pixel, int code) {
-    slots_[slot] = (((prefix << 8) | pixel) << 12) | uint32_t(code);
-    used_[count_++] = uint16_t(slot);
-    lastChild_[prefix] = (pixel << 12) | uint32_t(code);
-    lastChild_[code] = kFree;
-  }
-  void Clear() {
-    for (int i = 0; i < count_; ++i) slots_[used_[i]] = kFree;
-    count_ = 0;
-    // Codes from the first free one on are forgotten with their strings; each is reset when it is
-    // assigned again. The pixel codes stay and lose their children here.
-    std::memset(lastChild_, 0xFF, sizeof(uint32_t) * 256);
-  }
-
- private:
-  static constexpr int kBits = 14;
-  static constexpr uint32_t kSize = 1u << kBits;
-  static constexpr uint32_t kFree = 0xFFFFFFFF;
-  uint32_t slots_[kSize];
-  uint16_t used_[kMaxCode + 1];
-  uint32_t lastChild_[kMaxCode + 1];
-  int count_ = 0;
-};
-
 class TLZWEncoder : public TGIFEncoder {
  public:
   using TGIFEncoder::TGIFEncoder;
 
-  // Encodes pixels [0, count); stops before `count` without the last string when `stopped`.
-  void EncodePixels(const uint8_t* pixels, size_t count, bool stopped) {
+  // Encodes pixels [0, count), each below `colorCount`; stops before `count` without the last
+  // string when `stopped`.
+  void EncodePixels(const uint8_t* pixels, size_t count, bool stopped, int colorCount) {
     OutputClear();
     if (count == 0) return;
+    // Runs take the short way only when every pixel is a code of its own.
+    const bool runsKnown = colorCount <= clearCode_;
     uint32_t prefix = pixels[0];
     for (size_t i = 1; i < count; ++i) {
       const uint32_t pixel = pixels[i];
+      if (runsKnown) {
+        const size_t taken = table_.FollowRun(prefix, pixels + i, count - i);
+        if (taken > 0) {
+          i += taken - 1;
+          continue;
+        }
+      }
       uint32_t slot;
       const int code = table_.Find(prefix, pixel, slot);
       if (code >= 0) {
@@ -151,7 +107,7 @@ class TLZWEncoder : public TGIFEncoder {
         continue;
       }
       OutputCode(int(prefix));
-      if (nextCode_ >= kMaxCode) {
+      if (nextCode_ >= kMaxLzwCode) {
         OutputClear();
       } else {
         table_.Insert(slot, prefix, pixel, nextCode_++);
@@ -194,11 +150,11 @@ class TRLEEncoder : public TGIFEncoder {
       : TGIFEncoder(target, minCodeSize),
         initialBump_(clearCode_ - 1),
         initialClear_(minCodeSize > 3 ? clearCode_ - 2 : 9),
-        budget_(kMaxCode - firstFreeCode_),
+        budget_(kMaxLzwCode - firstFreeCode_),
         bumpThreshold_(initialBump_),
         clearThreshold_(initialClear_) {}
 
-  void EncodePixels(const uint8_t* pixels, size_t count, bool stopped) {
+  void EncodePixels(const uint8_t* pixels, size_t count, bool stopped, int /*colorCount*/) {
     OutputClear();
     for (size_t i = 0; i < count; ++i) {
       const int pixel = pixels[i];
@@ -346,7 +302,7 @@ void EncodeWith(TStream& target, int minCodeSize, int colorCount, std::span<cons
   }
   const bool stopped = valid < pixels.size();
   try {
-    if (!pixels.empty()) encoder->EncodePixels(pixels.data(), valid, stopped);
+    if (!pixels.empty()) encoder->EncodePixels(pixels.data(), valid, stopped, colorCount);
     if (stopped) throw GIFException(gif_messages::kColorNotInTable);
     encoder->OutputEnd();
     encoder->Writer().Flush();

@@ -6,21 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "gif/gif_format.h"
 #include "gif/gif_item.h"
 #include "gif/gif_stream.h"
 
 namespace quillon {
 
 class TGIFSubImage;
-
-inline constexpr uint8_t kExtensionIntroducer = 0x21;
-inline constexpr uint8_t kImageSeparator = 0x2C;
-inline constexpr uint8_t kTrailerByte = 0x3B;
-
-inline constexpr uint8_t kPlainTextLabel = 0x01;
-inline constexpr uint8_t kGraphicControlLabel = 0xF9;
-inline constexpr uint8_t kCommentLabel = 0xFE;
-inline constexpr uint8_t kApplicationLabel = 0xFF;
 
 // An extension block of a frame. It is created for its owner frame and appended to the frame's
 // ExtList by its creator; destroying it unlinks it from that list.
@@ -58,9 +50,9 @@ class TGIFGraphicControlExtension : public TGIFExtension {
   uint8_t Flags() const { return flags_; }
   uint16_t Delay() const { return delay_; }  // hundredths of a second
   void SetDelay(uint16_t delay) { delay_ = delay; }
-  int Disposal() const { return (flags_ >> 2) & 7; }
-  void ChangeDisposal(int disposal) {
-    flags_ = uint8_t((flags_ & ~0x1C) | ((disposal * 4) & 0x1C));
+  TDisposal Disposal() const { return DisposalOfFlags(flags_); }
+  void ChangeDisposal(TDisposal disposal) {
+    flags_ = uint8_t((flags_ & ~0x1C) | ((int(disposal) * 4) & 0x1C));
   }
   bool UserInput() const { return flags_ & 2; }
   void SetUserInput(bool on) { flags_ = uint8_t(on ? flags_ | 2 : flags_ & ~2); }

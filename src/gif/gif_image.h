@@ -1,13 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "gif/gif_color_map.h"
 #include "gif/gif_exception.h"
 #include "gif/gif_extensions.h"
+#include "gif/gif_format.h"
 #include "gif/gif_item.h"
 #include "gif/gif_stream.h"
 #include "gif/gif_types.h"
@@ -15,6 +19,10 @@
 namespace quillon {
 
 class TBitmap;
+
+// Runs `write` on a new file beside `fileName` that replaces it only once complete; a failed write
+// leaves any existing file untouched and no new file behind.
+void WriteFileSafely(const std::string& fileName, const std::function<void(TStream&)>& write);
 
 // The logical screen descriptor (7 bytes in a file).
 struct TScreenDescriptor {
@@ -52,6 +60,8 @@ class TGIFHeader : public TGIFItem {
   void RefreshFlags();
   // Fails with "Unsupported GIF version" for a document without frames, before any byte.
   void SaveToStream(TStream& stream) override;
+  // The same for a version (kGIF87a or kGIF89a) the caller knows, e.g. before the frames exist.
+  void SaveToStream(TStream& stream, int version);
 };
 
 // One frame: position and size, a colour index per pixel (rows from the top, no padding), a local
@@ -73,12 +83,22 @@ class TGIFSubImage : public TGIFItem {
 
   void Reset();
   bool IsEmpty() const;
+  // The colour index drawn as see-through, when the frame has one.
+  std::optional<uint8_t> TransparentIndex() const {
+    if (!HasTransparency || !ControlExtension) return std::nullopt;
+    return ControlExtension->TransparentIndex();
+  }
+  // The control extension's disposal; Unspecified without one.
+  TDisposal Disposal() const {
+    return ControlExtension ? ControlExtension->Disposal() : TDisposal::Unspecified;
+  }
   int PixelBytes() const { return int(Pixels.size()); }
 
   int Left() const { return Descriptor.Left; }
   int Top() const { return Descriptor.Top; }
   int Width() const { return Descriptor.Width; }
   int Height() const { return Descriptor.Height; }
+  TPixelRect Bounds() const { return {Left(), Top(), Left() + Width(), Top() + Height()}; }
   void SetLeft(int left) { ChangeBounds(left, Top(), Width(), Height()); }
   void SetTop(int top) { ChangeBounds(Left(), top, Width(), Height()); }
   void SetWidth(int width) { ChangeBounds(Left(), Top(), width, Height()); }
@@ -104,11 +124,20 @@ class TGIFSubImage : public TGIFItem {
   void RefreshFlags();
   // Extensions, then (unless empty) descriptor, local table and image data.
   void SaveToStream(TStream& stream) override;
+  // The same with the image data already made by EncodeData (from pixels of this size).
+  void SaveToStream(TStream& stream, const TMemoryStream& encodedData);
+  // The image data SaveToStream writes for `pixels` in place of Pixels: minimum code size,
+  // data sub-blocks and terminator.
+  void EncodeData(TStream& stream, std::span<const uint8_t> pixels) const;
 
   // Deep copy; extensions are copied through their file form.
   void CopyFrom(const TGIFSubImage* frame);
   // Fills the frame from a bitmap; defined with the bitmap import.
   void CopyFrom(const TBitmap& bitmap);
+
+ private:
+  // Extensions, then (unless empty) descriptor and local table.
+  void SaveBlocksBeforeData(TStream& stream);
 };
 
 // Writes the trailer byte; exists only while a file is written.

@@ -39,7 +39,10 @@ void TGIFHeader::RefreshFlags() {
 }
 
 void TGIFHeader::SaveToStream(TStream& stream) {
-  const int version = Document() ? Document()->Version() : 0;
+  SaveToStream(stream, Document() ? Document()->Version() : 0);
+}
+
+void TGIFHeader::SaveToStream(TStream& stream, int version) {
   if (version != kGIF87a && version != kGIF89a)
     throw GIFException(gif_messages::kUnsupportedVersion);
   RefreshFlags();
@@ -62,9 +65,18 @@ void TGIFSubImage::RefreshFlags() {
 }
 
 void TGIFSubImage::SaveToStream(TStream& stream) {
+  SaveBlocksBeforeData(stream);
+  if (!IsEmpty()) EncodeData(stream, Pixels);
+}
+
+void TGIFSubImage::SaveToStream(TStream& stream, const TMemoryStream& encodedData) {
+  SaveBlocksBeforeData(stream);
+  if (!IsEmpty()) stream.WriteChecked(encodedData.Data().data(), encodedData.Size());
+}
+
+void TGIFSubImage::SaveBlocksBeforeData(TStream& stream) {
   ExtList.SaveToStream(stream);
   if (IsEmpty()) return;
-
   RefreshFlags();
   stream.WriteByte(Descriptor.SeparatorByte);
   stream.WriteWord(Descriptor.Left);
@@ -73,7 +85,9 @@ void TGIFSubImage::SaveToStream(TStream& stream) {
   stream.WriteWord(Descriptor.Height);
   stream.WriteByte(Descriptor.Flags);
   LocalTable.SaveToStream(stream);
+}
 
+void TGIFSubImage::EncodeData(TStream& stream, std::span<const uint8_t> pixels) const {
   int colorCount = LocalTable.Count();
   int bits = LocalTable.IndexBits();
   if (colorCount == 0) {
@@ -81,7 +95,7 @@ void TGIFSubImage::SaveToStream(TStream& stream) {
     colorCount = 1 << bits;
   }
   const uint8_t kind = Document() ? Document()->EncoderKind : LzwEncoding;
-  EncodeImageData(stream, kind, bits, colorCount, Pixels, Width(), Height());
+  EncodeImageData(stream, kind, bits, colorCount, pixels, Width(), Height());
 }
 
 int TGIFImage::Version() const {
@@ -188,10 +202,14 @@ class TTempFileStream : public TStream {
 
 }  // namespace
 
-void TGIFImage::WriteToFile(const std::string& fileName) {
+void WriteFileSafely(const std::string& fileName, const std::function<void(TStream&)>& write) {
   TTempFileStream file(fileName);
-  SaveToStream(file);
+  write(file);
   file.Commit();
+}
+
+void TGIFImage::WriteToFile(const std::string& fileName) {
+  WriteFileSafely(fileName, [this](TStream& stream) { SaveToStream(stream); });
 }
 
 }  // namespace quillon

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "gif/gif_optimizer.h"
 
@@ -11,17 +12,13 @@ namespace {
 
 // Whether the two frames overlap; `aCovered` tells whether b lies over all of a.
 bool Intersects(const TGIFSubImage& a, const TGIFSubImage& b, bool& aCovered) {
-  const int left = std::max(a.Left(), b.Left()), top = std::max(a.Top(), b.Top());
-  const int right = std::min(a.Left() + a.Width(), b.Left() + b.Width());
-  const int bottom = std::min(a.Top() + a.Height(), b.Top() + b.Height());
-  if (right <= left || bottom <= top) return false;
-  aCovered = left == a.Left() && top == a.Top() && right == a.Left() + a.Width() &&
-             bottom == a.Top() + a.Height();
+  const TPixelRect overlap = Intersection(a.Bounds(), b.Bounds());
+  if (overlap.IsEmpty()) return false;
+  aCovered = overlap == a.Bounds();
   return true;
 }
 
-bool ShowsTransparentPixel(const TGIFSubImage& frame) {
-  const uint8_t t = frame.ControlExtension->TransparentIndex();
+bool ShowsTransparentPixel(const TGIFSubImage& frame, uint8_t t) {
   return std::find(frame.Pixels.begin(), frame.Pixels.end(), t) != frame.Pixels.end();
 }
 
@@ -85,7 +82,8 @@ class TAnimationOptimizer {
   void ClearUnusedTransparency() {
     for (TGIFSubImage* frame : Frames()) {
       ++step_;
-      if (frame->HasTransparency && frame->ControlExtension && !ShowsTransparentPixel(*frame)) {
+      const std::optional<uint8_t> transparent = frame->TransparentIndex();
+      if (transparent && !ShowsTransparentPixel(*frame, *transparent)) {
         frame->ControlExtension->MarkTransparent(false);
         Report(TProgressStage::Running);
       }
@@ -101,11 +99,13 @@ class TAnimationOptimizer {
       TGIFSubImage& frame = *Frames()[i];
       const TGIFSubImage& next = *Frames()[i + 1];
       if (!frame.ControlExtension || next.HasTransparency) continue;
-      const int disposal = frame.ControlExtension->Disposal();
+      const TDisposal disposal = frame.Disposal();
       bool covered = false;
-      if ((disposal != 2 && disposal != 3) || !Intersects(frame, next, covered)) continue;
-      const bool nextRestores = next.ControlExtension && next.ControlExtension->Disposal() == 3;
-      if (covered && !nextRestores) frame.ControlExtension->ChangeDisposal(0);
+      if ((disposal != TDisposal::RestoreBackground && disposal != TDisposal::RestorePrevious) ||
+          !Intersects(frame, next, covered))
+        continue;
+      const bool nextRestores = next.Disposal() == TDisposal::RestorePrevious;
+      if (covered && !nextRestores) frame.ControlExtension->ChangeDisposal(TDisposal::Unspecified);
       Report(TProgressStage::Running);
     }
   }
@@ -116,9 +116,7 @@ class TAnimationOptimizer {
     for (int k = Frames().Count() - 1; k >= 1; --k) {
       ++step_;
       int partner = k - 1;
-      while (partner > 0 && Frames()[partner]->ControlExtension &&
-             Frames()[partner]->ControlExtension->Disposal() == 3)
-        --partner;
+      while (partner > 0 && Frames()[partner]->Disposal() == TDisposal::RestorePrevious) --partner;
       MergeWithPrevious(*Frames()[k], Frames()[partner]);
       Report(TProgressStage::Running);
     }
@@ -134,12 +132,13 @@ class TAnimationOptimizer {
       TGIFSubImage& frame = *Frames()[k];
       // A frame cleared to the background afterwards clears its whole rectangle, transparent
       // border included, so cropping it would change what stays on screen.
-      if (frame.IsEmpty() || !frame.HasTransparency || !frame.ControlExtension ||
-          frame.ControlExtension->Disposal() == 2)
+      const std::optional<uint8_t> transparent = frame.TransparentIndex();
+      if (frame.IsEmpty() || !transparent || frame.Disposal() == TDisposal::RestoreBackground)
         continue;
       const TGIFSubImage* previous = k > 0 ? Frames()[k - 1] : nullptr;
-      if (IsFullyTransparent(frame) && (!previous || IsDisposedOf(*previous))) {
-        KeepOneTransparentPixel(frame);
+      if (IsFullyTransparent(frame, *transparent) &&
+          (!previous || IsDisposedOf(previous->Disposal()))) {
+        KeepOneTransparentPixel(frame, *transparent);
       } else {
         const uint16_t delay = frame.ControlExtension->Delay();
         CropTransparentBorder(frame);
@@ -152,17 +151,12 @@ class TAnimationOptimizer {
     }
   }
 
-  static bool IsDisposedOf(const TGIFSubImage& frame) {
-    return frame.ControlExtension && frame.ControlExtension->Disposal() >= 2;
-  }
-
-  static bool IsFullyTransparent(const TGIFSubImage& frame) {
-    const uint8_t t = frame.ControlExtension->TransparentIndex();
+  static bool IsFullyTransparent(const TGIFSubImage& frame, uint8_t t) {
     return std::all_of(frame.Pixels.begin(), frame.Pixels.end(), [t](uint8_t p) { return p == t; });
   }
 
-  static void KeepOneTransparentPixel(TGIFSubImage& frame) {
-    frame.Pixels.assign(1, frame.ControlExtension->TransparentIndex());
+  static void KeepOneTransparentPixel(TGIFSubImage& frame, uint8_t t) {
+    frame.Pixels.assign(1, t);
     frame.Descriptor.Width = 1;
     frame.Descriptor.Height = 1;
   }
@@ -184,7 +178,7 @@ class TAnimationOptimizer {
       const bool single = Frames().Count() == 1;
       if (TGIFGraphicControlExtension* control = frame.ControlExtension)
         if ((control->Delay() == 0 || single) && !frame.HasTransparency && !control->UserInput() &&
-            (control->Disposal() < 2 || single))
+            (!IsDisposedOf(control->Disposal()) || single))
           frame.ExtList.DeleteAt(frame.ExtList.IndexOf(control));
       if (frame.IsEmpty() && frame.ExtList.Count() == 0) Frames().DeleteAt(k);
     }

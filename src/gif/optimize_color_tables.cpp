@@ -1,5 +1,6 @@
 // Ordering one colour table by how often its entries are used.
 
+#include <optional>
 #include <vector>
 
 #include "gif/gif_color_map.h"
@@ -22,10 +23,8 @@ std::vector<TColorUsage> TGIFColorMap::CountUsage() const {
 void TGIFColorMap::RemapPixels(const TColorIndexMap& map) {
   for (TGIFSubImage* frame : UsingFrames()) {
     for (uint8_t& pixel : frame->Pixels) pixel = map[pixel];
-    if (frame->HasTransparency && frame->ControlExtension) {
-      TGIFGraphicControlExtension& control = *frame->ControlExtension;
-      control.UseTransparentIndex(map[control.TransparentIndex()]);
-    }
+    if (const std::optional<uint8_t> transparent = frame->TransparentIndex())
+      frame->ControlExtension->UseTransparentIndex(map[*transparent]);
   }
 }
 

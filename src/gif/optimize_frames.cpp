@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "gif/gif_optimizer.h"
@@ -12,26 +13,6 @@
 namespace quillon {
 
 namespace {
-
-struct TRect {
-  int Left = 0, Top = 0, Right = 0, Bottom = 0;  // right and bottom exclusive
-  bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
-  friend bool operator==(const TRect&, const TRect&) = default;
-};
-
-TRect FrameRect(const TGIFSubImage& frame) {
-  return {frame.Left(), frame.Top(), frame.Left() + frame.Width(), frame.Top() + frame.Height()};
-}
-
-TRect Intersection(const TRect& a, const TRect& b) {
-  return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-          std::min(a.Bottom, b.Bottom)};
-}
-
-bool IsDisposedOf(const TGIFSubImage& frame) {
-  return frame.ControlExtension &&
-         (frame.ControlExtension->Disposal() == 2 || frame.ControlExtension->Disposal() == 3);
-}
 
 // Keys under which two pixels show the same colour: the colour itself for entries of the table,
 // and a value no colour has for indices beyond it (equal only for the same index of the same
@@ -49,26 +30,25 @@ int AcquireTransparentIndex(TGIFSubImage& frame) {
   if (frame.LocalTable.Count() > 0) return frame.LocalTable.AppendColor(MakeGIFColor(0, 0, 0));
   TGIFImage& document = *frame.Document();
   for (const TGIFSubImage* other : document.Frames)
-    if (other != &frame && other->HasTransparency && other->LocalTable.Count() == 0 &&
-        other->ControlExtension)
-      return other->ControlExtension->TransparentIndex();
+    if (other != &frame && other->LocalTable.Count() == 0)
+      if (const std::optional<uint8_t> shared = other->TransparentIndex()) return *shared;
   return document.Header.GlobalTable.AppendColor(MakeGIFColor(0, 0, 0));
 }
 
 void MergeWithPrevious(TGIFSubImage& frame, const TGIFSubImage* previous) {
-  if (frame.IsEmpty() || !previous || previous->IsEmpty() || IsDisposedOf(*previous)) return;
-  const TRect overlap = Intersection(FrameRect(frame), FrameRect(*previous));
+  if (frame.IsEmpty() || !previous || previous->IsEmpty() || IsDisposedOf(previous->Disposal()))
+    return;
+  const TPixelRect overlap = Intersection(frame.Bounds(), previous->Bounds());
   if (overlap.IsEmpty()) return;
 
-  const bool hadTransparency = frame.HasTransparency && frame.ControlExtension;
-  int target = hadTransparency ? frame.ControlExtension->TransparentIndex() : -1;
-  if (!hadTransparency) {
+  const std::optional<uint8_t> ownTransparent = frame.TransparentIndex();
+  int target = ownTransparent ? *ownTransparent : -1;
+  if (!ownTransparent) {
     const TGIFColorMap& table = frame.EffectiveColorMap();
     if (table.Count() == 0 || table.Count() >= TGIFColorMap::kMaxColors) return;
   }
-  const int previousTransparent = previous->HasTransparency && previous->ControlExtension
-                                      ? previous->ControlExtension->TransparentIndex()
-                                      : -1;
+  const std::optional<uint8_t> underTransparent = previous->TransparentIndex();
+  const int previousTransparent = underTransparent ? int(*underTransparent) : -1;
   const TGIFColorMap& frameTable = frame.EffectiveColorMap();
   const TGIFColorMap& previousTable = previous->EffectiveColorMap();
   const bool sameTable = &frameTable == &previousTable;
@@ -76,7 +56,7 @@ void MergeWithPrevious(TGIFSubImage& frame, const TGIFSubImage* previous) {
   const std::array<uint32_t, 256> previousKeys =
       sameTable ? frameKeys : ColorKeys(previousTable, 0x2000000u);
 
-  const int width = overlap.Right - overlap.Left;
+  const int width = overlap.Width();
   for (int y = overlap.Top; y < overlap.Bottom; ++y) {
     uint8_t* row = frame.Pixels.data() + size_t(y - frame.Top()) * size_t(frame.Width()) +
                    size_t(overlap.Left - frame.Left());
@@ -91,7 +71,7 @@ void MergeWithPrevious(TGIFSubImage& frame, const TGIFSubImage* previous) {
     }
   }
 
-  if (!hadTransparency && target >= 0) {
+  if (!ownTransparent && target >= 0) {
     if (!frame.ControlExtension)
       frame.ExtList.Append(std::make_unique<TGIFGraphicControlExtension>(frame));
     frame.ControlExtension->MarkTransparent(true);
@@ -100,8 +80,9 @@ void MergeWithPrevious(TGIFSubImage& frame, const TGIFSubImage* previous) {
 }
 
 void CropTransparentBorder(TGIFSubImage& frame) {
-  if (frame.IsEmpty() || !frame.HasTransparency || !frame.ControlExtension) return;
-  const uint8_t t = frame.ControlExtension->TransparentIndex();
+  const std::optional<uint8_t> transparent = frame.TransparentIndex();
+  if (frame.IsEmpty() || !transparent) return;
+  const uint8_t t = *transparent;
   const int width = frame.Width(), height = frame.Height();
 
   // One pass over the rows finds the opaque columns and rows at once.

@@ -68,10 +68,6 @@ bool IsGifSignature(const uint8_t* bytes) {
   return std::memcmp(bytes, "GIF87a", 6) == 0 || std::memcmp(bytes, "GIF89a", 6) == 0;
 }
 
-constexpr uint8_t kExtension = 0x21;
-constexpr uint8_t kImage = 0x2C;
-constexpr uint8_t kTrailer = 0x3B;
-
 }  // namespace
 
 std::span<const uint8_t> TPlaybackFrame::CodeData() const {
@@ -167,11 +163,11 @@ bool TPlaybackGif::ParseGifData(std::vector<uint8_t> bytes) {
 
   std::vector<TControl> pending;
   uint8_t separator = reader.Byte();
-  while (separator != 0 && separator != kTrailer && !reader.Exhausted()) {
-    while (separator == kExtension) {
+  while (separator != 0 && separator != kTrailerByte && !reader.Exhausted()) {
+    while (separator == kExtensionIntroducer) {
       const uint8_t label = reader.Byte();
       switch (label) {
-        case 0xF9: {      // graphic control
+        case kGraphicControlLabel: {
           reader.Byte();  // block size
           TControl control;
           control.Flags = reader.Byte();
@@ -181,12 +177,12 @@ bool TPlaybackGif::ParseGifData(std::vector<uint8_t> bytes) {
           pending.push_back(control);
           break;
         }
-        case 0x01:  // plain text: a control extension before it belongs to the text
+        case kPlainTextLabel:  // a control extension before it belongs to the text
           reader.Skip(13);
           reader.SkipSubBlocks();
           pending.clear();
           break;
-        case 0xFF:  // application (a loop count has no effect: playback repeats without end)
+        case kApplicationLabel:  // a loop count has no effect: playback repeats without end
           reader.Skip(12);
           reader.SkipSubBlocks();
           break;
@@ -194,10 +190,10 @@ bool TPlaybackGif::ParseGifData(std::vector<uint8_t> bytes) {
           reader.SkipSubBlocks();
           break;
       }
-      separator = reader.ByteOr(kTrailer);
+      separator = reader.ByteOr(kTrailerByte);
     }
-    if (separator != kImage) {  // the trailer, or a byte that ends parsing quietly
-      if (separator != kTrailer && separator != 0) NoteStop(separator, reader.Position() - 1);
+    if (separator != kImageSeparator) {  // the trailer, or a byte that ends parsing quietly
+      if (separator != kTrailerByte && separator != 0) NoteStop(separator, reader.Position() - 1);
       break;
     }
 
@@ -234,7 +230,7 @@ bool TPlaybackGif::ParseGifData(std::vector<uint8_t> bytes) {
     }
 
     for (const TControl& control : pending) {
-      frame->Disposal = (control.Flags >> 2) & 7;
+      frame->Disposal = DisposalOfFlags(uint8_t(control.Flags));
       frame->DelayMs = std::max(frame->DelayMs, 10 * control.Delay);
       if ((control.Flags & 1) && control.TransparentIndex < frame->FrameColors->Count) {
         frame->TransparentSlot = control.TransparentIndex;
@@ -244,9 +240,10 @@ bool TPlaybackGif::ParseGifData(std::vector<uint8_t> bytes) {
     pending.clear();
     FrameList.push_back(std::move(frame));
 
-    do separator = reader.ByteOr(kTrailer);
+    do separator = reader.ByteOr(kTrailerByte);
     while (separator == 0);
-    if (separator != kExtension && separator != kImage && separator != kTrailer) {
+    if (separator != kExtensionIntroducer && separator != kImageSeparator &&
+        separator != kTrailerByte) {
       NoteStop(separator, reader.Position() - 1);
       break;
     }

@@ -175,15 +175,15 @@ void THIGif::Output() {
 }
 
 // How frame `index` is cleared away before the next frame is drawn.
-int THIGif::DisposalAfter(int index) {
-  int d = gif_.Frame(index)->Disposal;
+TDisposal THIGif::DisposalAfter(int index) {
+  TDisposal d = gif_.Frame(index)->Disposal;
   // "No disposal given" repeats the nearest earlier frame's choice.
-  for (int j = index - 1; d == 0 && j >= 0; --j) d = gif_.Frame(j)->Disposal;
+  for (int j = index - 1; d == TDisposal::Unspecified && j >= 0; --j) d = gif_.Frame(j)->Disposal;
   // With none given at all the frame stays: clearing under the next frame would only show if
   // that frame is later restored away, and then it must give back this frame, not a hole.
-  if (d == 0) d = 1;
+  if (d == TDisposal::Unspecified) d = TDisposal::Keep;
   // Restoring needs a saved picture; before the first frame there is only the background.
-  if (d == 3 && !hasSaved_) d = 2;
+  if (d == TDisposal::RestorePrevious && !hasSaved_) d = TDisposal::RestoreBackground;
   return d;
 }
 
@@ -208,22 +208,22 @@ void THIGif::ComposeTo() {
     const TPlaybackFrame& done = *gif_.Frame(k);
     TPlaybackFrame& next = *gif_.Frame(k + 1);
     switch (DisposalAfter(k)) {
-      case 2:
+      case TDisposal::RestoreBackground:
         FillRect(composite_, done.Left, done.Top, done.Width, done.Height, back);
         if (compositeMask_) {
           gif_.FrameImage(next);
           compositeMask_->Fill(done.Left, done.Top, done.Width, done.Height, next.HasMask());
         }
         break;
-      case 3:
+      case TDisposal::RestorePrevious:
         composite_ = savedComposite_;
         if (compositeMask_) compositeMask_ = savedMask_;
         break;
-      default:
+      default:  // kept, and the reserved values: the frame stays
         break;
     }
     composedIndex_ = k + 1;
-    if (next.Disposal == 3) {
+    if (next.Disposal == TDisposal::RestorePrevious) {
       hasSaved_ = true;
       savedComposite_ = composite_;
       savedMask_ = compositeMask_;

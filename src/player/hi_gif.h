@@ -126,7 +126,7 @@ class THIGif {
   void ResetComposite();
   void MergeFrameMask(const TPlaybackFrame& frame);
   void DrawComposite(TBitmap& target, int x, int y) const;
-  int DisposalAfter(int index);
+  TDisposal DisposalAfter(int index);
 
   std::unique_ptr<TFrameTimer> timer_;
   TPlaybackGif gif_;

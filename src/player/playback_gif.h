@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gif/gif_format.h"
 #include "shared/bitmap.h"
 #include "shared/rgb.h"
 
@@ -61,7 +62,7 @@ class TPlaybackFrame {
   std::shared_ptr<const TColorTable> FrameColors;
   int TableBits = 0;
   int DelayMs = 0;
-  int Disposal = 0;
+  TDisposal Disposal = TDisposal::Unspecified;
   int TransparentSlot = -1;
   bool HasTransparency = false;
 

@@ -34,26 +34,26 @@ TPixelRect ChangedRect(const uint8_t* before, const uint8_t* after, int width, i
   }
   const int x0 = int(left / size_t(pixelBytes));
   const int x1 = int((right + size_t(pixelBytes) - 1) / size_t(pixelBytes));
-  return {x0, top, x1 - x0, bottom - top};
+  return {x0, top, x1, bottom};
 }
 
 void CopyRectOut(const uint8_t* frame, int frameWidth, int pixelBytes, const TPixelRect& rect,
                  uint8_t* block) {
-  const size_t rowBytes = size_t(rect.Width) * size_t(pixelBytes);
-  for (int y = 0; y < rect.Height; ++y)
-    std::memcpy(
-        block + size_t(y) * rowBytes,
-        frame + (size_t(rect.Y + y) * size_t(frameWidth) + size_t(rect.X)) * size_t(pixelBytes),
-        rowBytes);
+  const size_t rowBytes = size_t(rect.Width()) * size_t(pixelBytes);
+  for (int y = 0; y < rect.Height(); ++y)
+    std::memcpy(block + size_t(y) * rowBytes,
+                frame + (size_t(rect.Top + y) * size_t(frameWidth) + size_t(rect.Left)) *
+                            size_t(pixelBytes),
+                rowBytes);
 }
 
 void CopyRectIn(const uint8_t* block, const TPixelRect& rect, int frameWidth, int pixelBytes,
                 uint8_t* frame) {
-  const size_t rowBytes = size_t(rect.Width) * size_t(pixelBytes);
-  for (int y = 0; y < rect.Height; ++y)
-    std::memcpy(
-        frame + (size_t(rect.Y + y) * size_t(frameWidth) + size_t(rect.X)) * size_t(pixelBytes),
-        block + size_t(y) * rowBytes, rowBytes);
+  const size_t rowBytes = size_t(rect.Width()) * size_t(pixelBytes);
+  for (int y = 0; y < rect.Height(); ++y)
+    std::memcpy(frame + (size_t(rect.Top + y) * size_t(frameWidth) + size_t(rect.Left)) *
+                            size_t(pixelBytes),
+                block + size_t(y) * rowBytes, rowBytes);
 }
 
 }  // namespace quillon

@@ -143,10 +143,10 @@ int TFrameStore::Write(const TPending& frame) {
   record.DelayCs = frame.delayCs;
   record.Changed = changed;
   if (!changed.IsEmpty()) {
-    const size_t rawSize = size_t(changed.Width) * size_t(changed.Height) * size_t(pixelBytes);
+    const size_t rawSize = size_t(changed.Width()) * size_t(changed.Height()) * size_t(pixelBytes);
     const uint8_t* raw =
-        frame.pixels.data() + size_t(changed.Y) * size_t(header_.Width) * size_t(pixelBytes);
-    if (changed.Width != header_.Width) {
+        frame.pixels.data() + size_t(changed.Top) * size_t(header_.Width) * size_t(pixelBytes);
+    if (changed.Width() != header_.Width) {
       block_.resize(rawSize);
       CopyRectOut(frame.pixels.data(), header_.Width, pixelBytes, changed, block_.data());
       raw = block_.data();

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "gif/gif_image.h"
-#include "gif/gif_optimizer.h"
+#include "gif/recording_save.h"
 #include "recording/frame_store.h"
 #include "recording/gif_assembler.h"
 #include "recording/spool_reader.h"
@@ -28,22 +28,6 @@ struct TFlagScope {
   ~TFlagScope() { flag_ = false; }
   bool& flag_;
 };
-
-// The document the frames make, each one an 8-bit halftone bitmap as a capture tick left it.
-std::unique_ptr<TGIFImage> BuildDocument(TFrameSource& frames) {
-  TGifAssembler assembler;
-  assembler.BeginDocument();
-  TBitmap bitmap(frames.Width(), frames.Height(), TPixelFormat::Pf8);
-  const size_t width = size_t(frames.Width());
-  std::vector<uint8_t> pixels;
-  uint16_t delayCs = 0;
-  while (frames.Next(pixels, delayCs)) {
-    for (int y = 0; y < frames.Height(); ++y)
-      std::memcpy(bitmap.Row(y), pixels.data() + size_t(y) * width, width);
-    assembler.AppendFrame(bitmap, delayCs);
-  }
-  return assembler.TakeDocument();
-}
 
 }  // namespace
 
@@ -130,15 +114,12 @@ TRecordingResult TRecorder::Save(TSpoolFile& spool, const std::string& path) {
       return {};
     }
     Raise(OnProgressVisible, true);
-    std::unique_ptr<TGIFImage> document = BuildDocument(frames);
-    document->ProgressHandler = [this](TGIFImage&, TProgressStage stage, int percent,
-                                       const std::string&) {
-      OnOptimizeProgress(int(stage), percent);
+    TSaveOptions options;
+    options.Flags = flags;
+    options.Progress = [this](int percent) {
+      OnOptimizeProgress(int(TProgressStage::Running), percent);
     };
-    MergeColorMaps(*document);
-    OptimizeAnimation(*document, flags, TReductionMode(colorReduction_.AsInt()),
-                      TDitherMode::Burkes, 8);
-    document->WriteToFile(path);
+    SaveRecording(frames, options, path);
     result.Outcome = TRecordingOutcome::Saved;
     spool.Remove();
   } catch (const std::bad_alloc&) {

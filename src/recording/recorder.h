@@ -30,13 +30,13 @@ struct TRecordingResult {
 
 // Turns captured bitmaps into one animated GIF: maps each capture to the halftone palette and
 // hands it to a frame store, which keeps it compressed in a spool file; when the recording
-// stops, reads the frames back, merges the colour tables, optimises the animation with the
-// settings' flags and writes the file named by "fie_gif". A saved recording's spool is deleted;
-// one that could not be saved (or a crash) leaves it for the next start to recover.
+// stops, saves the frames read back from the spool, optimised with the settings' flags, to the
+// file named by "fie_gif", holding only a few of them at a time. A saved recording's spool is
+// deleted; one that could not be saved (or a crash) leaves it for the next start to recover.
 //
-// Reads the shared values "Timer", "Crop", "Merge", "Cleanup", "ColorMap", "ColorReduction" and
-// "fie_gif" at the moment of use. Its outputs are the callbacks below; the application connects
-// them, and any left empty is skipped.
+// Reads the shared values "Timer", "Crop", "Merge", "Cleanup", "ColorMap" and "fie_gif" at the
+// moment of use. Its outputs are the callbacks below; the application connects them, and any left
+// empty is skipped.
 class TRecorder {
  public:
   TRecorder();
@@ -107,7 +107,6 @@ class TRecorder {
   SharedValue merge_{"Merge"};
   SharedValue cleanup_{"Cleanup"};
   SharedValue colorMap_{"ColorMap"};
-  SharedValue colorReduction_{"ColorReduction"};
   SharedValue outputPath_{"fie_gif"};
 };
 

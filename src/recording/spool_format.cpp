@@ -83,10 +83,10 @@ std::array<uint8_t, kRecordHeaderSize> EncodeRecordHeader(const TRecordHeader& r
   std::memcpy(out.data(), kRecordMagic, 4);
   Put32(&out[4], record.Index);
   Put16(&out[8], record.DelayCs);
-  Put32(&out[12], uint32_t(record.Changed.X));
-  Put32(&out[16], uint32_t(record.Changed.Y));
-  Put32(&out[20], uint32_t(record.Changed.Width));
-  Put32(&out[24], uint32_t(record.Changed.Height));
+  Put32(&out[12], uint32_t(record.Changed.Left));
+  Put32(&out[16], uint32_t(record.Changed.Top));
+  Put32(&out[20], uint32_t(record.Changed.Width()));
+  Put32(&out[24], uint32_t(record.Changed.Height()));
   Put32(&out[28], record.PayloadSize);
   Put32(&out[32], record.PayloadCrc);
   Put32(&out[36], Crc32({out.data(), 36}));
@@ -106,7 +106,7 @@ std::optional<TRecordHeader> DecodeRecordHeader(std::span<const uint8_t> bytes,
   TRecordHeader record;
   record.Index = Get32(&bytes[4]);
   record.DelayCs = Get16(&bytes[8]);
-  record.Changed = {int(x), int(y), int(width), int(height)};
+  record.Changed = {int(x), int(y), int(x + width), int(y + height)};
   record.PayloadSize = Get32(&bytes[28]);
   record.PayloadCrc = Get32(&bytes[32]);
   if (record.Changed.IsEmpty() != (record.PayloadSize == 0)) return std::nullopt;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <span>
 
+#include "gif/gif_format.h"
+
 namespace quillon {
 
 // The layout of a spool file: one header, then one record per frame, each record with the
@@ -32,15 +34,6 @@ struct TSpoolHeader {
 };
 
 // A rectangle of pixels; empty when either side is 0.
-struct TPixelRect {
-  int X = 0;
-  int Y = 0;
-  int Width = 0;
-  int Height = 0;
-
-  bool IsEmpty() const { return Width <= 0 || Height <= 0; }
-  friend bool operator==(const TPixelRect&, const TPixelRect&) = default;
-};
 
 // One frame: where it differs from the frame before (all of it for the first frame, nothing for
 // a repeat), whose pixels, row by row, follow compressed with zstd.

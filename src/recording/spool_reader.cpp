@@ -30,7 +30,7 @@ TSpoolReader::TSpoolReader(int fd) : fd_(fd) {
     const auto record = DecodeRecordHeader(bytes, header_);
     if (!record || record->Index != records_.size()) break;
     const size_t rawSize =
-        size_t(record->Changed.Width) * size_t(record->Changed.Height) * size_t(pixelBytes);
+        size_t(record->Changed.Width()) * size_t(record->Changed.Height()) * size_t(pixelBytes);
     // The first frame must cover the whole picture; no payload can exceed zstd's bound.
     if (records_.empty() && record->Changed != TPixelRect{0, 0, Width(), Height()}) break;
     if (record->PayloadSize > ZSTD_compressBound(rawSize)) break;
@@ -56,7 +56,7 @@ bool TSpoolReader::Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) {
   const int pixelBytes = BytesPerPixel(header_.Kind);
   if (next_ == 0) frame_.assign(header_.FrameBytes(), 0);
   if (!changed.IsEmpty()) {
-    const size_t rawSize = size_t(changed.Width) * size_t(changed.Height) * size_t(pixelBytes);
+    const size_t rawSize = size_t(changed.Width()) * size_t(changed.Height()) * size_t(pixelBytes);
     if (!ReadAt(entry.payloadOffset, entry.record.PayloadSize, payload_)) throw Damaged();
     block_.resize(rawSize);
     const size_t unpacked =

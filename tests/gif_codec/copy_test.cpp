@@ -34,7 +34,7 @@ void BuildRecording(TGIFImage& document, int frames) {
     }
     auto control = std::make_unique<TGIFGraphicControlExtension>(*frame);
     control->SetDelay(uint16_t(15 + i));
-    control->ChangeDisposal(i % 3);
+    control->ChangeDisposal(TDisposal(i % 3));
     if (i == 1) {
       control->UseTransparentIndex(2);
       control->MarkTransparent(true);

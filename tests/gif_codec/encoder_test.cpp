@@ -125,8 +125,11 @@ TEST(LzwEncoder, MatchesThePlainCodeStreamAcrossTableClears) {
     size_t count;
     int runLength;
   };
+  // Long runs, as of a screen's background, follow the table's run strings without a look-up per
+  // pixel; they must end exactly where the plain way ends them.
   for (const Case& c : {Case{8, 256, 200000, 1}, Case{8, 256, 300000, 9}, Case{2, 3, 150000, 1},
-                        Case{5, 32, 120000, 4}, Case{8, 200, 40000, 200}}) {
+                        Case{5, 32, 120000, 4}, Case{8, 200, 40000, 200}, Case{8, 4, 600000, 5000},
+                        Case{3, 8, 400000, 1500}}) {
     std::vector<uint8_t> pixels(c.count);
     for (size_t i = 0; i < pixels.size(); i += size_t(c.runLength)) {
       const size_t n = std::min(size_t(c.runLength), pixels.size() - i);

@@ -252,14 +252,14 @@ TEST(ControlExtension, FlagsAndOwnership) {
   auto first = std::make_unique<TGIFGraphicControlExtension>(frame);
   auto second = std::make_unique<TGIFGraphicControlExtension>(frame);
   EXPECT_EQ(frame.ControlExtension, first.get());
-  first->ChangeDisposal(3);
+  first->ChangeDisposal(TDisposal::RestorePrevious);
   first->SetUserInput(true);
   first->MarkTransparent(true);
   EXPECT_EQ(first->Flags(), 0x0F);
-  EXPECT_EQ(first->Disposal(), 3);
+  EXPECT_EQ(first->Disposal(), TDisposal::RestorePrevious);
   EXPECT_TRUE(frame.HasTransparency);
-  first->ChangeDisposal(9);  // only bits 2-4
-  EXPECT_EQ(first->Disposal(), 1);
+  first->ChangeDisposal(TDisposal(9));  // only bits 2-4
+  EXPECT_EQ(first->Disposal(), TDisposal::Keep);
   TGIFGraphicControlExtension* raw = first.get();
   frame.ExtList.Append(std::move(first));
   frame.ExtList.Append(std::move(second));

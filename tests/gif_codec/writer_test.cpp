@@ -54,7 +54,7 @@ TEST(Writer, ControlExtensionMakesGif89aAndPrecedesTheImage) {
   TGIFSubImage& frame = AddFrame(document, 1, 1, 2);
   auto control = std::make_unique<TGIFGraphicControlExtension>(frame);
   control->SetDelay(0x1234);
-  control->ChangeDisposal(2);
+  control->ChangeDisposal(TDisposal::RestoreBackground);
   control->UseTransparentIndex(1);
   control->MarkTransparent(true);
   frame.ExtList.Append(std::move(control));

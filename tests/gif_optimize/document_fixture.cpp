@@ -12,7 +12,7 @@ TGIFSubImage& AddFrame(TGIFImage& document, const FrameSpec& layout) {
   if (layout.delay >= 0) {
     auto control = std::make_unique<TGIFGraphicControlExtension>(*frame);
     control->SetDelay(uint16_t(layout.delay));
-    control->ChangeDisposal(layout.disposal);
+    control->ChangeDisposal(TDisposal(layout.disposal));
     frame->ExtList.Append(std::move(control));
     if (layout.transparent >= 0) {
       frame->ControlExtension->MarkTransparent(true);

@@ -102,7 +102,7 @@ TEST(OptimizeAnimation, CleanupOfAOneFrameDocumentDropsItsLoopAndControlBlocks) 
   AddLoop(frame);
   auto control = std::make_unique<TGIFGraphicControlExtension>(frame);
   control->SetDelay(15);
-  control->ChangeDisposal(2);
+  control->ChangeDisposal(TDisposal::RestoreBackground);
   frame.ExtList.Append(std::move(control));
   Optimize(document, kAll);
   ASSERT_EQ(document.Frames.Count(), 1);
@@ -158,7 +158,7 @@ TEST_P(OptimizeAnimationDisposal, DropsTheDisposalOnlyWhenTheNextFrameCoversTheF
                       .pixels = std::vector<uint8_t>(size_t(c.nextWidth), 1),
                       .delay = 5});
   Optimize(document, ooCleanup);
-  EXPECT_EQ(first.ControlExtension->Disposal(), c.expectedDisposal);
+  EXPECT_EQ(first.ControlExtension->Disposal(), TDisposal(c.expectedDisposal));
 }
 
 INSTANTIATE_TEST_SUITE_P(, OptimizeAnimationDisposal,

@@ -54,7 +54,7 @@ TEST(PlaybackGif, ReadsScreenTableAndFramesLazily) {
   EXPECT_EQ(first.Top, 1);
   EXPECT_EQ(first.TableBits, 2);
   EXPECT_EQ(first.DelayMs, 70);
-  EXPECT_EQ(first.Disposal, 1);
+  EXPECT_EQ(first.Disposal, TDisposal::Keep);
   // Only the first frame is decoded by the parse; the rest wait until they are needed.
   EXPECT_TRUE(first.IsDecoded());
   EXPECT_FALSE(parsed.Frame(1)->IsDecoded());
@@ -92,7 +92,7 @@ TEST(PlaybackGif, TimingAndTransparencyFromControlExtensions) {
     TPlaybackGif parsed = Parse(gif.Bytes(), true);
     const TPlaybackFrame& frame = *parsed.Frame(0);
     EXPECT_EQ(frame.DelayMs, c.delayMs);
-    EXPECT_EQ(frame.Disposal, c.disposal);
+    EXPECT_EQ(frame.Disposal, TDisposal(c.disposal));
     EXPECT_EQ(frame.TransparentSlot, c.slot);
     EXPECT_EQ(frame.HasTransparency, c.slot >= 0);
     EXPECT_EQ(frame.HasMask(), c.slot >= 0);
@@ -252,9 +252,9 @@ TEST(PlaybackGif, BlockStructure) {
   ASSERT_EQ(parsed.FrameCount(), 2);
   // The control extension before the plain text belongs to the text.
   EXPECT_EQ(parsed.Frame(0)->DelayMs, 0);
-  EXPECT_EQ(parsed.Frame(0)->Disposal, 0);
+  EXPECT_EQ(parsed.Frame(0)->Disposal, TDisposal::Unspecified);
   EXPECT_EQ(parsed.Frame(1)->DelayMs, 50);
-  EXPECT_EQ(parsed.Frame(1)->Disposal, 3);
+  EXPECT_EQ(parsed.Frame(1)->Disposal, TDisposal::RestorePrevious);
   EXPECT_NE(parsed.ErrorText().find("0x99"), std::string::npos);
 }
 

@@ -11,6 +11,8 @@
 
 #include "recorder/giflib_frames.h"
 #include "recorder/screen_scenarios.h"
+#include "recording/recorder.h"
+#include "shared/shared_values.h"
 
 namespace quillon::testing {
 namespace {
@@ -110,6 +112,22 @@ TEST_F(EncodeCommand, EveryScenarioDecodesToTheCapturesInHalftoneColours) {
     else
       EXPECT_TRUE(JoinTimeline(gif.frames, gif.delays) == want);
   }
+}
+
+// The command saves the images as the recorder saves the same captures, byte for byte.
+TEST_F(EncodeCommand, WritesTheRecordersFile) {
+  const auto captures = ScreenScenarios()[2].captures;  // moving cursor
+  const fs::path output = folder_ / "encoded.gif";
+  ASSERT_EQ(Run("--timer 100 -o " + output.string() + " " + WriteFrames(captures).string()).status,
+            0);
+  SharedValue::ResetAllForTests();
+  for (const char* name : {"Crop", "Merge", "Cleanup", "ColorMap"}) SharedValue(name).Set(1);
+  SharedValue("Timer").Set(100);
+  SharedValue("fie_gif").Set((folder_ / "recorded.gif").string());
+  TRecorder recorder;
+  for (const TBitmap& capture : captures) recorder.AddCapturedFrame(capture);
+  ASSERT_EQ(recorder.Finish().Outcome, TRecordingOutcome::Saved);
+  EXPECT_TRUE(ReadFile(output) == ReadFile(folder_ / "recorded.gif"));
 }
 
 TEST_F(EncodeCommand, OptimizeNoneKeepsEveryFrameWhole) {

@@ -36,8 +36,8 @@ Frame Pattern(int width, int height, int pixelBytes, uint32_t seed) {
 }
 
 void Paint(Frame& frame, int width, int pixelBytes, TPixelRect rect, uint8_t value) {
-  for (int y = rect.Y; y < rect.Y + rect.Height; ++y)
-    for (int x = rect.X; x < rect.X + rect.Width; ++x)
+  for (int y = rect.Top; y < rect.Bottom; ++y)
+    for (int x = rect.Left; x < rect.Right; ++x)
       for (int b = 0; b < pixelBytes; ++b)
         frame[(size_t(y) * size_t(width) + size_t(x)) * size_t(pixelBytes) + size_t(b)] = value;
 }
@@ -51,9 +51,10 @@ std::vector<StoredFrame> Recording(int width, int height, int pixelBytes) {
   frames.push_back({frame, 15});
   Paint(frame, width, pixelBytes, {0, 0, 1, 1}, 200);
   frames.push_back({frame, 10});
-  Paint(frame, width, pixelBytes, {width - 3, height - 2, 3, 2}, 201);
+  Paint(frame, width, pixelBytes, {width - 3, height - 2, width, height}, 201);
   frames.push_back({frame, 7});
-  Paint(frame, width, pixelBytes, {width / 3, height / 3, width / 4, height / 5}, 9);
+  Paint(frame, width, pixelBytes,
+        {width / 3, height / 3, width / 3 + width / 4, height / 3 + height / 5}, 9);
   frames.push_back({frame, 65535});
   frame = Pattern(width, height, pixelBytes, 2);
   frames.push_back({frame, 0});
@@ -155,10 +156,11 @@ TEST_P(ChangedRectCase, IsTheSmallestRectangleHoldingEveryChange) {
 INSTANTIATE_TEST_SUITE_P(, ChangedRectCase,
                          ::testing::Values(RectCase{"same", 1, {}, {}},
                                            RectCase{"top_left", 1, {0, 0, 1, 1}, {0, 0, 1, 1}},
-                                           RectCase{"bottom_right", 4, {9, 5, 1, 1}, {9, 5, 1, 1}},
+                                           RectCase{
+                                               "bottom_right", 4, {9, 5, 10, 6}, {9, 5, 10, 6}},
                                            RectCase{"whole", 4, {0, 0, 10, 6}, {0, 0, 10, 6}},
-                                           RectCase{"middle", 1, {3, 2, 4, 3}, {3, 2, 4, 3}},
-                                           RectCase{"column", 4, {6, 0, 1, 6}, {6, 0, 1, 6}}),
+                                           RectCase{"middle", 1, {3, 2, 7, 5}, {3, 2, 7, 5}},
+                                           RectCase{"column", 4, {6, 0, 7, 6}, {6, 0, 7, 6}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A change of the last byte of a pixel still counts the whole pixel.
@@ -166,7 +168,7 @@ TEST(ChangedRect, OneByteOfAWidePixelCountsThatPixel) {
   Frame before(10 * 2 * 4, 0), after = before;
   after[(1 * 10 + 4) * 4 + 3] = 1;
   after[(0 * 10 + 2) * 4 + 0] = 1;
-  EXPECT_EQ(ChangedRect(before.data(), after.data(), 10, 2, 4), (TPixelRect{2, 0, 3, 2}));
+  EXPECT_EQ(ChangedRect(before.data(), after.data(), 10, 2, 4), (TPixelRect{2, 0, 5, 2}));
 }
 
 // A spool cut anywhere (a kill, a power loss) reads back up to its last complete record; a

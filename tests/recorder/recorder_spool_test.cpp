@@ -14,8 +14,9 @@
 #include <iterator>
 #include <thread>
 
+#include "gif/document_frame_source.h"
 #include "gif/gif_image.h"
-#include "gif/gif_optimizer.h"
+#include "gif/recording_save.h"
 #include "recorder/giflib_frames.h"
 #include "recorder/screen_scenarios.h"
 #include "recording/frame_store.h"
@@ -102,8 +103,8 @@ class RecorderSpoolTest : public ::testing::Test {
   TRecorder recorder_;
 };
 
-// The save as it was before the spool: each capture drawn onto one staging bitmap that went
-// straight into the document.
+// The save without a spool: each capture drawn onto one staging bitmap that goes straight into
+// the document, saved from memory.
 void PresentSave(const std::vector<TBitmap>& captures, int32_t flags, const std::string& path) {
   TGifAssembler assembler;
   TBitmap staging;
@@ -115,10 +116,10 @@ void PresentSave(const std::vector<TBitmap>& captures, int32_t flags, const std:
     assembler.AppendFrame(staging, CaptureDelayCs(150));
   }
   const std::unique_ptr<TGIFImage> document = assembler.TakeDocument();
-  MergeColorMaps(*document);
-  OptimizeAnimation(*document, flags == 1 ? ooCrop | ooMerge | ooCleanup | ooColorMap : 0,
-                    TReductionMode(2), TDitherMode::Burkes, 8);
-  document->WriteToFile(path);
+  TDocumentFrameSource frames(*document);
+  TSaveOptions options;
+  options.Flags = flags == 1 ? ooCrop | ooMerge | ooCleanup | ooColorMap : 0;
+  SaveRecording(frames, options, path);
 }
 
 TEST_F(RecorderSpoolTest, WritesTheSameBytesAsTheSaveWithoutASpool) {

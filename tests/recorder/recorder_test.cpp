@@ -146,15 +146,16 @@ TEST_F(RecorderTest, FlagsOtherThanOneCountAsOffAndTablesAreMergedAnyway) {
   EXPECT_EQ(gif.frames.size(), captures.size());
 }
 
-// A save of 7 frames reports 0, 50, 52, 55, ... while optimising and 0, 14, 29, ..., 100 while
-// writing; the bar only moves at multiples of 5, each time letting window messages run.
+// A save of 7 frames reports 0, then 7, 14, ..., 50 while counting the colours and 57, 64, ...,
+// 100 while writing the frames; the bar only moves at multiples of 5, each time letting window
+// messages run.
 TEST_F(RecorderTest, ProgressMovesOnlyAtMultiplesOfFive) {
   // The moving cursor, with its resting tick replaced: 7 frames, each unlike the one before.
   const auto captures = ScreenScenarios()[2].captures;
   std::vector<TBitmap> seven = captures;
   seven[3] = captures[6];
   Record(seven);
-  EXPECT_EQ(log_.progress, (std::vector<int>{0, 50, 55, 60, 95, 100, 0, 100, 100}));
+  EXPECT_EQ(log_.progress, (std::vector<int>{0, 35, 50, 85, 100}));
   EXPECT_EQ(log_.pendingMessageRuns, int(log_.progress.size()));
 }
 

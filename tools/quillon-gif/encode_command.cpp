@@ -1,4 +1,6 @@
-// quillon-gif encode: images in, one GIF out, through the recorder exactly as a recording goes.
+// quillon-gif encode: images (or raw frames from a pipe) in, one GIF out, through the save a
+// recording goes through. Images are read and mapped to the halftone palette on a few threads;
+// raw frames wait compressed in the recorder's store, as a recording's do.
 
 #include <unistd.h>
 
@@ -13,8 +15,13 @@
 #include <vector>
 
 #include "commands.h"
+#include "gif/frame_list.h"
+#include "gif/gif_exception.h"
+#include "gif/ordered_jobs.h"
+#include "gif/recording_save.h"
 #include "raw_frames.h"
 #include "recording/recorder.h"
+#include "shared/halftone_palette.h"
 #include "shared/shared_values.h"
 
 namespace quillon::cli {
@@ -62,26 +69,26 @@ std::vector<std::string> ExpandInputs(const std::vector<std::string>& inputs) {
   return files;
 }
 
-// The image as a 32-bit blue, green, red, unused raster, the form the screen capture gives.
-TBitmap LoadImage(const std::string& path) {
+struct TLoadedImage {
+  int width = 0, height = 0;
+  std::vector<uint8_t> pixels;  // halftone indices
+};
+
+// The image mapped to the halftone palette exactly as a screen capture is. Its 32-bit form holds
+// blue, green, red and an unused byte in memory, as a capture does.
+TLoadedImage LoadImage(const std::string& path) {
   QImageReader reader(QString::fromStdString(path));
   QImage image = reader.read();
   if (image.isNull())
     throw std::runtime_error("cannot read image '" + path +
                              "': " + reader.errorString().toStdString());
   image = image.convertToFormat(QImage::Format_RGB32);
-  TBitmap bitmap(image.width(), image.height(), TPixelFormat::Pf32);
-  for (int y = 0; y < image.height(); ++y) {
-    const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    uint8_t* out = bitmap.Row(y);
-    for (int x = 0; x < image.width(); ++x) {
-      out[4 * x] = uint8_t(qBlue(in[x]));
-      out[4 * x + 1] = uint8_t(qGreen(in[x]));
-      out[4 * x + 2] = uint8_t(qRed(in[x]));
-      out[4 * x + 3] = 0;
-    }
-  }
-  return bitmap;
+  TLoadedImage loaded{image.width(), image.height(), {}};
+  const size_t width = size_t(loaded.width);
+  loaded.pixels.resize(width * size_t(loaded.height));
+  for (int y = 0; y < loaded.height; ++y)
+    MapRowToHalftone(image.constScanLine(y), loaded.pixels.data() + size_t(y) * width, width);
+  return loaded;
 }
 
 void ParseOptimize(const std::string& list, EncodeOptions& options) {
@@ -150,13 +157,10 @@ EncodeOptions ParseArguments(const Arguments& args) {
   return options;
 }
 
-void SetRecordingSettings(const EncodeOptions& options) {
-  SharedValue("Timer").Set(options.timerMs);
-  SharedValue("Crop").Set(options.crop ? 1 : 0);
-  SharedValue("Merge").Set(options.merge ? 1 : 0);
-  SharedValue("Cleanup").Set(options.cleanup ? 1 : 0);
-  SharedValue("ColorMap").Set(options.colorMap ? 1 : 0);
-  SharedValue("fie_gif").Set(options.output);
+TOptimizationFlags Flags(const EncodeOptions& options) {
+  return TOptimizationFlags((options.crop ? ooCrop : 0) | (options.merge ? ooMerge : 0) |
+                            (options.cleanup ? ooCleanup : 0) |
+                            (options.colorMap ? ooColorMap : 0));
 }
 
 // A bar on standard error, redrawn in place; only when standard error is a terminal.
@@ -179,6 +183,77 @@ class ProgressBar {
   bool enabled_;
 };
 
+// What the user reads when the save fails: the reason, with the output's name when it lacks it.
+std::string WriteFailure(const std::string& reason, const std::string& output) {
+  return reason.find(output) != std::string::npos ? reason
+                                                  : "cannot write '" + output + "': " + reason;
+}
+
+// Images read ahead on the job threads, taken in order into memory, then saved. Returns the
+// number of frames.
+size_t SaveImages(const EncodeOptions& options, ProgressBar& bar) {
+  const std::vector<std::string> files = ExpandInputs(options.inputs);
+  const int threads = DefaultJobThreads();
+  TOrderedJobs<TLoadedImage> reads(threads);
+  std::unique_ptr<TFrameList> frames;
+  const auto takeOldest = [&] {
+    TLoadedImage image = reads.TakeOldest();
+    const size_t index = frames ? frames->FrameCount() : 0;
+    if (!frames) {
+      frames = std::make_unique<TFrameList>(image.width, image.height);
+    } else if (image.width != frames->Width() || image.height != frames->Height()) {
+      throw std::runtime_error("image '" + files[index] + "' is " + std::to_string(image.width) +
+                               "x" + std::to_string(image.height) + ", the first image is " +
+                               std::to_string(frames->Width()) + "x" +
+                               std::to_string(frames->Height()));
+    }
+    // The delay a recording with this timer gives its frames.
+    frames->Add(std::move(image.pixels), uint16_t(options.timerMs / 10));
+    bar.Show("reading", int((index + 1) * 100 / files.size()));
+  };
+  for (const std::string& file : files) {
+    reads.Add([file] { return LoadImage(file); });
+    while (reads.Pending() > 2 * size_t(threads)) takeOldest();
+  }
+  while (reads.Pending() > 0) takeOldest();
+
+  TSaveOptions save;
+  save.Flags = Flags(options);
+  save.Progress = [&](int percent) { bar.Show("saving", percent); };
+  try {
+    SaveRecording(*frames, save, options.output);
+  } catch (const GIFException& failure) {
+    throw std::runtime_error(WriteFailure(failure.what(), options.output));
+  }
+  return files.size();
+}
+
+// Raw frames from standard input, of unknown number: they wait compressed in the recorder's
+// store, in an unnamed spool beside the output, and are saved as a recording is. Returns the
+// number of frames.
+size_t SaveRawFrames(const EncodeOptions& options, const fs::path& folder, ProgressBar& bar) {
+  SharedValue("Timer").Set(options.timerMs);
+  SharedValue("Crop").Set(options.crop ? 1 : 0);
+  SharedValue("Merge").Set(options.merge ? 1 : 0);
+  SharedValue("Cleanup").Set(options.cleanup ? 1 : 0);
+  SharedValue("ColorMap").Set(options.colorMap ? 1 : 0);
+  SharedValue("fie_gif").Set(options.output);
+  TRecorder recorder;
+  recorder.OnProgress = [&](int percent) { bar.Show("saving", percent); };
+  recorder.SpoolFolder = folder.string();
+  recorder.AnonymousSpool = true;
+  recorder.DropFramesWhenBehind = false;  // reading never outruns the store
+  recorder.OnMustStop = [](const std::string& reason) { throw std::runtime_error(reason); };
+  RawFrameReader reader(STDIN_FILENO, *options.raw);
+  TBitmap frame;
+  while (reader.Next(frame)) recorder.AddCapturedFrame(frame);
+  if (recorder.FrameTotal() == 0) throw std::runtime_error("no frames on standard input");
+  const TRecordingResult result = recorder.Finish();
+  if (result.Outcome != TRecordingOutcome::Saved)
+    throw std::runtime_error(WriteFailure(result.Reason, options.output));
+  return size_t(result.FrameCount);
+}
+
 }  // namespace
 
 int EncodeCommand(const Arguments& args) {
@@ -190,49 +265,14 @@ int EncodeCommand(const Arguments& args) {
     std::error_code error;
     if (!fs::is_directory(folder, error))
       return Fail("cannot write '" + options.output + "': no folder '" + folder.string() + "'");
-    const std::vector<std::string> files =
-        options.raw ? std::vector<std::string>{} : ExpandInputs(options.inputs);
-    SetRecordingSettings(options);
-
-    TRecorder recorder;
-    recorder.OnProgress = [&](int percent) { bar.Show("saving", percent); };
-    // The frames wait in an unnamed spool beside the output; reading never outruns the store.
-    recorder.SpoolFolder = folder.string();
-    recorder.AnonymousSpool = true;
-    recorder.DropFramesWhenBehind = false;
-    recorder.OnMustStop = [](const std::string& reason) { throw std::runtime_error(reason); };
-    if (options.raw) {
-      RawFrameReader reader(STDIN_FILENO, *options.raw);
-      TBitmap frame;
-      while (reader.Next(frame)) recorder.AddCapturedFrame(frame);
-      if (recorder.FrameTotal() == 0) return Fail("no frames on standard input");
-    }
-    int width = 0, height = 0;
-    for (size_t i = 0; i < files.size(); ++i) {
-      const TBitmap frame = LoadImage(files[i]);
-      if (i == 0) {
-        width = frame.Width();
-        height = frame.Height();
-      } else if (frame.Width() != width || frame.Height() != height) {
-        bar.Clear();
-        return Fail("image '" + files[i] + "' is " + std::to_string(frame.Width()) + "x" +
-                    std::to_string(frame.Height()) + ", the first image is " +
-                    std::to_string(width) + "x" + std::to_string(height));
-      }
-      recorder.AddCapturedFrame(frame);
-      bar.Show("reading", int((i + 1) * 100 / files.size()));
-    }
-    const TRecordingResult result = recorder.Finish();
+    const size_t frames =
+        options.raw ? SaveRawFrames(options, folder, bar) : SaveImages(options, bar);
     bar.Clear();
-    if (result.Outcome != TRecordingOutcome::Saved)
-      return Fail(result.Reason.find(options.output) != std::string::npos
-                      ? result.Reason
-                      : "cannot write '" + options.output + "': " + result.Reason);
 
     const auto bytes = fs::file_size(options.output, error);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("%s: %d frames, %llu bytes, %.2f s\n", options.output.c_str(), result.FrameCount,
+    std::printf("%s: %zu frames, %llu bytes, %.2f s\n", options.output.c_str(), frames,
                 static_cast<unsigned long long>(error ? 0 : bytes), seconds);
     return 0;
   } catch (const std::exception& error) {

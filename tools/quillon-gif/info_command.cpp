@@ -41,7 +41,7 @@ void PrintText(const TPlaybackGif& gif) {
     std::printf(
         "frame %d: position %d,%d size %d x %d delay %d ms disposal %d transparent %d "
         "interlaced %s table bits %d\n",
-        i, f.Left, f.Top, f.Width, f.Height, f.DelayMs, f.Disposal, f.TransparentSlot,
+        i, f.Left, f.Top, f.Width, f.Height, f.DelayMs, int(f.Disposal), f.TransparentSlot,
         YesNo(f.Interlaced), f.TableBits);
   }
   if (!gif.ErrorText().empty()) std::printf("note: %s\n", gif.ErrorText().c_str());
@@ -58,8 +58,8 @@ void PrintJson(const TPlaybackGif& gif) {
     std::printf(
         "%s\n  {\"left\": %d, \"top\": %d, \"width\": %d, \"height\": %d, \"delayMs\": %d, "
         "\"disposal\": %d, \"transparentSlot\": %d, \"interlaced\": %s, \"tableBits\": %d}",
-        i ? "," : "", f.Left, f.Top, f.Width, f.Height, f.DelayMs, f.Disposal, f.TransparentSlot,
-        f.Interlaced ? "true" : "false", f.TableBits);
+        i ? "," : "", f.Left, f.Top, f.Width, f.Height, f.DelayMs, int(f.Disposal),
+        f.TransparentSlot, f.Interlaced ? "true" : "false", f.TableBits);
   }
   std::printf("%s], \"note\": %s}\n", gif.FrameCount() ? "\n" : "",
               JsonString(gif.ErrorText()).c_str());

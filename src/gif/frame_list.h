@@ -1,0 +1,36 @@
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "gif/frame_source.h"
+
+namespace quillon {
+
+// Frames held in memory, one byte a pixel, in the order they were added.
+class TFrameList : public TFrameSource {
+ public:
+  TFrameList(int width, int height) : width_(width), height_(height) {}
+
+  void Add(std::vector<uint8_t> pixels, uint16_t delayCs) {
+    frames_.push_back({std::move(pixels), delayCs});
+  }
+
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  size_t FrameCount() const override { return frames_.size(); }
+  void Rewind() override { next_ = 0; }
+  bool Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) override {
+    if (next_ >= frames_.size()) return false;
+    pixels = frames_[next_].first;
+    delayCs = frames_[next_++].second;
+    return true;
+  }
+
+ private:
+  int width_, height_;
+  std::vector<std::pair<std::vector<uint8_t>, uint16_t>> frames_;
+  size_t next_ = 0;
+};
+
+}  // namespace quillon

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "gif/frame_source.h"
+#include "gif/gif_stream.h"
+#include "gif/gif_types.h"
+
+namespace quillon {
+
+struct TSaveOptions {
+  // ooCrop: only the changed part of a frame is stored, and a frame equal to the one before
+  // lengthens that one; ooMerge: unchanged pixels may become transparent where that makes the
+  // frame smaller; ooCleanup: control and loop blocks that change nothing are left out;
+  // ooColorMap: the colour table is ordered by use (it always is: the table is folded from the
+  // frames' use counts). With no flag every frame is stored whole.
+  TOptimizationFlags Flags = 0;
+  // Frames are encoded on this many threads; 0 picks one per core, at most four. The file does
+  // not depend on it.
+  int Threads = 0;
+  // 0..100, called on the saving thread whenever the value changes.
+  std::function<void(int percent)> Progress;
+};
+
+// Writes the recording as an animated GIF that loops for ever: one pass counts the colours, a
+// second maps, optimises and encodes the frames and writes them in order. Only a few frames are
+// held at a time. Fails with a GIFException for a source without frames, a frame of the wrong
+// size, or a source that gives other frames the second time.
+void SaveRecording(TFrameSource& source, const TSaveOptions& options, TStream& stream);
+
+// The same into a file that replaces `fileName` only once it is complete.
+void SaveRecording(TFrameSource& source, const TSaveOptions& options, const std::string& fileName);
+
+}  // namespace quillon

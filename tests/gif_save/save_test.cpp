@@ -1,0 +1,249 @@
+// The save of a recording, read back by giflib: every optimisation shows exactly the recorded
+// frames for exactly their time, and with no optimisation the file is the document's own.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "gif/document_frame_source.h"
+#include "gif/frame_list.h"
+#include "gif/gif_optimizer.h"
+#include "gif/recording_save.h"
+#include "gif_save/screen_recording.h"
+#include "recorder/giflib_frames.h"
+#include "recorder/screen_scenarios.h"
+#include "recording/gif_assembler.h"
+#include "recording/recorder.h"
+#include "shared/halftone_palette.h"
+#include "shared/shared_values.h"
+#include "support/gif_error.h"
+
+namespace quillon::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A source that loses its last frame after the first reading.
+class TShrinkingFrames : public TFrameList {
+ public:
+  using TFrameList::TFrameList;
+  void Rewind() override {
+    TFrameList::Rewind();
+    ++rewinds_;
+  }
+  bool Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) override {
+    return (rewinds_ < 2 || ++read_ < FrameCount()) && TFrameList::Next(pixels, delayCs);
+  }
+
+ private:
+  int rewinds_ = 0;
+  size_t read_ = 0;
+};
+
+std::vector<uint32_t> Screen(const std::vector<uint8_t>& indices) {
+  std::vector<uint32_t> screen;
+  for (uint8_t index : indices) {
+    const TRgb c = HalftonePalette()[index];
+    screen.push_back(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+  }
+  return screen;
+}
+
+// A recording as its frames, in halftone indices, and their delays.
+struct TRecording {
+  std::string name;
+  std::vector<std::vector<uint8_t>> frames;
+  std::vector<int> delays;
+  int width = 0, height = 0;
+
+  TFrameList Source() const {
+    TFrameList source(width, height);
+    for (size_t i = 0; i < frames.size(); ++i) source.Add(frames[i], uint16_t(delays[i]));
+    return source;
+  }
+};
+
+TRecording FromCaptures(const std::string& name, const std::vector<TBitmap>& captures) {
+  TRecording recording{name, {}, {}, captures[0].Width(), captures[0].Height()};
+  for (const TBitmap& capture : captures) {
+    recording.frames.push_back(HalftoneIndices(capture));
+    recording.delays.push_back(15);
+  }
+  return recording;
+}
+
+std::vector<TBitmap> Desktop(int width, int height, int frames) {
+  std::vector<TBitmap> captures;
+  for (int i = 0; i < frames; ++i) captures.push_back(ScreenRecordingFrame(width, height, i));
+  return captures;
+}
+
+// The scenarios of the recorder tests, and a longer desktop recording: text that scrolls, a
+// dialog that moves, a photo, a cursor.
+std::vector<TRecording> Recordings() {
+  std::vector<TRecording> recordings;
+  for (const ScreenScenario& scenario : ScreenScenarios())
+    recordings.push_back(FromCaptures(scenario.name, scenario.captures));
+  recordings.push_back(FromCaptures("desktop", Desktop(320, 240, 16)));
+  // Indices the capture never gives: white as entry 225 and as entry 255, black as 0 and 10.
+  // Frames that differ only in which of two equal colours they use show the same screen.
+  TRecording twins{"equal_colours", {}, {}, 16, 8};
+  for (const uint8_t white : {225, 255, 255, 225}) {
+    std::vector<uint8_t> pixels(16 * 8, white);
+    for (size_t i = 0; i < pixels.size(); i += 3) pixels[i] = i % 2 ? 0 : 10;
+    twins.frames.push_back(pixels);
+    twins.delays.push_back(10);
+  }
+  recordings.push_back(twins);
+  return recordings;
+}
+
+class SaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("quillon_save_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::string Save(TFrameSource& frames, TOptimizationFlags flags, int threads = 0,
+                   const std::string& name = "out.gif") {
+    const std::string path = (folder_ / name).string();
+    SaveRecording(frames, {.Flags = flags, .Threads = threads, .Progress = {}}, path);
+    return path;
+  }
+  static std::string Bytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+  }
+
+  fs::path folder_;
+};
+
+constexpr TOptimizationFlags kAll = ooCrop | ooMerge | ooCleanup | ooColorMap;
+
+// Each combination of steps: giflib composes the file into the recorded screens, each shown for
+// as long as it was recorded (repeats may be joined), and the file loops for ever.
+TEST_F(SaveTest, EveryOptimisationShowsTheRecordedFramesForTheirTime) {
+  for (const TRecording& recording : Recordings())
+    for (const TOptimizationFlags flags :
+         {TOptimizationFlags(0), TOptimizationFlags(ooCrop), TOptimizationFlags(ooMerge),
+          TOptimizationFlags(ooCrop | ooMerge), kAll}) {
+      SCOPED_TRACE(recording.name + " flags " + std::to_string(flags));
+      TFrameList frames = recording.Source();
+      const GiflibAnimation gif = ReadWithGiflib(Save(frames, flags));
+      std::vector<std::vector<uint32_t>> screens;
+      for (const auto& pixels : recording.frames) screens.push_back(Screen(pixels));
+      const Timeline want = JoinTimeline(screens, recording.delays);
+      if (gif.frames.size() == 1) {
+        ASSERT_EQ(want.size(), 1u);
+        EXPECT_TRUE(gif.frames[0] == want[0].first);
+        continue;
+      }
+      EXPECT_TRUE(JoinTimeline(gif.frames, gif.delays) == want);
+      EXPECT_TRUE(gif.loopsForever);
+      EXPECT_EQ(gif.loopBlocks, 1);
+      EXPECT_EQ(gif.localTables, 0);
+    }
+}
+
+// With no step chosen the save writes what the document path always wrote: the colour tables
+// merged, every frame whole.
+TEST_F(SaveTest, WithoutOptimisationTheFileIsTheDocumentsOwn) {
+  for (const TRecording& recording : Recordings()) {
+    SCOPED_TRACE(recording.name);
+    TGifAssembler assembler;
+    for (const std::vector<uint8_t>& pixels : recording.frames) {
+      TBitmap bitmap(recording.width, recording.height, TPixelFormat::Pf8);
+      for (int y = 0; y < recording.height; ++y)
+        std::copy_n(pixels.begin() + long(y) * recording.width, recording.width, bitmap.Row(y));
+      assembler.AppendFrame(bitmap, 150);
+    }
+    std::unique_ptr<TGIFImage> document = assembler.TakeDocument();
+    TDocumentFrameSource source(*document);
+    const std::string saved = Bytes(Save(source, 0));
+    MergeColorMaps(*document);
+    const std::string documentPath = (folder_ / "document.gif").string();
+    document->WriteToFile(documentPath);
+    EXPECT_TRUE(saved == Bytes(documentPath));
+  }
+}
+
+// The recorder's document path writes what the save writes from the same frames held elsewhere.
+TEST_F(SaveTest, TheRecorderWritesWhatTheSaveWritesFromTheSameFrames) {
+  SharedValue::ResetAllForTests();
+  for (const char* name : {"Crop", "Merge", "Cleanup", "ColorMap"}) SharedValue(name).Set(1);
+  SharedValue("Timer").Set(150);
+  const std::string recorded = (folder_ / "recorded.gif").string();
+  SharedValue("fie_gif").Set(recorded);
+  const std::vector<TBitmap> captures = Desktop(320, 240, 12);
+  TRecorder recorder;
+  recorder.SpoolFolder = folder_.string();  // not the program folder other tests share
+  for (const TBitmap& capture : captures) recorder.AddCapturedFrame(capture);
+  ASSERT_EQ(recorder.Finish().Outcome, TRecordingOutcome::Saved);
+  TFrameList frames = FromCaptures("desktop", captures).Source();
+  EXPECT_TRUE(Bytes(Save(frames, kAll)) == Bytes(recorded));
+}
+
+TEST_F(SaveTest, TheFileDoesNotDependOnTheNumberOfThreads) {
+  TFrameList frames = FromCaptures("desktop", Desktop(400, 300, 24)).Source();
+  const std::string one = Bytes(Save(frames, kAll, 1, "one.gif"));
+  for (const int threads : {2, 3, 5}) EXPECT_TRUE(Bytes(Save(frames, kAll, threads)) == one);
+}
+
+// Text that scrolls changes nearly every line: making its unchanged pixels transparent would
+// only break the runs, so the optimised file must not be larger than the plain one.
+TEST_F(SaveTest, ScrollingTextIsNoLargerThanUnoptimised) {
+  std::vector<TBitmap> captures;
+  for (int i = 0; i < 10; ++i) {
+    TBitmap screen = ScreenRecordingFrame(560, 320, 3 * i);
+    TBitmap text(240, 160, TPixelFormat::Pf32);
+    for (int y = 0; y < 160; ++y) std::copy_n(screen.Row(60 + y) + 4 * 30, 4 * 240, text.Row(y));
+    captures.push_back(text);
+  }
+  TFrameList frames = FromCaptures("text", captures).Source();
+  const auto plain = fs::file_size(Save(frames, 0, 0, "plain.gif"));
+  const auto optimised = fs::file_size(Save(frames, kAll, 0, "optimised.gif"));
+  EXPECT_LE(optimised, plain);
+}
+
+TEST_F(SaveTest, ProgressRisesToOneHundred) {
+  TFrameList frames = FromCaptures("cursor", ScreenScenarios()[2].captures).Source();
+  std::vector<int> seen;
+  SaveRecording(frames,
+                {.Flags = kAll, .Threads = 2, .Progress = [&](int p) { seen.push_back(p); }},
+                (folder_ / "out.gif").string());
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), 0);
+  EXPECT_EQ(seen.back(), 100);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+}
+
+// A source that is empty, gives a frame of another size or fewer frames the second time fails
+// the save, and no file is left.
+TEST_F(SaveTest, ABrokenSourceFailsWithoutAFile) {
+  TFrameList empty(8, 8);
+  TFrameList wrongSize(8, 8);
+  wrongSize.Add(std::vector<uint8_t>(64, 1), 10);
+  wrongSize.Add(std::vector<uint8_t>(63, 1), 10);
+  TShrinkingFrames shrinking(8, 8);
+  for (int i = 0; i < 3; ++i) shrinking.Add(std::vector<uint8_t>(64, uint8_t(i)), 10);
+  for (TFrameSource* frames :
+       std::initializer_list<TFrameSource*>{&empty, &wrongSize, &shrinking}) {
+    const std::string path = (folder_ / "broken.gif").string();
+    EXPECT_NE(ErrorOf([&] {
+                SaveRecording(*frames, {.Flags = kAll, .Threads = 0, .Progress = {}}, path);
+              }),
+              "");
+    EXPECT_TRUE(fs::is_empty(folder_));
+  }
+}
+
+}  // namespace
+}  // namespace quillon::testing
