@@ -12,15 +12,11 @@
 #include "recording/gif_assembler.h"
 #include "recording/spool_reader.h"
 #include "shared/program_folder.h"
+#include "shared/raise.h"
 
 namespace quillon {
 
 namespace {
-
-template <class Callback, class... Args>
-void Raise(const Callback& callback, Args&&... args) {
-  if (callback) callback(std::forward<Args>(args)...);
-}
 
 // Clears a flag when the scope ends, also by an exception.
 struct TFlagScope {

@@ -7,17 +7,9 @@
 
 #include "recording/capture_geometry.h"
 #include "shared/program_folder.h"
+#include "shared/raise.h"
 
 namespace quillon {
-
-namespace {
-
-template <typename Output, typename... Args>
-void Raise(const Output& output, Args&&... args) {
-  if (output) output(std::forward<Args>(args)...);
-}
-
-}  // namespace
 
 bool IsExistingFile(const QString& path) {
   const QFileInfo info(path);
