@@ -11,16 +11,11 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/xcb_reply.h"
+
 namespace quillon {
 
 namespace {
-
-template <typename T>
-struct FreeDeleter {
-  void operator()(T* p) const { std::free(p); }
-};
-template <typename T>
-using XcbReply = std::unique_ptr<T, FreeDeleter<T>>;
 
 int BitsPerPixelOfDepth(const xcb_setup_t* setup, uint8_t depth) {
   auto it = xcb_setup_pixmap_formats_iterator(setup);

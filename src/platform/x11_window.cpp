@@ -10,15 +10,11 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/xcb_reply.h"
+
 namespace quillon {
 
 namespace {
-
-struct TFree {
-  void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using TReply = std::unique_ptr<T, TFree>;
 
 // The toolkit's own connection: a pointer grab that has to be given up belongs to it.
 xcb_connection_t* Connection() {
@@ -28,7 +24,7 @@ xcb_connection_t* Connection() {
 }
 
 xcb_atom_t InternAtom(xcb_connection_t* c, std::string_view name) {
-  TReply<xcb_intern_atom_reply_t> reply(
+  XcbReply<xcb_intern_atom_reply_t> reply(
       xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.data()), nullptr));
   return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
@@ -46,14 +42,14 @@ xcb_atom_t Atom(xcb_connection_t* c, TAtom atom) {
 }
 
 xcb_window_t RootOf(xcb_connection_t* c, xcb_window_t window) {
-  TReply<xcb_get_geometry_reply_t> geometry(
+  XcbReply<xcb_get_geometry_reply_t> geometry(
       xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
   return geometry ? geometry->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 // Whether the running window manager lists `atom` among what it supports.
 bool Supports(xcb_connection_t* c, xcb_window_t root, xcb_atom_t atom) {
-  TReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+  XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
       c, xcb_get_property(c, 0, root, Atom(c, TAtom::Supported), XCB_ATOM_ATOM, 0, 4096), nullptr));
   if (!reply || reply->format != 32) return false;
   const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
@@ -64,7 +60,7 @@ bool Supports(xcb_connection_t* c, xcb_window_t root, xcb_atom_t atom) {
 }
 
 std::optional<QMargins> ReadFrameExtents(xcb_connection_t* c, xcb_window_t window) {
-  TReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+  XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
       c, xcb_get_property(c, 0, window, Atom(c, TAtom::FrameExtents), XCB_ATOM_CARDINAL, 0, 4),
       nullptr));
   if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 16)
@@ -110,10 +106,10 @@ std::optional<TWindowPlacement> QueryWindowPlacement(const QWidget& window) {
   xcb_connection_t* c = Connection();
   if (!c || !window.internalWinId()) return std::nullopt;
   const auto id = xcb_window_t(window.internalWinId());
-  TReply<xcb_get_geometry_reply_t> geometry(
+  XcbReply<xcb_get_geometry_reply_t> geometry(
       xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr));
   if (!geometry) return std::nullopt;
-  TReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+  XcbReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
       c, xcb_translate_coordinates(c, id, geometry->root, 0, 0), nullptr));
   if (!origin) return std::nullopt;
   TWindowPlacement placement;
