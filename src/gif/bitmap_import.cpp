@@ -103,33 +103,24 @@ void TGIFSubImage::CopyFrom(const TBitmap& bitmap) {
   }
   AllocatePixels();
 
-  TGIFImage* document = Document();
-  const auto report = [document](TProgressStage stage, int percent) {
-    if (document) document->ReportProgress(stage, percent, gif_progress::kConverting);
-  };
-  report(TProgressStage::Start, 0);
-  try {
-    const TPixelFormat format =
-        IsIndexed(working.PixelFormat()) ? working.PixelFormat() : TPixelFormat::Pf24;
-    const TDIBReader reader(working, format);
-    const int width = Width();
-    const int height = Height();
-    TTrueColorImport trueColor(LocalTable);
-    if (format != TPixelFormat::Pf24) LocalTable.LoadPalette(working.Palette());
-    for (int y = 0; y < height; ++y) {
-      if ((y & 31) == 0) report(TProgressStage::Running, RoundedPercent(y, height));
-      uint8_t* out = &Pixels[size_t(y) * size_t(width)];
-      if (format == TPixelFormat::Pf24)
-        trueColor.ImportRow(reader.Row(y), out, width);
-      else
-        ImportIndexedRow(reader.Row(y), out, width, format);
-    }
-    if (format == TPixelFormat::Pf24) trueColor.Finish();
-  } catch (...) {
-    report(TProgressStage::End, 0);
-    throw;
+  TProgressScope progress(Document(), gif_progress::kConverting);
+  const TPixelFormat format =
+      IsIndexed(working.PixelFormat()) ? working.PixelFormat() : TPixelFormat::Pf24;
+  const TDIBReader reader(working, format);
+  const int width = Width();
+  const int height = Height();
+  TTrueColorImport trueColor(LocalTable);
+  if (format != TPixelFormat::Pf24) LocalTable.LoadPalette(working.Palette());
+  for (int y = 0; y < height; ++y) {
+    if ((y & 31) == 0) progress.Report(TProgressStage::Running, RoundedPercent(y, height));
+    uint8_t* out = &Pixels[size_t(y) * size_t(width)];
+    if (format == TPixelFormat::Pf24)
+      trueColor.ImportRow(reader.Row(y), out, width);
+    else
+      ImportIndexedRow(reader.Row(y), out, width, format);
   }
-  report(TProgressStage::End, 100);
+  if (format == TPixelFormat::Pf24) trueColor.Finish();
+  progress.Succeeded();
 }
 
 int TGIFImage::AddFrame(const TBitmap& bitmap) {

@@ -37,23 +37,18 @@ void TGIFImage::CopyFrom(const TGIFImage* source) {
     }
   } clearHandlers{*this};
 
-  ReportProgress(TProgressStage::Start, 0, gif_progress::kCopying);
-  try {
-    Header.CopyFrom(source->Header);
-    ColorReduction = source->ColorReduction;
-    DitherMode = source->DitherMode;
-    const int count = source->Frames.Count();
-    for (int i = 0; i < count; ++i) {
-      auto frame = std::make_unique<TGIFSubImage>(this);
-      frame->CopyFrom(source->Frames[i]);
-      AddFrame(std::move(frame));
-      ReportProgress(TProgressStage::Running, RoundedPercent(i + 1, count), gif_progress::kCopying);
-    }
-  } catch (...) {
-    ReportProgress(TProgressStage::End, 0, gif_progress::kCopying);
-    throw;
+  TProgressScope progress(*this, gif_progress::kCopying);
+  Header.CopyFrom(source->Header);
+  ColorReduction = source->ColorReduction;
+  DitherMode = source->DitherMode;
+  const int count = source->Frames.Count();
+  for (int i = 0; i < count; ++i) {
+    auto frame = std::make_unique<TGIFSubImage>(this);
+    frame->CopyFrom(source->Frames[i]);
+    AddFrame(std::move(frame));
+    ReportProgress(TProgressStage::Running, RoundedPercent(i + 1, count), gif_progress::kCopying);
   }
-  ReportProgress(TProgressStage::End, 100, gif_progress::kCopying);
+  progress.Succeeded();
 }
 
 }  // namespace quillon

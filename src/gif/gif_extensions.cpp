@@ -29,7 +29,7 @@ void WriteSubBlocks(TStream& stream, const void* data, size_t count) {
   for (size_t at = 0; at < count; at += 255) {
     const size_t piece = std::min<size_t>(255, count - at);
     stream.WriteByte(uint8_t(piece));
-    stream.Write(bytes + at, piece);
+    stream.WriteChecked(bytes + at, piece);
   }
 }
 
@@ -131,7 +131,7 @@ void TGIFTextExtension::WriteBody(TStream& stream) const {
   stream.WriteWord(Rec.Height);
   const uint8_t cells[4] = {Rec.CellWidth, Rec.CellHeight, Rec.ForegroundIndex,
                             Rec.BackgroundIndex};
-  stream.Write(cells, 4);
+  stream.WriteChecked(cells, 4);
   WriteTextBlocks(stream, Lines);
   stream.WriteByte(0);
 }
@@ -160,8 +160,8 @@ void TGIFCommentExtension::ReadBody(TMemoryStream& stream) {
 
 void TGIFApplicationExtension::WriteBody(TStream& stream) const {
   stream.WriteByte(11);
-  stream.Write(Identifier.AppId.data(), 8);
-  stream.Write(Identifier.AuthCode.data(), 3);
+  stream.WriteChecked(Identifier.AppId.data(), 8);
+  stream.WriteChecked(Identifier.AuthCode.data(), 3);
   WritePayload(stream);
   stream.WriteByte(0);
 }

@@ -199,4 +199,29 @@ class TGIFImage {
   void ReportProgress(TProgressStage stage, int percent, const std::string& message);
 };
 
+// A long operation's progress ends with exactly one end event, also when an error ends it: at
+// 100 once Succeeded was called, else at 0. Reports the start too, unless told not to.
+class TProgressScope {
+ public:
+  TProgressScope(TGIFImage* document, std::string message, bool reportStart = true)
+      : document_(document), message_(std::move(message)) {
+    if (reportStart) Report(TProgressStage::Start, 0);
+  }
+  TProgressScope(TGIFImage& document, std::string message, bool reportStart = true)
+      : TProgressScope(&document, std::move(message), reportStart) {}
+  ~TProgressScope() { Report(TProgressStage::End, succeeded_ ? 100 : 0); }
+  TProgressScope(const TProgressScope&) = delete;
+  TProgressScope& operator=(const TProgressScope&) = delete;
+
+  void Report(TProgressStage stage, int percent) {
+    if (document_) document_->ReportProgress(stage, percent, message_);
+  }
+  void Succeeded() { succeeded_ = true; }
+
+ private:
+  TGIFImage* document_;
+  std::string message_;
+  bool succeeded_ = false;
+};
+
 }  // namespace quillon

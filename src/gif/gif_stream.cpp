@@ -9,13 +9,13 @@ namespace quillon {
 
 void TStream::WriteWord(uint16_t value) {
   const uint8_t bytes[2] = {uint8_t(value), uint8_t(value >> 8)};
-  Write(bytes, 2);
+  WriteChecked(bytes, 2);
 }
 
 void TStream::WriteLong(uint32_t value) {
   const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
                             uint8_t(value >> 24)};
-  Write(bytes, 4);
+  WriteChecked(bytes, 4);
 }
 
 void TStream::WriteChecked(const void* data, size_t count) {

@@ -14,10 +14,10 @@ class TStream {
   // Writes up to `count` bytes and returns how many were taken.
   virtual size_t Write(const void* data, size_t count) = 0;
 
-  void WriteByte(uint8_t value) { Write(&value, 1); }
+  // These fail with "Stream write error" when the sink takes fewer bytes than given.
+  void WriteByte(uint8_t value) { WriteChecked(&value, 1); }
   void WriteWord(uint16_t value);  // little-endian
   void WriteLong(uint32_t value);  // little-endian
-  // Fails with "Stream write error" when the sink takes fewer than `count` bytes.
   void WriteChecked(const void* data, size_t count);
 };
 

@@ -1,14 +1,10 @@
 // The GIF file form of a document: block order, block layouts, version and flag rules.
-#include <unistd.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <cerrno>
-#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "gif/gif_encoder.h"
 #include "gif/gif_image.h"
-#include "shared/temporary_name.h"
+#include "shared/safe_replace.h"
 
 namespace quillon {
 
@@ -46,7 +42,7 @@ void TGIFHeader::SaveToStream(TStream& stream, int version) {
   if (version != kGIF87a && version != kGIF89a)
     throw GIFException(gif_messages::kUnsupportedVersion);
   RefreshFlags();
-  stream.Write(version == kGIF87a ? "GIF87a" : "GIF89a", 6);
+  stream.WriteChecked(version == kGIF87a ? "GIF87a" : "GIF89a", 6);
   stream.WriteWord(Screen.LogicalWidth);
   stream.WriteWord(Screen.LogicalHeight);
   stream.WriteByte(Screen.Flags);
@@ -108,20 +104,15 @@ int TGIFImage::Version() const {
 }
 
 void TGIFImage::SaveToStream(TStream& stream) {
-  ReportProgress(TProgressStage::Start, 0, gif_progress::kSaving);
-  try {
-    Header.SaveToStream(stream);
-    const int count = Frames.Count();
-    for (int i = 0; i < count; ++i) {
-      Frames[i]->SaveToStream(stream);
-      ReportProgress(TProgressStage::Running, RoundedPercent(i + 1, count), gif_progress::kSaving);
-    }
-    TGIFTrailer(this).SaveToStream(stream);
-  } catch (...) {
-    ReportProgress(TProgressStage::End, 0, gif_progress::kSaving);
-    throw;
+  TProgressScope progress(*this, gif_progress::kSaving);
+  Header.SaveToStream(stream);
+  const int count = Frames.Count();
+  for (int i = 0; i < count; ++i) {
+    Frames[i]->SaveToStream(stream);
+    ReportProgress(TProgressStage::Running, RoundedPercent(i + 1, count), gif_progress::kSaving);
   }
-  ReportProgress(TProgressStage::End, 100, gif_progress::kSaving);
+  TGIFTrailer(this).SaveToStream(stream);
+  progress.Succeeded();
 }
 
 namespace {
@@ -132,25 +123,12 @@ std::string CannotCreateMessage(const std::string& fileName) {
   return pattern.substr(0, at) + fileName + pattern.substr(at + 2);
 }
 
-// A new file beside the target that replaces the target only once it is complete. Bytes are
-// gathered into large writes; any failed write is reported when the file is committed.
-class TTempFileStream : public TStream {
+// The file through the core's safe replace, its bytes gathered into large writes.
+class TSafeFileStream : public TStream {
  public:
-  explicit TTempFileStream(const std::string& target) : target_(target) {
-    temp_ = TemporaryNameTemplate(target);
-    fd_ = mkostemp(temp_.data(), O_CLOEXEC);
-    if (fd_ < 0) throw GIFException(CannotCreateMessage(target));
-    // mkstemp creates the file for the owner only; a saved GIF gets the usual permissions.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd_, 0666 & ~mask);
+  explicit TSafeFileStream(const std::string& target) : target_(target), file_(target) {
+    if (!file_.Opened()) throw GIFException(CannotCreateMessage(target));
     buffer_.reserve(kBufferSize);
-  }
-  ~TTempFileStream() override {
-    if (fd_ >= 0) {
-      close(fd_);
-      unlink(temp_.c_str());
-    }
   }
 
   size_t Write(const void* data, size_t count) override {
@@ -160,50 +138,30 @@ class TTempFileStream : public TStream {
     return count;
   }
 
-  // Writes what is left, closes the file and renames it over the target.
+  // Writes what is left and puts the file in the target's place.
   void Commit() {
     Drain();
-    const int fd = fd_;
-    fd_ = -1;
-    const bool written = !failed_ && fsync(fd) == 0;
-    if (close(fd) != 0 || !written) {
-      unlink(temp_.c_str());
-      throw GIFException(gif_messages::kStreamWriteError);
-    }
-    if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
-      unlink(temp_.c_str());
-      throw GIFException(CannotCreateMessage(target_));
-    }
+    if (!file_.Commit()) throw GIFException(CannotCreateMessage(target_));
   }
 
  private:
   static constexpr size_t kBufferSize = 1 << 16;
 
   void Drain() {
-    size_t done = 0;
-    while (!failed_ && done < buffer_.size()) {
-      const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0)
-        failed_ = true;
-      else
-        done += size_t(n);
-    }
+    const bool written = file_.Write(buffer_.data(), buffer_.size());
     buffer_.clear();
-    if (failed_) throw GIFException(gif_messages::kStreamWriteError);
+    if (!written) throw GIFException(gif_messages::kStreamWriteError);
   }
 
   std::string target_;
-  std::string temp_;
-  int fd_ = -1;
-  bool failed_ = false;
+  TSafeReplace file_;
   std::vector<uint8_t> buffer_;
 };
 
 }  // namespace
 
 void WriteFileSafely(const std::string& fileName, const std::function<void(TStream&)>& write) {
-  TTempFileStream file(fileName);
+  TSafeFileStream file(fileName);
   write(file);
   file.Commit();
 }

@@ -198,13 +198,9 @@ void OptimizeAnimation(TGIFImage& document, TOptimizationFlags flags, TReduction
                        int) {
   if (document.IsEmpty()) return;
   TAnimationOptimizer optimizer(document, flags);
-  try {
-    optimizer.Run();
-  } catch (...) {
-    document.ReportProgress(TProgressStage::End, 0, gif_progress::kOptimizing);
-    throw;
-  }
-  document.ReportProgress(TProgressStage::End, 100, gif_progress::kOptimizing);
+  TProgressScope progress(document, gif_progress::kOptimizing, false);
+  optimizer.Run();
+  progress.Succeeded();
 }
 
 }  // namespace quillon

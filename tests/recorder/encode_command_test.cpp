@@ -125,6 +125,8 @@ TEST_F(EncodeCommand, WritesTheRecordersFile) {
   SharedValue("Timer").Set(100);
   SharedValue("fie_gif").Set((folder_ / "recorded.gif").string());
   TRecorder recorder;
+  recorder.SpoolFolder = folder_.string();
+  recorder.DropFramesWhenBehind = false;  // as the command reads its frames
   for (const TBitmap& capture : captures) recorder.AddCapturedFrame(capture);
   ASSERT_EQ(recorder.Finish().Outcome, TRecordingOutcome::Saved);
   EXPECT_TRUE(ReadFile(output) == ReadFile(folder_ / "recorded.gif"));

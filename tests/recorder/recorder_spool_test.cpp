@@ -80,6 +80,7 @@ class RecorderSpoolTest : public ::testing::Test {
     SharedValue("ColorReduction").Set(2);
     SharedValue("fie_gif").Set(Output());
     recorder_.SpoolFolder = Spools();
+    recorder_.DropFramesWhenBehind = false;  // ticks here come faster than a screen's
   }
 
   std::string Output() const { return (gifs_ / "recording.gif").string(); }
@@ -151,6 +152,7 @@ TEST_F(RecorderSpoolTest, ARecordingKilledMidTakeIsRecoveredAtTheNextStart) {
     ::close(ticks[0]);
     TRecorder recorder;
     recorder.SpoolFolder = Spools();
+    recorder.DropFramesWhenBehind = false;
     for (int i = 1;; ++i) {
       recorder.AddCapturedFrame(Tick(i - 1));
       if (::write(ticks[1], &i, sizeof i) != sizeof i) ::_exit(1);

@@ -43,6 +43,7 @@ class RecorderTest : public ::testing::Test {
     SharedValue("ColorReduction").Set(2);
     SharedValue("fie_gif").Set(Output());
     recorder_.SpoolFolder = spoolFolder_.Path().string();
+    recorder_.DropFramesWhenBehind = false;  // ticks here come faster than a screen's
     log_.Connect(recorder_);
   }
 
