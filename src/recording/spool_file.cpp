@@ -32,6 +32,14 @@ bool IsSpoolName(const std::string& name) {
   return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// Makes a new name in `folder` last through a power loss, as the file's own syncs do its content.
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 std::runtime_error CannotCreate(const std::string& folder, int error) {
   return std::runtime_error("Cannot keep the recording in the folder " + folder + ": " +
                             std::strerror(error));
@@ -62,6 +70,7 @@ TSpoolFile TSpoolFile::CreateNamed(const std::string& folder) {
     if (fd >= 0) {
       // Nobody else knows the file yet, so the lock is ours at once.
       ::flock(fd, LOCK_EX | LOCK_NB);
+      SyncFolder(folder);
       return TSpoolFile(fd, path);
     }
     if (errno != EEXIST || number == 1000) throw CannotCreate(folder, errno);

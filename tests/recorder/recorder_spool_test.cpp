@@ -219,6 +219,23 @@ TEST_F(RecorderSpoolTest, NoDeletesALeftOverRecordingAndALiveOneIsLeftAlone) {
   ExpectShows(Output(), {Tick(2), Tick(3)});
 }
 
+// A folder the spool cannot go in stops the recording at its first frame, with the reason.
+TEST_F(RecorderSpoolTest, AMissingSpoolFolderStopsTheRecordingAtOnce) {
+  recorder_.SpoolFolder = Spools() + "/gone";
+  std::vector<std::string> stops;
+  recorder_.OnMustStop = [&](const std::string& reason) { stops.push_back(reason); };
+  recorder_.AddCapturedFrame(Tick(0));
+  recorder_.AddCapturedFrame(Tick(1));
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_NE(stops[0].find(Spools() + "/gone"), std::string::npos) << stops[0];
+  EXPECT_EQ(recorder_.Finish().Outcome, TRecordingOutcome::NothingRecorded);
+  EXPECT_FALSE(fs::exists(Output()));
+  // The next recording tries again.
+  recorder_.SpoolFolder = Spools();
+  recorder_.AddCapturedFrame(Tick(2));
+  EXPECT_EQ(recorder_.FrameTotal(), 1);
+}
+
 // The file-size limit stands in for a full disk: the spool stops growing, the recording stops
 // with a message, an earlier GIF is untouched, and the frames kept are saved now or at the next
 // start.
