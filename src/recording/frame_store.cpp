@@ -31,9 +31,12 @@ TFrameStore::TOptions AtLeastOneQueued(TFrameStore::TOptions options) {
 TFrameStore::TFrameStore(TSpoolFile file, const TSpoolHeader& header, TOptions options)
     : header_(header), options_(AtLeastOneQueued(options)), file_(std::move(file)) {
   const auto bytes = EncodeSpoolHeader(header_);
-  if (const int error = file_.Append(bytes.data(), bytes.size()))
-    throw std::runtime_error("Cannot write the recording to " + SpoolName(file_) + ": " +
+  if (const int error = file_.Append(bytes.data(), bytes.size())) {
+    const std::string where = SpoolName(file_);
+    file_.Remove();  // not one frame in it
+    throw std::runtime_error("Cannot write the recording to " + where + ": " +
                              std::strerror(error));
+  }
   end_ = bytes.size();
   compressor_ = ZSTD_createCCtx();
   if (!compressor_) throw std::bad_alloc();
