@@ -138,7 +138,8 @@ void TFrameStore::Run() {
     previous_.swap(frame.pixels);
     if (!frame.pixels.empty()) spare_.push_back(std::move(frame.pixels));
   }
-  if (failure_.empty() && synced_ != stored_) SyncNow(lock);
+  // Also after a failure: the frames stored before it are worth keeping.
+  if (synced_ != stored_) SyncNow(lock);
 }
 
 int TFrameStore::Write(const TPending& frame) {
