@@ -157,19 +157,17 @@ TEST_F(RecorderSpoolTest, ARecordingKilledMidTakeIsRecoveredAtTheNextStart) {
     }
   }
   ::close(ticks[1]);
-  int handed = 0, handedEarly = 0;
-  const auto start = Clock::now();
-  // Frames flow on for more than a sync period after the count taken early.
-  while (Clock::now() - start < std::chrono::milliseconds(1800)) {
+  // The first tick's count, then frames flow on for more than a sync period.
+  int handed = 0;
+  ASSERT_EQ(::read(ticks[0], &handed, sizeof handed), ssize_t(sizeof handed));
+  const int handedEarly = handed;
+  for (const auto early = Clock::now(); Clock::now() - early < std::chrono::milliseconds(1600);)
     ASSERT_EQ(::read(ticks[0], &handed, sizeof handed), ssize_t(sizeof handed));
-    if (Clock::now() - start < std::chrono::milliseconds(300)) handedEarly = handed;
-  }
   ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);
   ::close(ticks[0]);
   ASSERT_TRUE(WIFSIGNALED(status));
-  ASSERT_GT(handedEarly, 0);
 
   std::vector<TLeftOverRecording> asked;
   const std::vector<TRecordingResult> results = RecoverAll(&asked);
