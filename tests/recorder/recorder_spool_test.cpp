@@ -217,6 +217,33 @@ TEST_F(RecorderSpoolTest, NoDeletesALeftOverRecordingAndALiveOneIsLeftAlone) {
   ExpectShows(Output(), {Tick(2), Tick(3)});
 }
 
+// Ticks faster than the store can compress: frames are dropped rather than the tick waiting, the
+// count says so, and the recording keeps its length.
+TEST_F(RecorderSpoolTest, DroppedFramesAreCountedAndTheRecordingKeepsItsLength) {
+  std::vector<std::string> counts;
+  recorder_.OnCountText = [&](const std::string& text) { counts.push_back(text); };
+  constexpr int kTicks = 40;
+  // Two screens of noise in turn: every tick a whole new picture, handed over at memory speed.
+  std::vector<TBitmap> screens(2, TBitmap(640, 480, TPixelFormat::Pf8));
+  uint32_t seed = 1;
+  for (TBitmap& screen : screens)
+    for (int y = 0; y < screen.Height(); ++y)
+      for (int x = 0; x < screen.Width(); ++x)
+        screen.Row(y)[x] = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+  for (int tick = 0; tick < kTicks; ++tick) recorder_.AddCapturedFrame(screens[tick % 2]);
+  const int kept = recorder_.FrameTotal();
+  ASSERT_LT(kept, kTicks);
+  EXPECT_EQ(counts.back(),
+            "Count - " + std::to_string(kept) + " (" + std::to_string(kTicks - kept) + " dropped)");
+  const TRecordingResult result = recorder_.Finish();
+  ASSERT_EQ(result.Outcome, TRecordingOutcome::Saved) << result.Reason;
+  EXPECT_EQ(result.FrameCount, kept);
+  const GiflibAnimation gif = ReadWithGiflib(Output());
+  int hundredths = 0;
+  for (int delay : gif.delays) hundredths += delay;
+  EXPECT_EQ(hundredths, 15 * kTicks);
+}
+
 // A folder the spool cannot go in stops the recording at its first frame, with the reason.
 TEST_F(RecorderSpoolTest, AMissingSpoolFolderStopsTheRecordingAtOnce) {
   recorder_.SpoolFolder = Spools() + "/gone";
