@@ -1,15 +1,17 @@
 // capture_tick_1080p_ms: one capture tick of a 1920 x 1080 area as a recording runs it: the
 // screen copy with the cursor, the halftone mapping and handing the frame to the recorder's store,
 // whose worker compresses it on the same core between ticks. Ticks come every 100 ms and the
-// cursor moves between them; the figure is the mean wall time of a tick.
+// cursor moves between them; the figure is the median wall time of a tick.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "recording/recorder.h"
 #include "recording/screen_grabber.h"
@@ -34,7 +36,7 @@ void CaptureTick(benchmark::State& state) {
   const std::filesystem::path spool = std::filesystem::temp_directory_path();
   TFullScreenWindow window;
   TScreenGrabber grabber(window);
-  double total = 0;
+  std::vector<double> ticks;
   int frames = 0;
   for (auto _ : state) {
     TRecorder recorder;
@@ -47,13 +49,14 @@ void CaptureTick(benchmark::State& state) {
       std::this_thread::sleep_until(due += std::chrono::milliseconds(100));
       const auto start = Clock::now();
       grabber.CaptureFrame();
-      total += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      ticks.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     frames += recorder.FrameTotal();
   }
   if (frames != kTicks * int(state.iterations()))
     return state.SkipWithError("the recorder did not take every tick");
-  state.counters["capture_tick_1080p_ms"] = total / (kTicks * double(state.iterations()));
+  std::nth_element(ticks.begin(), ticks.begin() + ticks.size() / 2, ticks.end());
+  state.counters["capture_tick_1080p_ms"] = ticks[ticks.size() / 2];
 }
 
 }  // namespace

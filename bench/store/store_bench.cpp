@@ -88,10 +88,11 @@ const TRun& LongTake() {
 
 // The recorder's input side alone: frames read, mapped to the halftone palette and stored.
 const TRun& StoreOnly() {
+  static const std::string spool = Scratch().string();  // made here: the child never cleans up
   static const TRun run = RunOnFrames([] {
     SharedValue("Timer").Set(150);
     TRecorder recorder;
-    recorder.SpoolFolder = Scratch().string();
+    recorder.SpoolFolder = spool;
     recorder.AnonymousSpool = true;
     recorder.DropFramesWhenBehind = false;
     std::vector<uint8_t> rgb(size_t(kWidth) * kHeight * 3);

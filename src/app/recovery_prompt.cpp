@@ -12,12 +12,11 @@
 namespace quillon {
 
 void OfferLeftOverRecordings(QWidget* parent) {
-  const QString title = QStringLiteral("Quillon v1.0");
   auto saveIt = [&](const TLeftOverRecording& found) {
     const QString started =
         QDateTime::fromSecsSinceEpoch(found.StartTime).toString(QStringLiteral("dd.MM.yyyy HH:mm"));
     return QMessageBox::question(
-               parent, title,
+               parent, QStringLiteral("Unsaved recording"),
                QStringLiteral("A recording of %1 frames, started %2, was not saved.\n\n"
                               "Save it into the Gifs folder now? No deletes it.")
                    .arg(found.FrameCount)
@@ -34,7 +33,7 @@ void OfferLeftOverRecordings(QWidget* parent) {
        RecoverLeftOverRecordings(ProgramFolder(), recorder, saveIt, outputPath))
     if (result.Outcome == TRecordingOutcome::Failed)
       QMessageBox::warning(
-          parent, title,
+          parent, QStringLiteral("Quillon v1.0"),
           QStringLiteral("The recording could not be saved to\n%1\n\n%2\n\nIt is offered again "
                          "at the next start.")
               .arg(QString::fromStdString(result.Path), QString::fromStdString(result.Reason)));

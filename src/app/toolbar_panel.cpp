@@ -121,9 +121,9 @@ void TToolbarPanel::ConnectComponents() {
   recorder_.OnMustStop = [this](const std::string& reason) {
     // From the event loop: the tick or the save that met the fault is still running.
     QTimer::singleShot(0, this, [this, reason = QString::fromStdString(reason)] {
-      if (viewfinder_.Recording()) viewfinder_.ToggleRecording();
       QMessageBox::warning(&window_, QStringLiteral("Quillon v1.0"),
                            QStringLiteral("The recording stopped.\n\n%1").arg(reason));
+      if (viewfinder_.Recording()) viewfinder_.ToggleRecording();  // saves what was kept
     });
   };
   connect(&captureTimer_, &QTimer::timeout, this, [this] { CaptureTick(); });

@@ -20,14 +20,23 @@ std::string SpoolName(const TSpoolFile& file) {
   return file.Path().empty() ? std::string("the temporary spool file") : file.Path();
 }
 
+// A dropped frame's time goes to the frame queued before it, so one must be able to wait.
+TFrameStore::TOptions AtLeastOneQueued(TFrameStore::TOptions options) {
+  options.QueueBound = std::max<size_t>(options.QueueBound, 1);
+  return options;
+}
+
 }  // namespace
 
 TFrameStore::TFrameStore(TSpoolFile file, const TSpoolHeader& header, TOptions options)
-    : header_(header), options_(options), file_(std::move(file)) {
+    : header_(header), options_(AtLeastOneQueued(options)), file_(std::move(file)) {
   const auto bytes = EncodeSpoolHeader(header_);
-  if (const int error = file_.Append(bytes.data(), bytes.size()))
-    throw std::runtime_error("Cannot write the recording to " + SpoolName(file_) + ": " +
+  if (const int error = file_.Append(bytes.data(), bytes.size())) {
+    const std::string where = SpoolName(file_);
+    file_.Remove();  // not one frame in it
+    throw std::runtime_error("Cannot write the recording to " + where + ": " +
                              std::strerror(error));
+  }
   end_ = bytes.size();
   compressor_ = ZSTD_createCCtx();
   if (!compressor_) throw std::bad_alloc();
@@ -37,7 +46,7 @@ TFrameStore::TFrameStore(TSpoolFile file, const TSpoolHeader& header, TOptions o
 
 TFrameStore::~TFrameStore() {
   Close();
-  ZSTD_freeCCtx(static_cast<ZSTD_CCtx*>(compressor_));
+  ZSTD_freeCCtx(compressor_);
 }
 
 bool TFrameStore::Add(const uint8_t* pixels, size_t stride, uint16_t delayCs) {
@@ -129,7 +138,8 @@ void TFrameStore::Run() {
     previous_.swap(frame.pixels);
     if (!frame.pixels.empty()) spare_.push_back(std::move(frame.pixels));
   }
-  if (failure_.empty() && synced_ != stored_) SyncNow(lock);
+  // Also after a failure: the frames stored before it are worth keeping.
+  if (synced_ != stored_) SyncNow(lock);
 }
 
 int TFrameStore::Write(const TPending& frame) {
@@ -153,7 +163,7 @@ int TFrameStore::Write(const TPending& frame) {
     }
     record_.resize(kRecordHeaderSize + ZSTD_compressBound(rawSize));
     const size_t packed =
-        ZSTD_compressCCtx(static_cast<ZSTD_CCtx*>(compressor_), record_.data() + kRecordHeaderSize,
+        ZSTD_compressCCtx(compressor_, record_.data() + kRecordHeaderSize,
                           record_.size() - kRecordHeaderSize, raw, rawSize, kCompressionLevel);
     if (ZSTD_isError(packed)) return ENOMEM;
     record.PayloadSize = uint32_t(packed);

@@ -13,6 +13,8 @@
 #include "recording/spool_file.h"
 #include "recording/spool_format.h"
 
+struct ZSTD_CCtx_s;
+
 namespace quillon {
 
 // Keeps the frames of one recording compressed in a spool file. Handing a frame over only
@@ -90,7 +92,7 @@ class TFrameStore {
   std::vector<uint8_t> record_;
   uint64_t end_ = 0;  // the end of the last complete record
   std::chrono::steady_clock::time_point lastSync_;
-  void* compressor_ = nullptr;
+  ZSTD_CCtx_s* compressor_ = nullptr;
 
   std::thread worker_;
 };

@@ -25,7 +25,7 @@ struct TRecordingResult {
   TRecordingOutcome Outcome = TRecordingOutcome::NothingRecorded;
   std::string Path;    // the output path read from "fie_gif" (empty for NothingRecorded)
   std::string Reason;  // for Failed: what went wrong, ready to show to the user
-  int FrameCount = 0;  // frames captured in the recording
+  int FrameCount = 0;  // frames in the recording (those its spool kept)
 };
 
 // Turns captured bitmaps into one animated GIF: maps each capture to the halftone palette and

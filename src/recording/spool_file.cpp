@@ -32,6 +32,15 @@ bool IsSpoolName(const std::string& name) {
   return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// Makes the name of `path` last through a power loss, as the file's own syncs do its content.
+void SyncFolderOf(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 std::runtime_error CannotCreate(const std::string& folder, int error) {
   return std::runtime_error("Cannot keep the recording in the folder " + folder + ": " +
                             std::strerror(error));
@@ -44,13 +53,16 @@ TSpoolFile::~TSpoolFile() {
 }
 
 TSpoolFile::TSpoolFile(TSpoolFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      nameSynced_(other.nameSynced_) {}
 
 TSpoolFile& TSpoolFile::operator=(TSpoolFile&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = std::exchange(other.fd_, -1);
     path_ = std::move(other.path_);
+    nameSynced_ = other.nameSynced_;
   }
   return *this;
 }
@@ -107,7 +119,10 @@ int TSpoolFile::Append(const void* bytes, size_t size) {
 }
 
 int TSpoolFile::Sync() {
-  return ::fdatasync(fd_) == 0 ? 0 : errno;
+  if (::fdatasync(fd_) != 0) return errno;
+  if (!path_.empty() && !nameSynced_) SyncFolderOf(path_);
+  nameSynced_ = true;
+  return 0;
 }
 
 void TSpoolFile::TruncateTo(off_t size) {

@@ -34,7 +34,7 @@ class TSpoolFile {
 
   // Appends all of `bytes`; 0 or the errno of the failure.
   int Append(const void* bytes, size_t size);
-  // 0 or an errno.
+  // Syncs what was written (and, the first time, the file's name in its folder); 0 or an errno.
   int Sync();
   // Cuts the file back to `size` bytes and writes from there on.
   void TruncateTo(off_t size);
@@ -47,6 +47,7 @@ class TSpoolFile {
 
   int fd_ = -1;
   std::string path_;
+  bool nameSynced_ = false;
 };
 
 // The spools in `folder`, named as CreateNamed names them, in name order.

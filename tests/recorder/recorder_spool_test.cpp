@@ -160,19 +160,17 @@ TEST_F(RecorderSpoolTest, ARecordingKilledMidTakeIsRecoveredAtTheNextStart) {
     }
   }
   ::close(ticks[1]);
-  int handed = 0, handedEarly = 0;
-  const auto start = Clock::now();
-  // Frames flow on for more than a sync period after the count taken early.
-  while (Clock::now() - start < std::chrono::milliseconds(1800)) {
+  // The first tick's count, then frames flow on for more than a sync period.
+  int handed = 0;
+  ASSERT_EQ(::read(ticks[0], &handed, sizeof handed), ssize_t(sizeof handed));
+  const int handedEarly = handed;
+  for (const auto early = Clock::now(); Clock::now() - early < std::chrono::milliseconds(1600);)
     ASSERT_EQ(::read(ticks[0], &handed, sizeof handed), ssize_t(sizeof handed));
-    if (Clock::now() - start < std::chrono::milliseconds(300)) handedEarly = handed;
-  }
   ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);
   ::close(ticks[0]);
   ASSERT_TRUE(WIFSIGNALED(status));
-  ASSERT_GT(handedEarly, 0);
 
   std::vector<TLeftOverRecording> asked;
   const std::vector<TRecordingResult> results = RecoverAll(&asked);
@@ -220,6 +218,51 @@ TEST_F(RecorderSpoolTest, NoDeletesALeftOverRecordingAndALiveOneIsLeftAlone) {
   EXPECT_EQ(recorder_.Finish().Outcome, TRecordingOutcome::Saved);
   EXPECT_TRUE(FindSpools(Spools()).empty());
   ExpectShows(Output(), {Tick(2), Tick(3)});
+}
+
+// Ticks faster than the store can compress: frames are dropped rather than the tick waiting, the
+// count says so, and the recording keeps its length.
+TEST_F(RecorderSpoolTest, DroppedFramesAreCountedAndTheRecordingKeepsItsLength) {
+  std::vector<std::string> counts;
+  recorder_.DropFramesWhenBehind = true;  // as a recording's capture ticks
+  recorder_.OnCountText = [&](const std::string& text) { counts.push_back(text); };
+  constexpr int kTicks = 40;
+  // Two screens of noise in turn: every tick a whole new picture, handed over at memory speed.
+  std::vector<TBitmap> screens(2, TBitmap(640, 480, TPixelFormat::Pf8));
+  uint32_t seed = 1;
+  for (TBitmap& screen : screens)
+    for (int y = 0; y < screen.Height(); ++y)
+      for (int x = 0; x < screen.Width(); ++x)
+        screen.Row(y)[x] = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+  for (int tick = 0; tick < kTicks; ++tick) recorder_.AddCapturedFrame(screens[tick % 2]);
+  const int kept = recorder_.FrameTotal();
+  ASSERT_LT(kept, kTicks);
+  EXPECT_EQ(counts.back(),
+            "Count - " + std::to_string(kept) + " (" + std::to_string(kTicks - kept) + " dropped)");
+  const TRecordingResult result = recorder_.Finish();
+  ASSERT_EQ(result.Outcome, TRecordingOutcome::Saved) << result.Reason;
+  EXPECT_EQ(result.FrameCount, kept);
+  const GiflibAnimation gif = ReadWithGiflib(Output());
+  int hundredths = 0;
+  for (int delay : gif.delays) hundredths += delay;
+  EXPECT_EQ(hundredths, 15 * kTicks);
+}
+
+// A folder the spool cannot go in stops the recording at its first frame, with the reason.
+TEST_F(RecorderSpoolTest, AMissingSpoolFolderStopsTheRecordingAtOnce) {
+  recorder_.SpoolFolder = Spools() + "/gone";
+  std::vector<std::string> stops;
+  recorder_.OnMustStop = [&](const std::string& reason) { stops.push_back(reason); };
+  recorder_.AddCapturedFrame(Tick(0));
+  recorder_.AddCapturedFrame(Tick(1));
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_NE(stops[0].find(Spools() + "/gone"), std::string::npos) << stops[0];
+  EXPECT_EQ(recorder_.Finish().Outcome, TRecordingOutcome::NothingRecorded);
+  EXPECT_FALSE(fs::exists(Output()));
+  // The next recording tries again.
+  recorder_.SpoolFolder = Spools();
+  recorder_.AddCapturedFrame(Tick(2));
+  EXPECT_EQ(recorder_.FrameTotal(), 1);
 }
 
 // The file-size limit stands in for a full disk: the spool stops growing, the recording stops

@@ -21,7 +21,7 @@ const std::vector<Command>& Commands() {
        "        as the frames of one recording, saved exactly as the recorder saves it;\n"
        "        --timer: capture period in ms (default 150); --optimize: comma list of crop,\n"
        "        merge, cleanup, colormap, or none (default: all four)\n"
-       "encode --raw WxH [--timer MS] [--optimize LIST] -o OUT.gif -\n"
+       "  encode --raw WxH [--timer MS] [--optimize LIST] -o OUT.gif -\n"
        "        raw RGB24 frames of W x H from standard input until its end, as one recording",
        EncodeCommand},
   };

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+
+namespace quillon::testing {
+
+// Drives an X desktop from a test as a person would, through xdotool.
+
+inline std::string Shell(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    pclose(pipe);
+  }
+  return output;
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return condition();
+}
+
+struct WindowPlace {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Where the visible window whose title matches `title` (a regular expression) is.
+inline std::optional<WindowPlace> FindWindow(const std::string& title) {
+  const std::string id = Shell("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null");
+  if (id.empty()) return std::nullopt;
+  const std::string shell =
+      Shell("xdotool getwindowgeometry --shell " + id.substr(0, id.find('\n')));
+  std::smatch m;
+  if (!std::regex_search(shell, m,
+                         std::regex(R"(X=(-?\d+)\s+Y=(-?\d+)\s+WIDTH=(\d+)\s+HEIGHT=(\d+))")))
+    return std::nullopt;
+  return WindowPlace{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+}
+
+inline void Click(int x, int y) {
+  Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+}
+
+inline void Drag(int fromX, int fromY, int toX, int toY) {
+  Shell("xdotool mousemove " + std::to_string(fromX) + " " + std::to_string(fromY) +
+        " mousedown 1 mousemove " + std::to_string((fromX + toX) / 2) + " " +
+        std::to_string((fromY + toY) / 2) + " mousemove " + std::to_string(toX) + " " +
+        std::to_string(toY) + " sleep 0.2 mouseup 1");
+}
+
+// Gives the window whose title matches `title` the focus and presses `keys` there.
+inline void KeysTo(const std::string& title, const std::string& keys) {
+  Shell("xdotool search --onlyvisible --name '" + title + "' windowfocus --sync key " + keys);
+}
+
+}  // namespace quillon::testing
