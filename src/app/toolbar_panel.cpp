@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 
 #include "app/flat_button.h"
 #include "app/main_window.h"
@@ -19,28 +21,35 @@
 #include "platform/qt_frame_timer.h"
 #include "recording/capture_geometry.h"
 #include "settings/settings_window.h"
+#include "shared/shared_names.h"
+#include "shared/shared_values.h"
 #include "shared/temporary_name.h"
 
 namespace quillon {
 
-void TModeCounter::Next() {
-  value_ = value_ >= 1 ? 0 : value_ + 1;
-  mode_.Set(value_);
+namespace {
+
+const QString kCaption = QStringLiteral("Quillon v1.0");
+
+TRgb ButtonFace() {
+  const QColor face = QApplication::palette().color(QPalette::Button);
+  return {uint8_t(face.red()), uint8_t(face.green()), uint8_t(face.blue())};
 }
 
+}  // namespace
+
 TToolbarPanel::TToolbarPanel(TMainWindow& window)
-    : QWidget(&window),
-      window_(window),
-      viewfinder_(window),
-      grabber_(window),
-      player_(std::make_unique<TQtFrameTimer>()) {
+    : QWidget(&window), window_(window), viewfinder_(window), grabber_(window) {
   setFixedHeight(kToolbarHeight);
-  // Made first, so its refresh is the first listener of the settings' loaded notification.
+  // Made before the controller, so its refresh is the first listener of the settings' loaded
+  // notification.
   settingsWindow_ = new TSettingsWindow(settingsStore_, &window);
   BuildControls();
-  ConnectComponents();
-  captureTimer_.setTimerType(Qt::PreciseTimer);
-  captureTimer_.setInterval(SpecOf(TSetting::Timer).defaultValue);
+  controller_ = std::make_unique<TToolbarController>(
+      *this, viewfinder_, grabber_, settingsStore_, std::make_unique<TQtFrameTimer>(),
+      std::make_unique<TQtFrameTimer>(), ButtonFace());
+  grabber_.OnFrame = [this](const TBitmap& frame) { controller_->FrameCaptured(frame); };
+  grabber_.OnSnapshot = [this](const TBitmap& snapshot) { ShowSnapshot(snapshot); };
 }
 
 TToolbarPanel::~TToolbarPanel() {
@@ -75,80 +84,22 @@ void TToolbarPanel::BuildControls() {
   positionBar_->setValue(0);
   ShowPlayerControls(false);
 
-  connect(modeButton_, &TFlatButton::Clicked, this, [this] { ModeClicked(); });
-  connect(recordButton_, &TFlatButton::Clicked, this, [this] { RecordClicked(); });
-  connect(snapshotButton_, &TFlatButton::Clicked, this, [this] { SnapshotClicked(); });
-  connect(settingsButton_, &TFlatButton::Clicked, this, [this] { SettingsClicked(); });
-  connect(playButton_, &TFlatButton::Clicked, this, [this] { PlayClicked(); });
-  connect(pauseButton_, &TFlatButton::Clicked, this, [this] { PauseClicked(); });
-  connect(stopButton_, &TFlatButton::Clicked, this, [this] { StopClicked(); });
-  connect(showFileButton_, &TFlatButton::Clicked, this, [this] { ShowFileClicked(); });
-  connect(positionBar_, &QSlider::valueChanged, this, [this](int value) { PositionMoved(value); });
-}
-
-void TToolbarPanel::ConnectComponents() {
-  modeCounter_.Holder().SetListener([this] { viewfinder_.SetMode(modeCounter_.Holder().AsInt()); });
-
-  viewfinder_.OnColour = [this](const QColor& colour) {
-    player_.Pause();
-    SetPositionQuietly(0);
-    window_.SetAreaColour(colour);
-  };
-  viewfinder_.OnPlayerControlsVisible = [this](bool visible) { ShowPlayerControls(visible); };
-  viewfinder_.OnRecordGlyph = [this](const QString& glyph) {
-    if (!glyph.isEmpty()) recordButton_->SetGlyph(glyph.front());
-  };
-  viewfinder_.OnRecordHint = [this](const QString& hint) { recordButton_->setToolTip(hint); };
-  viewfinder_.OnStarted = [this] { captureTimer_.start(); };
-  viewfinder_.OnOutputFileName = [this](const QString& name) { gifFile_.Set(name.toStdString()); };
-  viewfinder_.OnStopped = [this] {
-    captureTimer_.stop();
-    recorder_.Finish();
-  };
-  viewfinder_.OnBannerVisible = [this](bool visible) { window_.ShowBanner(visible); };
-
-  grabber_.OnFrame = [this](const TBitmap& frame) { recorder_.AddCapturedFrame(frame); };
-  grabber_.OnSnapshot = [this](const TBitmap& snapshot) { ShowSnapshot(snapshot); };
-
-  recorder_.OnCountText = [this](const std::string& text) {
-    frameCountLabel_->setText(QString::fromStdString(text));
-  };
-  recorder_.OnLabelVisible = [this](bool visible) { frameCountLabel_->setVisible(visible); };
-  recorder_.OnProgress = [this](int percent) { window_.SetProgress(percent); };
-  recorder_.OnProgressVisible = [this](bool visible) { window_.ShowProgress(visible); };
-  recorder_.OnDone = [this](const TRecordingResult& result) { RecordingEnded(result); };
-  recorder_.RunPendingMessages = [] { QCoreApplication::processEvents(); };
-  recorder_.OnMustStop = [this](const std::string& reason) {
-    // From the event loop: the tick or the save that met the fault is still running.
-    QTimer::singleShot(0, this, [this, reason = QString::fromStdString(reason)] {
-      if (viewfinder_.Recording()) viewfinder_.ToggleRecording();
-      QMessageBox::warning(&window_, QStringLiteral("Quillon v1.0"),
-                           QStringLiteral("The recording stopped.\n\n%1").arg(reason));
-    });
-  };
-  connect(&captureTimer_, &QTimer::timeout, this, [this] { CaptureTick(); });
-
-  player_.OutputMode = TOutputMode::NewBitmap;
-  player_.AutoPlay = true;
-  player_.FallbackDelay = 83;
-  const QColor face = QApplication::palette().color(QPalette::Button);
-  player_.FillColor = {uint8_t(face.red()), uint8_t(face.green()), uint8_t(face.blue())};
-  player_.FileNameInput = [this] { return std::optional<std::string>(gifFile_.AsText()); };
-  player_.OnFrame = [this](const TBitmap* frame) {
-    if (frame) ShowPlayerFrame(*frame);
-  };
-
-  settingsStore_.AddLoadedListener([this] {
-    captureTimer_.setInterval(
-        std::max(SpecOf(TSetting::Timer).minimum, settingsStore_.Value(TSetting::Timer)));
-  });
+  connect(modeButton_, &TFlatButton::Clicked, this, [this] { controller_->ModeClicked(); });
+  connect(recordButton_, &TFlatButton::Clicked, this, [this] { controller_->RecordClicked(); });
+  connect(snapshotButton_, &TFlatButton::Clicked, this, [this] { controller_->SnapshotClicked(); });
+  connect(settingsButton_, &TFlatButton::Clicked, this, [this] { settingsWindow_->Show(true); });
+  connect(playButton_, &TFlatButton::Clicked, this, [this] { controller_->PlayClicked(); });
+  connect(pauseButton_, &TFlatButton::Clicked, this, [this] { controller_->PauseClicked(); });
+  connect(stopButton_, &TFlatButton::Clicked, this, [this] { controller_->StopClicked(); });
+  connect(showFileButton_, &TFlatButton::Clicked, this,
+          [this] { ShowInExplorer(SharedValue(kGifFileValue).AsText(), &window_); });
+  connect(positionBar_, &QSlider::valueChanged, this,
+          [this](int value) { controller_->PositionMoved(value); });
 }
 
 void TToolbarPanel::HandleStartup() {
   RemoveStaleTemporaries(GifsFolder());
-  settingsStore_.EnsureDefaultFile();
-  modeCounter_.Next();
-  window_.MakeTopmost();
+  controller_->Startup();
 }
 
 void TToolbarPanel::StartupSettings() {
@@ -156,100 +107,27 @@ void TToolbarPanel::StartupSettings() {
 }
 
 void TToolbarPanel::HandleClose() {
-  StopClicked();
+  controller_->Closing();
   settingsWindow_->SaveRequest();
 }
 
 void TToolbarPanel::HandleResize() {
-  if (modeCounter_.Value() == 1) viewfinder_.SetMode(1);
-  viewfinder_.UpdateBanner();
+  controller_->Resized();
 }
 
 void TToolbarPanel::HandleGifChosen(const QString&) {
-  if (modeCounter_.Holder().AsInt() == 0) {
-    player_.OpenFile();
-    // The event's value read as a frame number: a path reads as 0.
-    player_.SeekFrame(0);
-    ShowPlayerControls(true);
-    window_.ShowBanner(false);
-  }
-  PlayClicked();
+  controller_->GifChosen();
 }
 
-void TToolbarPanel::ModeClicked() {
-  modeCounter_.Next();
+void TToolbarPanel::ShowLook(TWindowLook look) {
+  static constexpr QRgb kColours[] = {0x008080, 0xFF0000, 0x808080};
+  window_.SetAreaColour(QColor(kColours[int(look)]));
 }
 
-void TToolbarPanel::RecordClicked() {
-  // The recording being saved owns the recorder until it is written.
-  if (recorder_.IsFinishing()) return;
-  viewfinder_.ToggleRecording();
-}
-
-void TToolbarPanel::SnapshotClicked() {
-  grabber_.CaptureSnapshot();
-}
-
-void TToolbarPanel::SettingsClicked() {
-  settingsWindow_->Show(true);
-}
-
-void TToolbarPanel::PlayClicked() {
-  player_.OpenFile();
-  player_.SeekFrame(playMemory_);
-  positionBar_->setMaximum(player_.FrameCount());
-  player_.Resume();
-}
-
-void TToolbarPanel::PauseClicked() {
-  playMemory_ = player_.CurrentIndex();
-  player_.Pause();
-}
-
-void TToolbarPanel::StopClicked() {
-  playMemory_ = 0;
-  player_.Pause();
-  SetPositionQuietly(0);
-}
-
-void TToolbarPanel::ShowFileClicked() {
-  ShowInExplorer(gifFile_.AsText(), &window_);
-}
-
-void TToolbarPanel::PositionMoved(int position) {
-  player_.SeekFrame(position);
-  playMemory_ = position;
-}
-
-void TToolbarPanel::ShowPlayerFrame(const TBitmap& frame) {
-  window_.ShowBanner(false);
-  window_.ShowFrame(frame);
-  SetPositionQuietly(player_.CurrentIndex());
-}
-
-void TToolbarPanel::RecordingEnded(const TRecordingResult& result) {
-  if (result.Outcome == TRecordingOutcome::Saved) return DoneSequence(result.Path);
-  if (result.Outcome == TRecordingOutcome::Failed)
-    QMessageBox::warning(
-        &window_, QStringLiteral("Quillon v1.0"),
-        QStringLiteral("The recording could not be saved to\n%1\n\n%2")
-            .arg(QString::fromStdString(result.Path), QString::fromStdString(result.Reason)));
-  // Nothing new to play: back to record mode (a Mode click during the save may have left it).
-  if (modeCounter_.Value() == 0) modeCounter_.Next();
-}
-
-void TToolbarPanel::DoneSequence(const std::string& savedPath) {
-  // The new recording becomes the current GIF, also when a file was picked in the Gifs list
-  // while it was being saved.
-  gifFile_.Set(savedPath);
-  // Normally the counter goes from 1 to 0 here; a Mode click while the file was being saved
-  // may already have left record mode, with the player's controls hidden as the file did not
-  // exist yet.
-  if (modeCounter_.Value() == 1) modeCounter_.Next();
-  player_.OpenFile(savedPath);
-  player_.SeekFrame(0);
-  ShowPlayerControls(true);
-  window_.ShowBanner(false);
+void TToolbarPanel::ShowRecordButton(bool recording) {
+  recordButton_->SetGlyph(recording ? u'<' : u':');
+  recordButton_->setToolTip(recording ? QStringLiteral("Stop record")
+                                      : QStringLiteral("Start record"));
 }
 
 bool TToolbarPanel::PlayerControlsVisible() const {
@@ -262,24 +140,61 @@ void TToolbarPanel::ShowPlayerControls(bool visible) {
     control->setVisible(visible);
 }
 
-void TToolbarPanel::SetPositionQuietly(int position) {
+void TToolbarPanel::ShowBanner(bool visible) {
+  window_.ShowBanner(visible);
+}
+
+void TToolbarPanel::ShowFrame(const TBitmap& frame) {
+  window_.ShowFrame(frame);
+}
+
+void TToolbarPanel::ShowPosition(int position) {
   const QSignalBlocker quiet(positionBar_);
   positionBar_->setValue(position);
 }
 
-void TToolbarPanel::CaptureTick() {
-  // A tick that comes due while one is handled runs right after it, never inside it.
-  if (inTick_) {
-    tickPending_ = true;
-    return;
-  }
-  if (recorder_.IsFinishing()) return;
-  inTick_ = true;
-  do {
-    tickPending_ = false;
-    grabber_.CaptureFrame();
-  } while (tickPending_ && captureTimer_.isActive());
-  inTick_ = false;
+void TToolbarPanel::SetPositionMaximum(int maximum) {
+  positionBar_->setMaximum(maximum);
+}
+
+void TToolbarPanel::ShowCount(const std::string& text) {
+  frameCountLabel_->setText(QString::fromStdString(text));
+}
+
+void TToolbarPanel::ShowCountVisible(bool visible) {
+  frameCountLabel_->setVisible(visible);
+}
+
+void TToolbarPanel::ShowProgress(int percent) {
+  window_.SetProgress(percent);
+}
+
+void TToolbarPanel::ShowProgressVisible(bool visible) {
+  window_.ShowProgress(visible);
+}
+
+void TToolbarPanel::ShowSaveFailure(const std::string& path, const std::string& reason) {
+  QMessageBox::warning(&window_, kCaption,
+                       QStringLiteral("The recording could not be saved to\n%1\n\n%2")
+                           .arg(QString::fromStdString(path), QString::fromStdString(reason)));
+}
+
+void TToolbarPanel::ShowRecordingStopped(const std::string& reason) {
+  QMessageBox::warning(
+      &window_, kCaption,
+      QStringLiteral("The recording stopped.\n\n%1").arg(QString::fromStdString(reason)));
+}
+
+void TToolbarPanel::MakeTopmost() {
+  window_.MakeTopmost();
+}
+
+void TToolbarPanel::RunPendingMessages() {
+  QCoreApplication::processEvents();
+}
+
+void TToolbarPanel::Later(std::function<void()> task) {
+  QTimer::singleShot(0, this, std::move(task));
 }
 
 void TToolbarPanel::ShowSnapshot(const TBitmap& snapshot) {

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "player/hi_gif.h"
+#include "recording/recorder.h"
+#include "recording/toolbar_view.h"
+#include "settings/settings_store.h"
+#include "shared/shared_names.h"
+#include "shared/shared_values.h"
+
+namespace quillon {
+
+// The program's command centre: the mode, the recording, the player's remembered frame and the
+// capture timer. Every control's command runs here as a fixed sequence of steps; the window
+// only forwards clicks and shows what it is told.
+class TToolbarController {
+ public:
+  TToolbarController(TToolbarView& view, TViewfinderShape& viewfinder, TScreenSource& screen,
+                     TSettingsStore& settings, std::unique_ptr<TFrameTimer> captureTimer,
+                     std::unique_ptr<TFrameTimer> playerTimer, TRgb playerFill);
+
+  // Inputs from the window.
+  void Startup();
+  void Closing();
+  void Resized();
+  void GifChosen();
+  void FrameCaptured(const TBitmap& frame);
+
+  // Commands, one per control.
+  void ModeClicked();
+  void RecordClicked();
+  void SnapshotClicked();
+  void PlayClicked();
+  void PauseClicked();
+  void StopClicked();
+  void PositionMoved(int position);
+  void CaptureTick();
+
+  // 1 in record mode, 0 in player mode.
+  int Mode() const { return modeValue_; }
+  bool ViewfinderActive() const { return active_; }
+  bool Recording() const { return recording_; }
+  int PlayMemory() const { return playMemory_; }
+  const std::string& LastOutputName() const { return lastOutputName_; }
+  TRecorder& Recorder() { return recorder_; }
+  THIGif& Player() { return player_; }
+  TFrameTimer& CaptureTimer() { return *captureTimer_; }
+
+ private:
+  void NextMode();
+  void EnterViewfinder();
+  void LeaveViewfinder();
+  void ShowLook(TWindowLook look);
+  void UpdateBanner();
+  void ToggleRecording();
+  void StartRecording();
+  void StopRecording();
+  void RecordingEnded(const TRecordingResult& result);
+  void ShowSavedRecording(const std::string& path);
+
+  TToolbarView& view_;
+  TViewfinderShape& viewfinder_;
+  TScreenSource& screen_;
+  TSettingsStore& settings_;
+  std::unique_ptr<TFrameTimer> captureTimer_;
+  TRecorder recorder_;
+  THIGif player_;
+
+  int modeValue_ = 0;
+  SharedValue mode_{kModeValue};
+  SharedValue gifFile_{kGifFileValue};
+  bool active_ = false;
+  bool recording_ = false;
+  int playMemory_ = 0;
+  bool inTick_ = false;
+  bool tickPending_ = false;
+  std::string lastOutputName_;
+};
+
+}  // namespace quillon
