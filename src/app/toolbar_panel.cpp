@@ -72,11 +72,19 @@ void TToolbarPanel::BuildControls() {
   pauseButton_ = button(145, u';', 11, "Pause", 0, true);
   stopButton_ = button(170, u'<', 10, "Stop", 0);
   showFileButton_ = button(195, u'5', 10, "Open parh gif", 0);
+  pauseRecordingButton_ = button(105, u';', 11, "Pause record", 0, true);
+  pauseRecordingButton_->hide();
 
-  frameCountLabel_ = new QLabel(this);
-  frameCountLabel_->setGeometry(115, 5, 105, 20);
-  frameCountLabel_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-  frameCountLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto label = [this](int left, const char* style) {
+    auto* l = new QLabel(this);
+    l->setGeometry(left, 5, 105, 20);
+    l->setStyleSheet(QString::fromLatin1(style));
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return l;
+  };
+  frameCountLabel_ = label(130, "color: white; background: transparent;");
+  noticeLabel_ = label(240, "color: #ffd000; background: transparent; font-weight: bold;");
+  noticeLabel_->hide();
 
   positionBar_ = new QSlider(Qt::Horizontal, this);
   positionBar_->setGeometry(230, 5, 375, 20);
@@ -86,6 +94,8 @@ void TToolbarPanel::BuildControls() {
 
   connect(modeButton_, &TFlatButton::Clicked, this, [this] { controller_->ModeClicked(); });
   connect(recordButton_, &TFlatButton::Clicked, this, [this] { controller_->RecordClicked(); });
+  connect(pauseRecordingButton_, &TFlatButton::Clicked, this,
+          [this] { controller_->PauseRecordingClicked(); });
   connect(snapshotButton_, &TFlatButton::Clicked, this, [this] { controller_->SnapshotClicked(); });
   connect(settingsButton_, &TFlatButton::Clicked, this, [this] { settingsWindow_->Show(true); });
   connect(playButton_, &TFlatButton::Clicked, this, [this] { controller_->PlayClicked(); });
@@ -120,14 +130,28 @@ void TToolbarPanel::HandleGifChosen(const QString&) {
 }
 
 void TToolbarPanel::ShowLook(TWindowLook look) {
-  static constexpr QRgb kColours[] = {0x008080, 0xFF0000, 0x808080};
+  // Idle, recording, paused (amber), player.
+  static constexpr QRgb kColours[] = {0x008080, 0xFF0000, 0xFFA000, 0x808080};
   window_.SetAreaColour(QColor(kColours[int(look)]));
 }
 
-void TToolbarPanel::ShowRecordButton(bool recording) {
+void TToolbarPanel::ShowRecordingState(TRecordingState state) {
+  const bool recording = state != TRecordingState::Stopped;
   recordButton_->SetGlyph(recording ? u'<' : u':');
   recordButton_->setToolTip(recording ? QStringLiteral("Stop record")
                                       : QStringLiteral("Start record"));
+  const bool paused = state == TRecordingState::Paused;
+  pauseRecordingButton_->setVisible(recording);
+  pauseRecordingButton_->SetGlyph(paused ? u'4' : u';');
+  pauseRecordingButton_->setToolTip(paused ? QStringLiteral("Resume record")
+                                           : QStringLiteral("Pause record"));
+  noticeLabel_->setText(QStringLiteral("Paused"));
+  noticeLabel_->setVisible(paused);
+}
+
+void TToolbarPanel::ShowCountdown(int seconds) {
+  noticeLabel_->setText(QStringLiteral("Starts in %1").arg(seconds));
+  noticeLabel_->setVisible(seconds > 0);
 }
 
 bool TToolbarPanel::PlayerControlsVisible() const {

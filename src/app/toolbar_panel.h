@@ -40,13 +40,16 @@ class TToolbarPanel : public QWidget, public TToolbarView {
   TFlatButton& ModeButton() { return *modeButton_; }
   TFlatButton& RecordButton() { return *recordButton_; }
   TFlatButton& SnapshotButton() { return *snapshotButton_; }
+  TFlatButton& PauseRecordingButton() { return *pauseRecordingButton_; }
+  QLabel& NoticeLabel() { return *noticeLabel_; }
   QLabel& FrameCountLabel() { return *frameCountLabel_; }
   QSlider& PositionBar() { return *positionBar_; }
   bool PlayerControlsVisible() const;
 
   // TToolbarView
   void ShowLook(TWindowLook look) override;
-  void ShowRecordButton(bool recording) override;
+  void ShowRecordingState(TRecordingState state) override;
+  void ShowCountdown(int seconds) override;
   void ShowPlayerControls(bool visible) override;
   void ShowBanner(bool visible) override;
   void ShowFrame(const TBitmap& frame) override;
@@ -75,12 +78,14 @@ class TToolbarPanel : public QWidget, public TToolbarView {
   TFlatButton* modeButton_;
   TFlatButton* recordButton_;
   TFlatButton* snapshotButton_;
+  TFlatButton* pauseRecordingButton_;
   TFlatButton* settingsButton_;
   TFlatButton* playButton_;
   TFlatButton* pauseButton_;
   TFlatButton* stopButton_;
   TFlatButton* showFileButton_;
   QLabel* frameCountLabel_;
+  QLabel* noticeLabel_;
   QSlider* positionBar_;
 
   TViewfinder viewfinder_;

@@ -1,6 +1,7 @@
 #include "recording/toolbar_controller.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 namespace quillon {
@@ -14,6 +15,17 @@ bool IsExistingFile(const std::string& path) {
          !std::filesystem::is_directory(path, error);
 }
 
+constexpr int kCountdownSeconds = 3;
+constexpr int kSecondMs = 1000;
+constexpr int kLongestDelayCs = 65535;
+constexpr int kShortestDelayCs = 2;
+
+int64_t SteadyClockMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 }  // namespace
 
 TToolbarController::TToolbarController(TToolbarView& view, TViewfinderShape& viewfinder,
@@ -25,12 +37,14 @@ TToolbarController::TToolbarController(TToolbarView& view, TViewfinderShape& vie
       screen_(screen),
       settings_(settings),
       captureTimer_(std::move(captureTimer)),
-      player_(std::move(playerTimer)) {
-  captureTimer_->SetInterval(SpecOf(TSetting::Timer).defaultValue);
+      player_(std::move(playerTimer)),
+      capturePeriodMs_(SpecOf(TSetting::Timer).defaultValue) {
+  ClockMs = SteadyClockMs;
+  captureTimer_->SetInterval(capturePeriodMs_);
   captureTimer_->SetOnTimer([this] { CaptureTick(); });
   settings_.AddLoadedListener([this] {
-    captureTimer_->SetInterval(
-        std::max(SpecOf(TSetting::Timer).minimum, settings_.Value(TSetting::Timer)));
+    capturePeriodMs_ = std::max(SpecOf(TSetting::Timer).minimum, settings_.Value(TSetting::Timer));
+    if (countdown_ == 0) captureTimer_->SetInterval(capturePeriodMs_);
   });
 
   recorder_.OnCountText = [this](const std::string& text) { view_.ShowCount(text); };
@@ -85,8 +99,16 @@ void TToolbarController::GifChosen() {
   PlayClicked();
 }
 
+// A frame's delay is known when the next one comes: until then it waits. A frame due for less
+// than two hundredths (a late tick caught up at once) gives way to the next, as viewers show
+// shorter delays as a tenth of a second.
 void TToolbarController::FrameCaptured(const TBitmap& frame) {
-  recorder_.AddCapturedFrame(frame);
+  if (!recording_ || countdown_ > 0 || timing_.Paused()) return;
+  if (heldFrame_) {
+    if (const int delayCs = timing_.TakeDelayUntil(ClockMs(), kShortestDelayCs); delayCs > 0)
+      recorder_.AddCapturedFrame(*heldFrame_, uint16_t(std::min(delayCs, kLongestDelayCs)));
+  }
+  heldFrame_ = frame;
 }
 
 // The counter goes 0, 1, 0, 1, ... and every new value is written to the shared "mode".
@@ -148,21 +170,64 @@ void TToolbarController::ToggleRecording() {
 
 void TToolbarController::StartRecording() {
   viewfinder_.LockSize(true);
-  view_.ShowRecordButton(true);
+  view_.ShowRecordingState(TRecordingState::Recording);
   recording_ = true;
   ShowLook(TWindowLook::Recording);
+  if (!countdownOn_) return BeginCapture();
+  countdown_ = kCountdownSeconds;
+  view_.ShowCountdown(countdown_);
+  captureTimer_->SetInterval(kSecondMs);
+  captureTimer_->SetEnabled(true);
+}
+
+void TToolbarController::BeginCapture() {
+  timing_.Start(ClockMs());
+  heldFrame_.reset();
+  captureTimer_->SetInterval(capturePeriodMs_);
   captureTimer_->SetEnabled(true);
 }
 
 void TToolbarController::StopRecording() {
+  const int64_t now = ClockMs();
+  captureTimer_->SetEnabled(false);
+  if (countdown_ > 0) {
+    countdown_ = 0;
+    view_.ShowCountdown(0);
+    captureTimer_->SetInterval(capturePeriodMs_);
+  }
+  // The last frame lasts until the stop; one that has no time left is dropped, unless it is the
+  // only one.
+  if (heldFrame_) {
+    int delayCs = timing_.TakeDelayUntil(now);
+    if (delayCs == 0 && recorder_.FrameTotal() == 0) delayCs = 1;
+    if (delayCs > 0)
+      recorder_.AddCapturedFrame(*heldFrame_, uint16_t(std::min(delayCs, kLongestDelayCs)));
+    heldFrame_.reset();
+  }
+  timing_.Resume(now);
   viewfinder_.LockSize(false);
-  view_.ShowRecordButton(false);
+  view_.ShowRecordingState(TRecordingState::Stopped);
   recording_ = false;
   ShowLook(TWindowLook::Idle);
   lastOutputName_ = viewfinder_.NewOutputName();
   gifFile_.Set(lastOutputName_);
-  captureTimer_->SetEnabled(false);
   recorder_.Finish();
+}
+
+void TToolbarController::PauseRecordingClicked() {
+  if (!recording_ || countdown_ > 0 || recorder_.IsFinishing()) return;
+  const int64_t now = ClockMs();
+  if (timing_.Paused()) {
+    timing_.Resume(now);
+    view_.ShowRecordingState(TRecordingState::Recording);
+    ShowLook(TWindowLook::Recording);
+    captureTimer_->SetEnabled(true);
+  } else {
+    captureTimer_->SetEnabled(false);
+    timing_.Pause(now);
+    view_.ShowRecordingState(TRecordingState::Paused);
+    ShowLook(TWindowLook::Paused);
+  }
 }
 
 void TToolbarController::RecordingEnded(const TRecordingResult& result) {
@@ -221,6 +286,11 @@ void TToolbarController::CaptureTick() {
     return;
   }
   if (recorder_.IsFinishing()) return;
+  if (countdown_ > 0) {
+    view_.ShowCountdown(--countdown_);
+    if (countdown_ == 0) BeginCapture();
+    return;
+  }
   inTick_ = true;
   do {
     tickPending_ = false;

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "player/hi_gif.h"
+#include "recording/frame_timing.h"
 #include "recording/recorder.h"
 #include "recording/toolbar_view.h"
 #include "settings/settings_store.h"
@@ -21,6 +25,11 @@ class TToolbarController {
                      TSettingsStore& settings, std::unique_ptr<TFrameTimer> captureTimer,
                      std::unique_ptr<TFrameTimer> playerTimer, TRgb playerFill);
 
+  // The monotonic clock that times the frames, in milliseconds.
+  std::function<int64_t()> ClockMs;
+  // Counts 3, 2, 1 on the toolbar before the first frame.
+  void SetCountdown(bool on) { countdownOn_ = on; }
+
   // Inputs from the window.
   void Startup();
   void Closing();
@@ -31,6 +40,8 @@ class TToolbarController {
   // Commands, one per control.
   void ModeClicked();
   void RecordClicked();
+  // Pauses a running recording or resumes a paused one; nothing otherwise.
+  void PauseRecordingClicked();
   void SnapshotClicked();
   void PlayClicked();
   void PauseClicked();
@@ -42,6 +53,8 @@ class TToolbarController {
   int Mode() const { return modeValue_; }
   bool ViewfinderActive() const { return active_; }
   bool Recording() const { return recording_; }
+  bool RecordingPaused() const { return timing_.Paused(); }
+  int CountdownLeft() const { return countdown_; }
   int PlayMemory() const { return playMemory_; }
   const std::string& LastOutputName() const { return lastOutputName_; }
   TRecorder& Recorder() { return recorder_; }
@@ -57,6 +70,7 @@ class TToolbarController {
   void ToggleRecording();
   void StartRecording();
   void StopRecording();
+  void BeginCapture();
   void RecordingEnded(const TRecordingResult& result);
   void ShowSavedRecording(const std::string& path);
 
@@ -77,6 +91,12 @@ class TToolbarController {
   bool inTick_ = false;
   bool tickPending_ = false;
   std::string lastOutputName_;
+  int capturePeriodMs_ = 0;
+  bool countdownOn_ = false;
+  int countdown_ = 0;
+  TFrameTiming timing_;
+  // The latest capture waits here until the next one (or the stop) fixes its delay.
+  std::optional<TBitmap> heldFrame_;
 };
 
 }  // namespace quillon

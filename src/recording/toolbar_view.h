@@ -8,7 +8,9 @@
 namespace quillon {
 
 // What the window shows as its frame colour.
-enum class TWindowLook { Idle, Recording, Player };
+enum class TWindowLook { Idle, Recording, Paused, Player };
+
+enum class TRecordingState { Stopped, Recording, Paused };
 
 // The toolbar and the window around it, as the controller drives them.
 class TToolbarView {
@@ -16,8 +18,11 @@ class TToolbarView {
   virtual ~TToolbarView() = default;
 
   virtual void ShowLook(TWindowLook look) = 0;
-  // The Record button as a stop button while recording, else as a start button.
-  virtual void ShowRecordButton(bool recording) = 0;
+  // The Record button stops a recording that runs or is paused and starts one otherwise; the
+  // pause button shows only with a recording.
+  virtual void ShowRecordingState(TRecordingState state) = 0;
+  // The seconds left before the first frame; 0 hides the countdown.
+  virtual void ShowCountdown(int seconds) = 0;
   virtual void ShowPlayerControls(bool visible) = 0;
   virtual void ShowBanner(bool visible) = 0;
   virtual void ShowFrame(const TBitmap& frame) = 0;

@@ -253,7 +253,10 @@ TEST_F(EndToEndTest, RecordsWhatShowsThroughTheViewfinderAndPlaysIt) {
   ASSERT_EQ(gif.height, height);
   ASSERT_GE(gif.frames.size(), 3u) << "about ten ticks of 150 ms were expected";
   EXPECT_TRUE(gif.loopsForever);
-  for (int delay : gif.delays) EXPECT_EQ(delay, 15);
+  // Each frame lasts until the next one on the clock: together the 1.5 s between the clicks.
+  int total = 0;
+  for (int delay : gif.delays) total += delay;
+  EXPECT_NEAR(total, 150, 30);
 
   // Every frame is the area exactly, mapped to the halftone palette, for one of the patterns:
   // no frame, toolbar or cursor pixel in it. Successive frames show different patterns.

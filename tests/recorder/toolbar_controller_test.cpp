@@ -42,7 +42,11 @@ class TFakeTimer : public TFrameTimer {
 class TFakeView : public TToolbarView {
  public:
   void ShowLook(TWindowLook value) override { look = value; }
-  void ShowRecordButton(bool recording) override { recordButtonStops = recording; }
+  void ShowRecordingState(TRecordingState state) override {
+    recordButtonStops = state != TRecordingState::Stopped;
+    pausedShown = state == TRecordingState::Paused;
+  }
+  void ShowCountdown(int seconds) override { countdown.push_back(seconds); }
   void ShowPlayerControls(bool visible) override { playerControls = visible; }
   void ShowBanner(bool visible) override { banner = visible; }
   void ShowFrame(const TBitmap&) override { ++framesShown; }
@@ -70,7 +74,8 @@ class TFakeView : public TToolbarView {
   }
 
   TWindowLook look = TWindowLook::Player;
-  bool recordButtonStops = false, playerControls = false, banner = false;
+  bool recordButtonStops = false, pausedShown = false, playerControls = false, banner = false;
+  std::vector<int> countdown;
   bool countVisible = false, progressVisible = false;
   int framesShown = 0, position = -1, positionMaximum = -1;
   std::string count;
@@ -123,17 +128,23 @@ class ToolbarControllerTest : public ::testing::Test {
         view_, viewfinder_, screen_, settings_, std::move(capture), std::make_unique<TFakeTimer>(),
         TRgb{1, 2, 3});
     screen_.controller = controller_.get();
+    controller_->ClockMs = [this] { return nowMs_; };
     controller_->Startup();
     settings_.LoadSettings();
   }
 
-  void Ticks(int count) {
-    for (int i = 0; i < count; ++i) captureTimer_->Fire();
+  // Capture ticks, each `periodMs` after the one before.
+  void Ticks(int count, int periodMs = 150) {
+    for (int i = 0; i < count; ++i) {
+      nowMs_ += periodMs;
+      captureTimer_->Fire();
+    }
   }
-  // Record, `ticks` capture ticks, Record.
+  // Record, `ticks` capture ticks, Record a period after the last.
   void Record(int ticks) {
     controller_->RecordClicked();
     Ticks(ticks);
+    nowMs_ += 150;
     controller_->RecordClicked();
   }
   std::string GifFile() const { return SharedValue(kGifFileValue).AsText(); }
@@ -144,6 +155,7 @@ class ToolbarControllerTest : public ::testing::Test {
   TFakeViewfinder viewfinder_;
   TFakeScreen screen_;
   TFakeTimer* captureTimer_ = nullptr;
+  int64_t nowMs_ = 1'000'000;
   std::unique_ptr<TToolbarController> controller_;
 };
 
@@ -190,8 +202,9 @@ TEST_F(ToolbarControllerTest, RecordingLocksTheSizeCapturesAtEachTickAndEndsInTh
   EXPECT_EQ(view_.look, TWindowLook::Recording);
   EXPECT_TRUE(captureTimer_->Enabled());
   Ticks(3);
-  EXPECT_EQ(view_.count, "Count - 3");
+  EXPECT_EQ(view_.count, "Count - 2");  // the third waits for the next to know its delay
   EXPECT_TRUE(view_.countVisible);
+  nowMs_ += 150;
   controller_->RecordClicked();
 
   EXPECT_FALSE(controller_->Recording());
@@ -326,10 +339,96 @@ TEST_F(ToolbarControllerTest, ATickDueDuringATickRunsAfterItNeverInsideIt) {
   EXPECT_EQ(screen_.captures, 4);
 }
 
+// Late ticks, a tick caught up at once, a slow stop: every frame lasts until the next one, and the
+// delays add up to the time recorded.
+TEST_F(ToolbarControllerTest, DelaysAreTheTimeUntilTheNextFrameAndAddUpUnderALateTimer) {
+  const int64_t start = nowMs_;
+  controller_->RecordClicked();
+  for (int gapMs : {150, 154, 149, 390, 2, 151, 143, 37}) Ticks(1, gapMs);
+  nowMs_ += 96;
+  controller_->RecordClicked();
+  const auto gif = ReadWithGiflib(GifFile());
+  // The first frame shows from the start; the capture 2 ms after a late one replaced it.
+  EXPECT_EQ(gif.delays, (std::vector<int>{30, 15, 39, 16, 14, 4, 9}));
+  int total = 0;
+  for (int delay : gif.delays) total += delay;
+  EXPECT_NEAR(total * 10, nowMs_ - start, 5);
+}
+
+TEST_F(ToolbarControllerTest, PausedTimeIsNotRecorded) {
+  const int64_t start = nowMs_;
+  controller_->RecordClicked();
+  Ticks(4);
+  nowMs_ += 70;
+  controller_->PauseRecordingClicked();
+  EXPECT_TRUE(controller_->RecordingPaused());
+  EXPECT_TRUE(controller_->Recording());
+  EXPECT_FALSE(captureTimer_->Enabled());
+  EXPECT_EQ(view_.look, TWindowLook::Paused);
+  EXPECT_TRUE(view_.pausedShown);
+  EXPECT_TRUE(viewfinder_.locked);
+  nowMs_ += 2000;
+  screen_.CaptureFrame();  // a tick already on its way when the pause came
+  controller_->PauseRecordingClicked();
+  EXPECT_FALSE(controller_->RecordingPaused());
+  EXPECT_EQ(view_.look, TWindowLook::Recording);
+  EXPECT_TRUE(captureTimer_->Enabled());
+  Ticks(3);
+  nowMs_ += 40;
+  // A pause, then the stop while paused: the time after the pause is not recorded either.
+  controller_->PauseRecordingClicked();
+  nowMs_ += 5000;
+  controller_->RecordClicked();
+  EXPECT_FALSE(controller_->RecordingPaused());
+  EXPECT_FALSE(view_.pausedShown);
+
+  const auto gif = ReadWithGiflib(GifFile());
+  ASSERT_EQ(gif.frames.size(), 7u);
+  // The frame before the pause keeps its own time: 70 ms before the pause, 150 after it.
+  EXPECT_EQ(gif.delays[3], 22);
+  int total = 0;
+  for (int delay : gif.delays) total += delay;
+  EXPECT_EQ(total * 10, nowMs_ - start - 2000 - 5000);
+
+  // Nothing to pause without a recording.
+  controller_->PauseRecordingClicked();
+  EXPECT_FALSE(controller_->RecordingPaused());
+}
+
+TEST_F(ToolbarControllerTest, CountdownCountsThreeSecondsBeforeTheFirstFrame) {
+  controller_->SetCountdown(true);
+  controller_->RecordClicked();
+  EXPECT_EQ(controller_->CountdownLeft(), 3);
+  EXPECT_EQ(captureTimer_->Interval(), 1000);
+  controller_->PauseRecordingClicked();  // nothing to pause yet
+  EXPECT_FALSE(controller_->RecordingPaused());
+  Ticks(3, 1000);
+  EXPECT_EQ(view_.countdown, (std::vector<int>{3, 2, 1, 0}));
+  EXPECT_EQ(screen_.captures, 0);
+  EXPECT_EQ(captureTimer_->Interval(), 150);
+  const int64_t start = nowMs_;
+  Ticks(2);
+  nowMs_ += 150;
+  controller_->RecordClicked();
+  const auto gif = ReadWithGiflib(GifFile());
+  EXPECT_EQ(gif.delays, (std::vector<int>{30, 15}));
+  EXPECT_EQ(nowMs_ - start, 450);
+
+  // Stopped during the countdown: nothing is written, the period is back.
+  controller_->ModeClicked();
+  controller_->RecordClicked();
+  Ticks(1, 1000);
+  controller_->RecordClicked();
+  EXPECT_EQ(view_.countdown.back(), 0);
+  EXPECT_EQ(controller_->Mode(), 1);
+  EXPECT_EQ(captureTimer_->Interval(), 150);
+  EXPECT_FALSE(captureTimer_->Enabled());
+}
+
 TEST_F(ToolbarControllerTest, AFrameStoreFaultStopsTheRecordingFromTheEventLoop) {
   controller_->Recorder().SpoolFolder = (folder_ / "missing" / "folder").string();
   controller_->RecordClicked();
-  Ticks(1);
+  Ticks(2);
   EXPECT_TRUE(controller_->Recording()) << "stopped inside the tick";
   ASSERT_EQ(view_.later.size(), 1u);
   view_.RunLater();
