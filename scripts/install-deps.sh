@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libqt6svg6
   libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libzstd-dev
-  xvfb xauth xdotool x11-utils openbox fonts-dejavu-core dbus-daemon
+  xvfb xauth xdotool x11-utils openbox xterm fonts-dejavu-core dbus-daemon
   imagemagick gifsicle ffmpeg
   clang libclang-rt-14-dev clang-format
   dpkg-dev file desktop-file-utils appstream groff-base

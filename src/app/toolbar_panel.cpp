@@ -19,7 +19,9 @@
 #include "library/file_actions.h"
 #include "library/gif_folder.h"
 #include "platform/qt_frame_timer.h"
+#include "platform/x11_hot_keys.h"
 #include "recording/capture_geometry.h"
+#include "settings/control_settings.h"
 #include "settings/settings_window.h"
 #include "shared/shared_names.h"
 #include "shared/shared_values.h"
@@ -114,6 +116,49 @@ void TToolbarPanel::HandleStartup() {
 
 void TToolbarPanel::StartupSettings() {
   settingsWindow_->HandleStartup();
+  ApplyControlSettings();
+}
+
+void TToolbarPanel::ApplyControlSettings() {
+  const TControlSettings settings = ReadControlSettings(settingsStore_.FilePath());
+  controller_->SetCountdown(settings.countdown);
+  // Only on an X display: another platform (the tests' offscreen one) gets no global keys.
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) return;
+  hotKeys_ = std::make_unique<TX11HotKeys>();
+  QStringList problems;
+  auto grab = [&](const std::string& text, const char* what, QString& hint, auto onPress) {
+    if (text.empty()) return;
+    const QString shown = QString::fromStdString(text);
+    const std::optional<TKeyChord> chord = ParseKeyChord(text);
+    if (!chord) {
+      problems << QStringLiteral("%1 (%2) is not a shortcut Quillon understands.").arg(shown, what);
+      return;
+    }
+    switch (hotKeys_->Grab(*chord, onPress)) {
+      case TX11HotKeys::TGrab::Done:
+        hint = QStringLiteral(" (%1)").arg(shown);
+        break;
+      case TX11HotKeys::TGrab::Taken:
+        problems << QStringLiteral("%1 (%2) is already used by another program.").arg(shown, what);
+        break;
+      case TX11HotKeys::TGrab::Failed:
+        problems << QStringLiteral("%1 (%2) could not be set up.").arg(shown, what);
+        break;
+    }
+  };
+  grab(settings.startStop, "start/stop", startStopHint_, [this] { controller_->RecordClicked(); });
+  grab(settings.pauseResume, "pause/resume", pauseHint_,
+       [this] { controller_->PauseRecordingClicked(); });
+  ShowRecordingState(controller_->RecordingPaused() ? TRecordingState::Paused
+                     : controller_->Recording()     ? TRecordingState::Recording
+                                                    : TRecordingState::Stopped);
+  if (!problems.isEmpty())
+    Later([this, text = problems.join(QLatin1Char('\n'))] {
+      QMessageBox::warning(&window_, kCaption,
+                           QStringLiteral("Global shortcuts:\n\n%1\n\nChange them in the "
+                                          "[Controls] section of Setings.ini.")
+                               .arg(text));
+    });
 }
 
 void TToolbarPanel::HandleClose() {
@@ -138,13 +183,14 @@ void TToolbarPanel::ShowLook(TWindowLook look) {
 void TToolbarPanel::ShowRecordingState(TRecordingState state) {
   const bool recording = state != TRecordingState::Stopped;
   recordButton_->SetGlyph(recording ? u'<' : u':');
-  recordButton_->setToolTip(recording ? QStringLiteral("Stop record")
-                                      : QStringLiteral("Start record"));
+  recordButton_->setToolTip(
+      (recording ? QStringLiteral("Stop record") : QStringLiteral("Start record")) +
+      startStopHint_);
   const bool paused = state == TRecordingState::Paused;
   pauseRecordingButton_->setVisible(recording);
   pauseRecordingButton_->SetGlyph(paused ? u'4' : u';');
-  pauseRecordingButton_->setToolTip(paused ? QStringLiteral("Resume record")
-                                           : QStringLiteral("Pause record"));
+  pauseRecordingButton_->setToolTip(
+      (paused ? QStringLiteral("Resume record") : QStringLiteral("Pause record")) + pauseHint_);
   noticeLabel_->setText(QStringLiteral("Paused"));
   noticeLabel_->setVisible(paused);
 }

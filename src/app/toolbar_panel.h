@@ -14,6 +14,7 @@ class QSlider;
 namespace quillon {
 
 class TFlatButton;
+class TX11HotKeys;
 class TMainWindow;
 class TSettingsWindow;
 
@@ -73,6 +74,8 @@ class TToolbarPanel : public QWidget, public TToolbarView {
  private:
   void BuildControls();
   void ShowSnapshot(const TBitmap& snapshot);
+  // Reads the controls section of the settings file: the countdown and the global shortcuts.
+  void ApplyControlSettings();
 
   TMainWindow& window_;
   TFlatButton* modeButton_;
@@ -93,6 +96,10 @@ class TToolbarPanel : public QWidget, public TToolbarView {
   TSettingsStore settingsStore_;
   TSettingsWindow* settingsWindow_;
   std::unique_ptr<TToolbarController> controller_;
+  std::unique_ptr<TX11HotKeys> hotKeys_;
+  // " (the shortcut)" after the tooltips of the Record and pause buttons, when there is one.
+  QString startStopHint_;
+  QString pauseHint_;
 };
 
 }  // namespace quillon
