@@ -9,17 +9,20 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
 
 #include "app/flat_button.h"
+#include "app/hole_dialog.h"
 #include "app/main_window.h"
 #include "library/bitmap_image.h"
 #include "library/file_actions.h"
 #include "library/gif_folder.h"
 #include "platform/qt_frame_timer.h"
 #include "platform/x11_hot_keys.h"
+#include "platform/x11_window_picker.h"
 #include "recording/capture_geometry.h"
 #include "settings/control_settings.h"
 #include "settings/settings_window.h"
@@ -50,6 +53,12 @@ TToolbarPanel::TToolbarPanel(TMainWindow& window)
   controller_ = std::make_unique<TToolbarController>(
       *this, viewfinder_, grabber_, settingsStore_, std::make_unique<TQtFrameTimer>(),
       std::make_unique<TQtFrameTimer>(), ButtonFace());
+  holeSizeTimer_ = new QTimer(this);
+  holeSizeTimer_->setSingleShot(true);
+  holeSizeTimer_->setInterval(1500);
+  connect(holeSizeTimer_, &QTimer::timeout, this, [this] {
+    if (!controller_->Recording()) noticeLabel_->hide();
+  });
   grabber_.OnFrame = [this](const TBitmap& frame) { controller_->FrameCaptured(frame); };
   grabber_.OnSnapshot = [this](const TBitmap& snapshot) { ShowSnapshot(snapshot); };
 }
@@ -168,6 +177,44 @@ void TToolbarPanel::HandleClose() {
 
 void TToolbarPanel::HandleResize() {
   controller_->Resized();
+  if (controller_->ViewfinderActive() && !controller_->Recording()) ShowHoleSize();
+}
+
+void TToolbarPanel::ShowHoleSize() {
+  const TDeviceRect hole = grabber_.CurrentCaptureArea();
+  noticeLabel_->setText(QStringLiteral("%1 x %2").arg(hole.width).arg(hole.height));
+  noticeLabel_->show();
+  holeSizeTimer_->start();
+}
+
+TDeviceRect TToolbarPanel::ScreenArea() const {
+  const QScreen* screen = window_.screen();
+  if (!screen) return {0, 0, 1, 1};
+  const QRect area = screen->geometry();
+  const qreal ratio = screen->devicePixelRatio();
+  return {qRound(area.x() * ratio), qRound(area.y() * ratio), qRound(area.width() * ratio),
+          qRound(area.height() * ratio)};
+}
+
+void TToolbarPanel::AskHoleSize() {
+  THoleDialog dialog(grabber_.CurrentCaptureArea(), ScreenArea(), &window_);
+  if (dialog.exec() == QDialog::Accepted) controller_->PlaceHole(dialog.Hole());
+}
+
+void TToolbarPanel::PickWindowToFit() {
+  if (!picker_) picker_ = std::make_unique<TX11WindowPicker>();
+  const bool started = picker_->Pick([this](std::optional<TPickedWindow> picked) {
+    if (!picked || picked->client == window_.internalWinId()) return;
+    const QRect frame = picked->frame, screen = picked->screen;
+    const QMargins extents = picked->extents;
+    controller_->FitToWindow({frame.x(), frame.y(), frame.width(), frame.height()},
+                             {extents.left(), extents.right(), extents.top(), extents.bottom()},
+                             {screen.x(), screen.y(), screen.width(), screen.height()});
+  });
+  if (!started)
+    QMessageBox::information(&window_, kCaption,
+                             QStringLiteral("Another program holds the mouse pointer: a window "
+                                            "cannot be picked now."));
 }
 
 void TToolbarPanel::HandleGifChosen(const QString&) {
@@ -259,6 +306,10 @@ void TToolbarPanel::MakeTopmost() {
   window_.MakeTopmost();
 }
 
+void TToolbarPanel::PlaceHole(const TDeviceRect& hole) {
+  window_.PlaceHole(hole);
+}
+
 void TToolbarPanel::RunPendingMessages() {
   QCoreApplication::processEvents();
 }
@@ -287,7 +338,11 @@ void TToolbarPanel::resizeEvent(QResizeEvent* event) {
 }
 
 void TToolbarPanel::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) window_.StartWindowMove(event->globalPosition());
+  // Other buttons go on to the window: a right click opens its popup menu.
+  if (event->button() == Qt::LeftButton)
+    window_.StartWindowMove(event->globalPosition());
+  else
+    event->ignore();
 }
 
 }  // namespace quillon

@@ -9,12 +9,14 @@
 #include "settings/settings_store.h"
 
 class QLabel;
+class QTimer;
 class QSlider;
 
 namespace quillon {
 
 class TFlatButton;
 class TX11HotKeys;
+class TX11WindowPicker;
 class TMainWindow;
 class TSettingsWindow;
 
@@ -30,6 +32,9 @@ class TToolbarPanel : public QWidget, public TToolbarView {
   void HandleClose();
   void HandleResize();
   void HandleGifChosen(const QString& path);
+  // The popup menu's "Size and position..." and "Fit to a window".
+  void AskHoleSize();
+  void PickWindowToFit();
   // The settings window's start-up step, run after the main window's: loads the settings.
   void StartupSettings();
 
@@ -63,6 +68,7 @@ class TToolbarPanel : public QWidget, public TToolbarView {
   void ShowSaveFailure(const std::string& path, const std::string& reason) override;
   void ShowRecordingStopped(const std::string& reason) override;
   void MakeTopmost() override;
+  void PlaceHole(const TDeviceRect& hole) override;
   void RunPendingMessages() override;
   void Later(std::function<void()> task) override;
 
@@ -76,6 +82,9 @@ class TToolbarPanel : public QWidget, public TToolbarView {
   void ShowSnapshot(const TBitmap& snapshot);
   // Reads the controls section of the settings file: the countdown and the global shortcuts.
   void ApplyControlSettings();
+  // The hole's size in screen pixels on the toolbar, for a moment after each change.
+  void ShowHoleSize();
+  TDeviceRect ScreenArea() const;
 
   TMainWindow& window_;
   TFlatButton* modeButton_;
@@ -97,6 +106,8 @@ class TToolbarPanel : public QWidget, public TToolbarView {
   TSettingsWindow* settingsWindow_;
   std::unique_ptr<TToolbarController> controller_;
   std::unique_ptr<TX11HotKeys> hotKeys_;
+  std::unique_ptr<TX11WindowPicker> picker_;
+  QTimer* holeSizeTimer_;
   // " (the shortcut)" after the tooltips of the Record and pause buttons, when there is one.
   QString startStopHint_;
   QString pauseHint_;

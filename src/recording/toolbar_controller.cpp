@@ -252,6 +252,17 @@ void TToolbarController::ShowSavedRecording(const std::string& path) {
   view_.ShowBanner(false);
 }
 
+void TToolbarController::PlaceHole(const TDeviceRect& hole) {
+  if (recording_ || hole.width <= 0 || hole.height <= 0) return;
+  if (modeValue_ == 0) NextMode();
+  view_.PlaceHole(hole);
+}
+
+void TToolbarController::FitToWindow(const TDeviceRect& frame, const TFrameExtents& extents,
+                                     const TDeviceRect& screen) {
+  PlaceHole(ClientAreaOnScreen(frame, extents, screen));
+}
+
 void TToolbarController::SnapshotClicked() {
   if (mode_.AsInt() == 1) screen_.CaptureSnapshot();
 }

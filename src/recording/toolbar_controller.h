@@ -10,6 +10,7 @@
 #include "recording/frame_timing.h"
 #include "recording/recorder.h"
 #include "recording/toolbar_view.h"
+#include "recording/window_fit.h"
 #include "settings/settings_store.h"
 #include "shared/shared_names.h"
 #include "shared/shared_values.h"
@@ -48,6 +49,13 @@ class TToolbarController {
   void StopClicked();
   void PositionMoved(int position);
   void CaptureTick();
+  // Places the viewfinder's hole exactly over `hole` (root device pixels), in record mode; not
+  // while a recording runs, whose size is locked.
+  void PlaceHole(const TDeviceRect& hole);
+  // Places the hole over the client area of the window whose frame covers `frame`, within
+  // `screen`.
+  void FitToWindow(const TDeviceRect& frame, const TFrameExtents& extents,
+                   const TDeviceRect& screen);
 
   // 1 in record mode, 0 in player mode.
   int Mode() const { return modeValue_; }

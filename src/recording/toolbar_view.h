@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "recording/capture_geometry.h"
 #include "shared/bitmap.h"
 
 namespace quillon {
@@ -36,6 +37,8 @@ class TToolbarView {
   virtual void ShowSaveFailure(const std::string& path, const std::string& reason) = 0;
   virtual void ShowRecordingStopped(const std::string& reason) = 0;
   virtual void MakeTopmost() = 0;
+  // Moves and sizes the viewfinder so its hole covers `hole`, in root device pixels.
+  virtual void PlaceHole(const TDeviceRect& hole) = 0;
   // Lets every pending window message run.
   virtual void RunPendingMessages() = 0;
   // Runs `task` from the event loop, after whatever runs now.

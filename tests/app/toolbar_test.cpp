@@ -290,6 +290,36 @@ TEST_F(AppTest, RecordingLocksTheSizeAndTurnsTheFrameRed) {
   EXPECT_TRUE(Panel().Controller().CaptureTimer().Enabled());
 }
 
+TEST_F(AppTest, APausedRecordingShowsAmberKeepsItsSizeAndResumesRed) {
+  EXPECT_FALSE(Panel().PauseRecordingButton().isVisibleTo(&Panel()));
+  const QSize size = window_->size();
+  Click(Panel().RecordButton());
+  ASSERT_TRUE(Panel().PauseRecordingButton().isVisibleTo(&Panel()));
+  Click(Panel().PauseRecordingButton());
+  EXPECT_TRUE(Panel().Controller().RecordingPaused());
+  EXPECT_EQ(window_->palette().color(QPalette::Window), QColor(0xFFA000));
+  EXPECT_EQ(Panel().PauseRecordingButton().toolTip(), "Resume record");
+  EXPECT_TRUE(Panel().NoticeLabel().isVisibleTo(&Panel()));
+  EXPECT_EQ(Panel().NoticeLabel().text(), "Paused");
+  EXPECT_FALSE(Panel().Controller().CaptureTimer().Enabled());
+  window_->resize(size + QSize(40, 30));
+  EXPECT_EQ(window_->size(), size);
+
+  Click(Panel().PauseRecordingButton());
+  EXPECT_FALSE(Panel().Controller().RecordingPaused());
+  EXPECT_EQ(window_->palette().color(QPalette::Window), QColor(0xFF0000));
+  EXPECT_FALSE(Panel().NoticeLabel().isVisibleTo(&Panel()));
+  EXPECT_TRUE(Panel().Controller().CaptureTimer().Enabled());
+  Click(Panel().RecordButton());
+  EXPECT_FALSE(Panel().PauseRecordingButton().isVisibleTo(&Panel()));
+}
+
+TEST_F(AppTest, SizingTheViewfinderShowsItsHoleSize) {
+  window_->resize(500, 300);
+  EXPECT_TRUE(Panel().NoticeLabel().isVisibleTo(&Panel()));
+  EXPECT_EQ(Panel().NoticeLabel().text(), "484 x 254");
+}
+
 TEST_F(AppTest, RecordingSavesALoopingGifAndShowsItPausedInPlayerMode) {
   Click(Panel().RecordButton());
   Panel().Controller().Recorder().AddCapturedFrame(Capture(20));

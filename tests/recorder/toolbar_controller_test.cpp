@@ -61,6 +61,7 @@ class TFakeView : public TToolbarView {
   }
   void ShowRecordingStopped(const std::string& reason) override { stops.push_back(reason); }
   void MakeTopmost() override {}
+  void PlaceHole(const TDeviceRect& hole) override { placed.push_back(hole); }
   void RunPendingMessages() override {
     if (duringSave) std::exchange(duringSave, nullptr)();
   }
@@ -76,6 +77,7 @@ class TFakeView : public TToolbarView {
   TWindowLook look = TWindowLook::Player;
   bool recordButtonStops = false, pausedShown = false, playerControls = false, banner = false;
   std::vector<int> countdown;
+  std::vector<TDeviceRect> placed;
   bool countVisible = false, progressVisible = false;
   int framesShown = 0, position = -1, positionMaximum = -1;
   std::string count;
@@ -423,6 +425,47 @@ TEST_F(ToolbarControllerTest, CountdownCountsThreeSecondsBeforeTheFirstFrame) {
   EXPECT_EQ(controller_->Mode(), 1);
   EXPECT_EQ(captureTimer_->Interval(), 150);
   EXPECT_FALSE(captureTimer_->Enabled());
+}
+
+TEST_F(ToolbarControllerTest, FitToAWindowPlacesTheHoleOverItsClientAreaOnTheScreen) {
+  const TDeviceRect screen{0, 0, 1280, 800};
+  struct Case {
+    const char* name;
+    TDeviceRect frame;
+    TFrameExtents extents;
+    std::optional<TDeviceRect> hole;
+  };
+  const Case cases[] = {
+      {"decorated", {100, 50, 410, 330}, {5, 5, 25, 5}, TDeviceRect{105, 75, 400, 300}},
+      {"undecorated", {10, 20, 640, 480}, {}, TDeviceRect{10, 20, 640, 480}},
+      {"past the left and top", {-50, -30, 300, 200}, {4, 4, 20, 4}, TDeviceRect{0, 0, 246, 166}},
+      {"past the right and bottom",
+       {1200, 700, 200, 200},
+       {1, 1, 1, 1},
+       TDeviceRect{1201, 701, 79, 99}},
+      {"off the screen", {1300, 0, 100, 100}, {}, std::nullopt},
+      {"all frame", {0, 0, 10, 30}, {5, 5, 25, 5}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    view_.placed.clear();
+    controller_->FitToWindow(c.frame, c.extents, screen);
+    if (c.hole) {
+      ASSERT_EQ(view_.placed.size(), 1u) << c.name;
+      EXPECT_EQ(view_.placed[0], *c.hole) << c.name;
+    } else {
+      EXPECT_TRUE(view_.placed.empty()) << c.name;
+    }
+  }
+
+  // From the player it returns to the viewfinder first; a running recording keeps its place.
+  controller_->ModeClicked();
+  view_.placed.clear();
+  controller_->PlaceHole({0, 0, 640, 480});
+  EXPECT_EQ(controller_->Mode(), 1);
+  EXPECT_EQ(view_.placed.size(), 1u);
+  controller_->RecordClicked();
+  controller_->PlaceHole({0, 0, 800, 600});
+  EXPECT_EQ(view_.placed.size(), 1u);
 }
 
 TEST_F(ToolbarControllerTest, AFrameStoreFaultStopsTheRecordingFromTheEventLoop) {
