@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QClipboard>
 #include <QColor>
@@ -381,6 +382,53 @@ TEST_F(EndToEndTest, RecordsWhatShowsThroughTheViewfinderAndPlaysIt) {
     }
   exportedDifference /= 3.0 * (expected.width() - visibleLeft) * expected.height();
   EXPECT_LT(exportedDifference, 2.0) << "the PNG is not the frame shown";
+}
+
+// Holds Ctrl+Alt+Shift+F9 on the root window, as another program that uses it would.
+class TKeyHolder {
+ public:
+  TKeyHolder() {
+    connection_ = xcb_connect(nullptr, nullptr);
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(
+        connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, uint8_t(count)),
+        nullptr);
+    if (!mapping) return;
+    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
+    for (int i = 0; i < count * mapping->keysyms_per_keycode && !held_; ++i)
+      if (keysyms[i] == 0xFFC6) {  // F9
+        const auto keycode = xcb_keycode_t(setup->min_keycode + i / mapping->keysyms_per_keycode);
+        held_ = !xcb_request_check(
+            connection_,
+            xcb_grab_key_checked(connection_, 1, root,
+                                 XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT,
+                                 keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+      }
+    free(mapping);
+  }
+  ~TKeyHolder() { xcb_disconnect(connection_); }
+  bool Held() const { return held_; }
+
+ private:
+  xcb_connection_t* connection_;
+  bool held_ = false;
+};
+
+TEST_F(EndToEndTest, AShortcutHeldByAnotherProgramIsReportedOnce) {
+  const TKeyHolder holder;
+  ASSERT_TRUE(holder.Held());
+  StartQuillon();
+  auto windows = [] {
+    const std::string ids =
+        Shell("xdotool search --onlyvisible --name '^Quillon v1.0$' 2>/dev/null");
+    return std::count(ids.begin(), ids.end(), '\n');
+  };
+  // The viewfinder and one message box.
+  ASSERT_TRUE(WaitFor([&] { return windows() == 2; }, 20s)) << "no message";
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(windows(), 2);
 }
 
 TEST_F(EndToEndTest, InformationSwitchShowsOnlyTheBoxAndEnds) {
