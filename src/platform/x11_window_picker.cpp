@@ -92,18 +92,27 @@ bool TX11WindowPicker::Pick(std::function<void(std::optional<TPickedWindow>)> on
                        XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE, cursor_, XCB_CURRENT_TIME),
       nullptr));
   if (!grab || grab->status != XCB_GRAB_STATUS_SUCCESS) return false;
+  // Keys too, so that a key press cancels (without the keyboard a click still picks).
+  TReply<xcb_grab_keyboard_reply_t> keyboard(
+      xcb_grab_keyboard_reply(connection_,
+                              xcb_grab_keyboard(connection_, 0, root_, XCB_CURRENT_TIME,
+                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                              nullptr));
   onPicked_ = std::move(onPicked);
   return true;
 }
 
 void TX11WindowPicker::ReadEvents() {
   while (TReply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
-    if ((event->response_type & 0x7F) != XCB_BUTTON_PRESS || !onPicked_) continue;
-    const auto* press = reinterpret_cast<const xcb_button_press_event_t*>(event.get());
+    const uint8_t type = event->response_type & 0x7F;
+    if ((type != XCB_BUTTON_PRESS && type != XCB_KEY_PRESS) || !onPicked_) continue;
     xcb_ungrab_pointer(connection_, XCB_CURRENT_TIME);
+    xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
     xcb_flush(connection_);
     std::optional<TPickedWindow> picked;
-    if (press->detail == XCB_BUTTON_INDEX_1 && press->child != XCB_WINDOW_NONE)
+    const auto* press = reinterpret_cast<const xcb_button_press_event_t*>(event.get());
+    if (type == XCB_BUTTON_PRESS && press->detail == XCB_BUTTON_INDEX_1 &&
+        press->child != XCB_WINDOW_NONE)
       picked = Describe(press->child);
     std::exchange(onPicked_, nullptr)(picked);
   }

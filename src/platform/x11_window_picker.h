@@ -19,9 +19,10 @@ struct TPickedWindow {
   QRect screen;              // the root window
 };
 
-// Lets the user pick a window with one click anywhere on the screen: the pointer is taken (with a
-// cross cursor) until a button is pressed. The left button picks the window under the pointer;
-// any other button cancels. Works through a connection of its own.
+// Lets the user pick a window with one click anywhere on the screen: the pointer and the keyboard
+// are taken (with a cross cursor) until a button or a key is pressed. The left button picks the
+// window under the pointer; any other button or a key cancels. Works through a connection of its
+// own.
 class TX11WindowPicker {
  public:
   TX11WindowPicker();
