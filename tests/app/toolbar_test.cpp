@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +18,7 @@
 
 #include "app/banner.h"
 #include "app/flat_button.h"
+#include "app/hole_dialog.h"
 #include "app/image_area.h"
 #include "app/main_window.h"
 #include "app/toolbar_panel.h"
@@ -318,6 +320,17 @@ TEST_F(AppTest, SizingTheViewfinderShowsItsHoleSize) {
   window_->resize(500, 300);
   EXPECT_TRUE(Panel().NoticeLabel().isVisibleTo(&Panel()));
   EXPECT_EQ(Panel().NoticeLabel().text(), "484 x 254");
+}
+
+TEST_F(AppTest, HoleDialogOffersTheCommonSizesWithinTheScreen) {
+  THoleDialog dialog({10, 20, 300, 200}, {0, 0, 1024, 768}, window_.get());
+  EXPECT_EQ(dialog.Hole(), (TDeviceRect{10, 20, 300, 200}));
+  for (QPushButton* preset : dialog.findChildren<QPushButton*>())
+    if (preset->text() == "800x600") preset->click();
+  EXPECT_EQ(dialog.Hole(), (TDeviceRect{10, 20, 800, 600}));
+  for (QPushButton* preset : dialog.findChildren<QPushButton*>())
+    if (preset->text() == "1280x720") preset->click();
+  EXPECT_EQ(dialog.Hole(), (TDeviceRect{10, 20, 1024, 720})) << "wider than the screen";
 }
 
 TEST_F(AppTest, RecordingSavesALoopingGifAndShowsItPausedInPlayerMode) {
