@@ -700,6 +700,8 @@ TEST_F(WindowManagerTest, GlobalShortcutsRecordPauseAndStopWhileATerminalHasTheF
   for (int delay : gif.delays) totalCs += delay;
   const double recordedMs =
       std::chrono::duration<double, std::milli>((paused - started) + (stopped - resumed)).count();
+  RecordProperty("delays_ms", totalCs * 10);
+  RecordProperty("recorded_ms", int(recordedMs));
   EXPECT_NEAR(totalCs * 10.0, recordedMs, 100.0);
   ExpectFramesShowTheHole(gif, start, 1);
 }
