@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
   quillon::PrepareForWayland(window);
   // Before the window shows: on a Wayland session the screen-cast portal may ask the user, and
   // nothing may record meanwhile.
-  const std::string screenProblem = window.Toolbar().Grabber().OpenScreen();
+  const std::string screenProblem = window.Toolbar().OpenScreen();
   app.setWindowIcon(window.windowIcon());  // the Gifs list and the settings window use it too
   window.Startup();
   window.Toolbar().StartupSettings();

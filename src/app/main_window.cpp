@@ -78,6 +78,11 @@ TMainWindow::TMainWindow() {
     connect(popupMenu_->addAction(items[i]), &QAction::triggered, this, [this, i] {
       if (OnMenuItem) OnMenuItem(i);
     });
+  popupMenu_->addSeparator();
+  sizeAction_ = popupMenu_->addAction(QStringLiteral("Size and position..."));
+  fitAction_ = popupMenu_->addAction(QStringLiteral("Fit to a window"));
+  connect(sizeAction_, &QAction::triggered, this, [this] { toolbar_->AskHoleSize(); });
+  connect(fitAction_, &QAction::triggered, this, [this] { toolbar_->PickWindowToFit(); });
   toolbar_ = new TToolbarPanel(*this);
   gifList_ = new TGifListWindow(this, {.onGifSelected =
                                            [this](const std::string& path) {
@@ -137,6 +142,17 @@ void TMainWindow::ShowProgress(bool visible) {
 void TMainWindow::ShowBanner(bool visible) {
   banner_->setVisible(visible);
   banner_->update();
+}
+
+void TMainWindow::PlaceHole(const TDeviceRect& hole) {
+  const qreal ratio = devicePixelRatio();
+  const int edge = qRound(2 * kViewfinderBorder * ratio);
+  const int toolbar = qRound(kToolbarHeight * ratio);
+  const QRect outer(hole.x - edge, hole.y - edge, hole.width + 2 * edge,
+                    hole.height + 2 * edge + toolbar);
+  // Straight to the X server: the toolkit's idea of the position may be stale.
+  if (!RequestWindowGeometry(*this, outer))
+    setGeometry(QRectF(QPointF(outer.topLeft()) / ratio, QSizeF(outer.size()) / ratio).toRect());
 }
 
 void TMainWindow::Startup() {
@@ -252,6 +268,9 @@ Qt::Edges TMainWindow::FrameEdgesAt(QPoint pos) const {
 void TMainWindow::mousePressEvent(QMouseEvent* event) {
   const Qt::Edges edges = FrameEdgesAt(event->position().toPoint());
   if (event->button() == Qt::RightButton && !edges) {
+    // A recording keeps the size and place of its hole.
+    sizeAction_->setEnabled(!toolbar_->Controller().Recording());
+    fitAction_->setEnabled(!toolbar_->Controller().Recording());
     activateWindow();
     raise();
     popupMenu_->exec(QCursor::pos());

@@ -5,9 +5,11 @@
 #include <QWidget>
 #include <functional>
 
+#include "recording/capture_geometry.h"
 #include "recording/recording_window.h"
 #include "shared/bitmap.h"
 
+class QAction;
 class QMenu;
 class QProgressBar;
 class QVBoxLayout;
@@ -37,6 +39,8 @@ class TMainWindow : public QWidget, public TRecordingWindow {
   void SetProgress(int percent);
   void ShowProgress(bool visible);
   void ShowBanner(bool visible);
+  // Moves and sizes the viewfinder so its hole covers `hole` (root device pixels).
+  void PlaceHole(const TDeviceRect& hole);
 
   // The start-up step: raises the created event, then shows the window.
   void Startup();
@@ -95,6 +99,8 @@ class TMainWindow : public QWidget, public TRecordingWindow {
   TBanner* banner_;
   QProgressBar* progressBar_;
   QMenu* popupMenu_;
+  QAction* sizeAction_;
+  QAction* fitAction_;
   TToolbarPanel* toolbar_;
   TGifListWindow* gifList_;
   TWindowDragger* dragger_;

@@ -2,45 +2,65 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 
 #include "app/flat_button.h"
+#include "app/hole_dialog.h"
 #include "app/main_window.h"
 #include "library/bitmap_image.h"
 #include "library/file_actions.h"
 #include "library/gif_folder.h"
 #include "platform/qt_frame_timer.h"
+#include "platform/x11_hot_keys.h"
+#include "platform/x11_window_picker.h"
 #include "recording/capture_geometry.h"
+#include "settings/control_settings.h"
 #include "settings/settings_window.h"
+#include "shared/shared_names.h"
+#include "shared/shared_values.h"
 #include "shared/temporary_name.h"
 
 namespace quillon {
 
-void TModeCounter::Next() {
-  value_ = value_ >= 1 ? 0 : value_ + 1;
-  mode_.Set(value_);
+namespace {
+
+const QString kCaption = QStringLiteral("Quillon v1.0");
+
+TRgb ButtonFace() {
+  const QColor face = QApplication::palette().color(QPalette::Button);
+  return {uint8_t(face.red()), uint8_t(face.green()), uint8_t(face.blue())};
 }
 
+}  // namespace
+
 TToolbarPanel::TToolbarPanel(TMainWindow& window)
-    : QWidget(&window),
-      window_(window),
-      viewfinder_(window),
-      grabber_(window),
-      player_(std::make_unique<TQtFrameTimer>()) {
+    : QWidget(&window), window_(window), viewfinder_(window), grabber_(window) {
   setFixedHeight(kToolbarHeight);
-  // Made first, so its refresh is the first listener of the settings' loaded notification.
+  // Made before the controller, so its refresh is the first listener of the settings' loaded
+  // notification.
   settingsWindow_ = new TSettingsWindow(settingsStore_, &window);
   BuildControls();
-  ConnectComponents();
-  captureTimer_.setTimerType(Qt::PreciseTimer);
-  captureTimer_.setInterval(SpecOf(TSetting::Timer).defaultValue);
+  controller_ = std::make_unique<TToolbarController>(
+      *this, viewfinder_, grabber_, settingsStore_, std::make_unique<TQtFrameTimer>(),
+      std::make_unique<TQtFrameTimer>(), ButtonFace());
+  holeSizeTimer_ = new QTimer(this);
+  holeSizeTimer_->setSingleShot(true);
+  holeSizeTimer_->setInterval(1500);
+  connect(holeSizeTimer_, &QTimer::timeout, this, [this] {
+    if (!controller_->Recording()) noticeLabel_->hide();
+  });
+  grabber_.OnFrame = [this](const TBitmap& frame) { controller_->FrameCaptured(frame); };
+  grabber_.OnSnapshot = [this](const TBitmap& snapshot) { ShowSnapshot(snapshot); };
 }
 
 TToolbarPanel::~TToolbarPanel() {
@@ -63,11 +83,19 @@ void TToolbarPanel::BuildControls() {
   pauseButton_ = button(145, u';', 11, "Pause", 0, true);
   stopButton_ = button(170, u'<', 10, "Stop", 0);
   showFileButton_ = button(195, u'5', 10, "Open parh gif", 0);
+  pauseRecordingButton_ = button(105, u';', 11, "Pause record", 0, true);
+  pauseRecordingButton_->hide();
 
-  frameCountLabel_ = new QLabel(this);
-  frameCountLabel_->setGeometry(115, 5, 105, 20);
-  frameCountLabel_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-  frameCountLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto label = [this](int left, const char* style) {
+    auto* l = new QLabel(this);
+    l->setGeometry(left, 5, 105, 20);
+    l->setStyleSheet(QString::fromLatin1(style));
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return l;
+  };
+  frameCountLabel_ = label(130, "color: white; background: transparent;");
+  noticeLabel_ = label(240, "color: #ffd000; background: transparent; font-weight: bold;");
+  noticeLabel_->hide();
 
   positionBar_ = new QSlider(Qt::Horizontal, this);
   positionBar_->setGeometry(230, 5, 375, 20);
@@ -75,181 +103,148 @@ void TToolbarPanel::BuildControls() {
   positionBar_->setValue(0);
   ShowPlayerControls(false);
 
-  connect(modeButton_, &TFlatButton::Clicked, this, [this] { ModeClicked(); });
-  connect(recordButton_, &TFlatButton::Clicked, this, [this] { RecordClicked(); });
-  connect(snapshotButton_, &TFlatButton::Clicked, this, [this] { SnapshotClicked(); });
-  connect(settingsButton_, &TFlatButton::Clicked, this, [this] { SettingsClicked(); });
-  connect(playButton_, &TFlatButton::Clicked, this, [this] { PlayClicked(); });
-  connect(pauseButton_, &TFlatButton::Clicked, this, [this] { PauseClicked(); });
-  connect(stopButton_, &TFlatButton::Clicked, this, [this] { StopClicked(); });
-  connect(showFileButton_, &TFlatButton::Clicked, this, [this] { ShowFileClicked(); });
-  connect(positionBar_, &QSlider::valueChanged, this, [this](int value) { PositionMoved(value); });
-}
-
-void TToolbarPanel::ConnectComponents() {
-  modeCounter_.Holder().SetListener([this] { viewfinder_.SetMode(modeCounter_.Holder().AsInt()); });
-
-  viewfinder_.OnColour = [this](const QColor& colour) {
-    player_.Pause();
-    SetPositionQuietly(0);
-    window_.SetAreaColour(colour);
-  };
-  viewfinder_.OnPlayerControlsVisible = [this](bool visible) { ShowPlayerControls(visible); };
-  viewfinder_.OnRecordGlyph = [this](const QString& glyph) {
-    if (!glyph.isEmpty()) recordButton_->SetGlyph(glyph.front());
-  };
-  viewfinder_.OnRecordHint = [this](const QString& hint) { recordButton_->setToolTip(hint); };
-  viewfinder_.OnStarted = [this] { captureTimer_.start(); };
-  viewfinder_.OnOutputFileName = [this](const QString& name) { gifFile_.Set(name.toStdString()); };
-  viewfinder_.OnStopped = [this] {
-    captureTimer_.stop();
-    recorder_.Finish();
-  };
-  viewfinder_.OnBannerVisible = [this](bool visible) { window_.ShowBanner(visible); };
-
-  grabber_.OnFrame = [this](const TBitmap& frame) { recorder_.AddCapturedFrame(frame); };
-  grabber_.OnSnapshot = [this](const TBitmap& snapshot) { ShowSnapshot(snapshot); };
-
-  recorder_.OnCountText = [this](const std::string& text) {
-    frameCountLabel_->setText(QString::fromStdString(text));
-  };
-  recorder_.OnLabelVisible = [this](bool visible) { frameCountLabel_->setVisible(visible); };
-  recorder_.OnProgress = [this](int percent) { window_.SetProgress(percent); };
-  recorder_.OnProgressVisible = [this](bool visible) { window_.ShowProgress(visible); };
-  recorder_.OnDone = [this](const TRecordingResult& result) { RecordingEnded(result); };
-  recorder_.RunPendingMessages = [] { QCoreApplication::processEvents(); };
-  recorder_.OnMustStop = [this](const std::string& reason) {
-    // From the event loop: the tick or the save that met the fault is still running.
-    QTimer::singleShot(0, this, [this, reason = QString::fromStdString(reason)] {
-      QMessageBox::warning(&window_, QStringLiteral("Quillon v1.0"),
-                           QStringLiteral("The recording stopped.\n\n%1").arg(reason));
-      if (viewfinder_.Recording()) viewfinder_.ToggleRecording();  // saves what was kept
-    });
-  };
-  connect(&captureTimer_, &QTimer::timeout, this, [this] { CaptureTick(); });
-
-  player_.OutputMode = TOutputMode::NewBitmap;
-  player_.AutoPlay = true;
-  player_.FallbackDelay = 83;
-  const QColor face = QApplication::palette().color(QPalette::Button);
-  player_.FillColor = {uint8_t(face.red()), uint8_t(face.green()), uint8_t(face.blue())};
-  player_.FileNameInput = [this] { return std::optional<std::string>(gifFile_.AsText()); };
-  player_.OnFrame = [this](const TBitmap* frame) {
-    if (frame) ShowPlayerFrame(*frame);
-  };
-
-  settingsStore_.AddLoadedListener([this] {
-    captureTimer_.setInterval(
-        std::max(SpecOf(TSetting::Timer).minimum, settingsStore_.Value(TSetting::Timer)));
-  });
+  connect(modeButton_, &TFlatButton::Clicked, this, [this] { controller_->ModeClicked(); });
+  connect(recordButton_, &TFlatButton::Clicked, this, [this] { controller_->RecordClicked(); });
+  connect(pauseRecordingButton_, &TFlatButton::Clicked, this,
+          [this] { controller_->PauseRecordingClicked(); });
+  connect(snapshotButton_, &TFlatButton::Clicked, this, [this] { controller_->SnapshotClicked(); });
+  connect(settingsButton_, &TFlatButton::Clicked, this, [this] { settingsWindow_->Show(true); });
+  connect(playButton_, &TFlatButton::Clicked, this, [this] { controller_->PlayClicked(); });
+  connect(pauseButton_, &TFlatButton::Clicked, this, [this] { controller_->PauseClicked(); });
+  connect(stopButton_, &TFlatButton::Clicked, this, [this] { controller_->StopClicked(); });
+  connect(showFileButton_, &TFlatButton::Clicked, this,
+          [this] { ShowInExplorer(SharedValue(kGifFileValue).AsText(), &window_); });
+  connect(positionBar_, &QSlider::valueChanged, this,
+          [this](int value) { controller_->PositionMoved(value); });
 }
 
 void TToolbarPanel::HandleStartup() {
   RemoveStaleTemporaries(GifsFolder());
-  settingsStore_.EnsureDefaultFile();
-  modeCounter_.Next();
-  window_.MakeTopmost();
+  controller_->Startup();
 }
 
 void TToolbarPanel::StartupSettings() {
   settingsWindow_->HandleStartup();
+  ApplyControlSettings();
+}
+
+void TToolbarPanel::ApplyControlSettings() {
+  const TControlSettings settings = ReadControlSettings(settingsStore_.FilePath());
+  controller_->SetCountdown(settings.countdown);
+  // Only on an X display: another platform (the tests' offscreen one) gets no global keys.
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) return;
+  hotKeys_ = std::make_unique<TX11HotKeys>();
+  QStringList problems;
+  auto grab = [&](const std::string& text, const char* what, QString& hint, auto onPress) {
+    if (text.empty()) return;
+    const QString shown = QString::fromStdString(text);
+    const std::optional<TKeyChord> chord = ParseKeyChord(text);
+    if (!chord) {
+      problems << QStringLiteral("%1 (%2) is not a shortcut Quillon understands.").arg(shown, what);
+      return;
+    }
+    switch (hotKeys_->Grab(*chord, onPress)) {
+      case TX11HotKeys::TGrab::Done:
+        hint = QStringLiteral(" (%1)").arg(shown);
+        break;
+      case TX11HotKeys::TGrab::Taken:
+        problems << QStringLiteral("%1 (%2) is already used by another program.").arg(shown, what);
+        break;
+      case TX11HotKeys::TGrab::Failed:
+        problems << QStringLiteral("%1 (%2) could not be set up.").arg(shown, what);
+        break;
+    }
+  };
+  grab(settings.startStop, "start/stop", startStopHint_, [this] { controller_->RecordClicked(); });
+  grab(settings.pauseResume, "pause/resume", pauseHint_,
+       [this] { controller_->PauseRecordingClicked(); });
+  ShowRecordingState(controller_->RecordingPaused() ? TRecordingState::Paused
+                     : controller_->Recording()     ? TRecordingState::Recording
+                                                    : TRecordingState::Stopped);
+  if (!problems.isEmpty())
+    Later([this, text = problems.join(QLatin1Char('\n'))] {
+      QMessageBox::warning(&window_, kCaption,
+                           QStringLiteral("Global shortcuts:\n\n%1\n\nChange them in the "
+                                          "[Controls] section of Setings.ini.")
+                               .arg(text));
+    });
 }
 
 void TToolbarPanel::HandleClose() {
-  StopClicked();
+  controller_->Closing();
   settingsWindow_->SaveRequest();
 }
 
 void TToolbarPanel::HandleResize() {
-  if (modeCounter_.Value() == 1) viewfinder_.SetMode(1);
-  viewfinder_.UpdateBanner();
+  controller_->Resized();
+  if (controller_->ViewfinderActive() && !controller_->Recording()) ShowHoleSize();
+}
+
+void TToolbarPanel::ShowHoleSize() {
+  const TDeviceRect hole = grabber_.CurrentCaptureArea();
+  noticeLabel_->setText(QStringLiteral("%1 x %2").arg(hole.width).arg(hole.height));
+  noticeLabel_->show();
+  holeSizeTimer_->start();
+}
+
+TDeviceRect TToolbarPanel::ScreenArea() const {
+  const QScreen* screen = window_.screen();
+  if (!screen) return {0, 0, 1, 1};
+  const QRect area = screen->geometry();
+  const qreal ratio = screen->devicePixelRatio();
+  return {qRound(area.x() * ratio), qRound(area.y() * ratio), qRound(area.width() * ratio),
+          qRound(area.height() * ratio)};
+}
+
+void TToolbarPanel::AskHoleSize() {
+  THoleDialog dialog(grabber_.CurrentCaptureArea(), ScreenArea(), &window_);
+  if (dialog.exec() == QDialog::Accepted) controller_->PlaceHole(dialog.Hole());
+}
+
+void TToolbarPanel::PickWindowToFit() {
+  if (!picker_) picker_ = std::make_unique<TX11WindowPicker>();
+  const bool started = picker_->Pick([this](std::optional<TPickedWindow> picked) {
+    if (!picked || picked->client == window_.internalWinId()) return;
+    const QRect frame = picked->frame, screen = picked->screen;
+    const QMargins extents = picked->extents;
+    controller_->FitToWindow({frame.x(), frame.y(), frame.width(), frame.height()},
+                             {extents.left(), extents.right(), extents.top(), extents.bottom()},
+                             {screen.x(), screen.y(), screen.width(), screen.height()});
+  });
+  if (!started)
+    QMessageBox::information(&window_, kCaption,
+                             QStringLiteral("Another program holds the mouse pointer: a window "
+                                            "cannot be picked now."));
 }
 
 void TToolbarPanel::HandleGifChosen(const QString&) {
-  if (modeCounter_.Holder().AsInt() == 0) {
-    player_.OpenFile();
-    // The event's value read as a frame number: a path reads as 0.
-    player_.SeekFrame(0);
-    ShowPlayerControls(true);
-    window_.ShowBanner(false);
-  }
-  PlayClicked();
+  controller_->GifChosen();
 }
 
-void TToolbarPanel::ModeClicked() {
-  modeCounter_.Next();
+void TToolbarPanel::ShowLook(TWindowLook look) {
+  // Idle, recording, paused (amber), player.
+  static constexpr QRgb kColours[] = {0x008080, 0xFF0000, 0xFFA000, 0x808080};
+  window_.SetAreaColour(QColor(kColours[int(look)]));
 }
 
-void TToolbarPanel::RecordClicked() {
-  // The recording being saved owns the recorder until it is written.
-  if (recorder_.IsFinishing()) return;
-  viewfinder_.ToggleRecording();
+void TToolbarPanel::ShowRecordingState(TRecordingState state) {
+  const bool recording = state != TRecordingState::Stopped;
+  recordButton_->SetGlyph(recording ? u'<' : u':');
+  recordButton_->setToolTip(
+      (recording ? QStringLiteral("Stop record") : QStringLiteral("Start record")) +
+      startStopHint_);
+  const bool paused = state == TRecordingState::Paused;
+  pauseRecordingButton_->setVisible(recording);
+  pauseRecordingButton_->SetGlyph(paused ? u'4' : u';');
+  pauseRecordingButton_->setToolTip(
+      (paused ? QStringLiteral("Resume record") : QStringLiteral("Pause record")) + pauseHint_);
+  noticeLabel_->setText(QStringLiteral("Paused"));
+  noticeLabel_->setVisible(paused);
 }
 
-void TToolbarPanel::SnapshotClicked() {
-  grabber_.CaptureSnapshot();
-}
-
-void TToolbarPanel::SettingsClicked() {
-  settingsWindow_->Show(true);
-}
-
-void TToolbarPanel::PlayClicked() {
-  player_.OpenFile();
-  player_.SeekFrame(playMemory_);
-  positionBar_->setMaximum(player_.FrameCount());
-  player_.Resume();
-}
-
-void TToolbarPanel::PauseClicked() {
-  playMemory_ = player_.CurrentIndex();
-  player_.Pause();
-}
-
-void TToolbarPanel::StopClicked() {
-  playMemory_ = 0;
-  player_.Pause();
-  SetPositionQuietly(0);
-}
-
-void TToolbarPanel::ShowFileClicked() {
-  ShowInExplorer(gifFile_.AsText(), &window_);
-}
-
-void TToolbarPanel::PositionMoved(int position) {
-  player_.SeekFrame(position);
-  playMemory_ = position;
-}
-
-void TToolbarPanel::ShowPlayerFrame(const TBitmap& frame) {
-  window_.ShowBanner(false);
-  window_.ShowFrame(frame);
-  SetPositionQuietly(player_.CurrentIndex());
-}
-
-void TToolbarPanel::RecordingEnded(const TRecordingResult& result) {
-  if (result.Outcome == TRecordingOutcome::Saved) return DoneSequence(result.Path);
-  if (result.Outcome == TRecordingOutcome::Failed)
-    QMessageBox::warning(
-        &window_, QStringLiteral("Quillon v1.0"),
-        QStringLiteral("The recording could not be saved to\n%1\n\n%2")
-            .arg(QString::fromStdString(result.Path), QString::fromStdString(result.Reason)));
-  // Nothing new to play: back to record mode (a Mode click during the save may have left it).
-  if (modeCounter_.Value() == 0) modeCounter_.Next();
-}
-
-void TToolbarPanel::DoneSequence(const std::string& savedPath) {
-  // The new recording becomes the current GIF, also when a file was picked in the Gifs list
-  // while it was being saved.
-  gifFile_.Set(savedPath);
-  // Normally the counter goes from 1 to 0 here; a Mode click while the file was being saved
-  // may already have left record mode, with the player's controls hidden as the file did not
-  // exist yet.
-  if (modeCounter_.Value() == 1) modeCounter_.Next();
-  player_.OpenFile(savedPath);
-  player_.SeekFrame(0);
-  ShowPlayerControls(true);
-  window_.ShowBanner(false);
+void TToolbarPanel::ShowCountdown(int seconds) {
+  noticeLabel_->setText(QStringLiteral("Starts in %1").arg(seconds));
+  noticeLabel_->setVisible(seconds > 0);
 }
 
 bool TToolbarPanel::PlayerControlsVisible() const {
@@ -262,24 +257,65 @@ void TToolbarPanel::ShowPlayerControls(bool visible) {
     control->setVisible(visible);
 }
 
-void TToolbarPanel::SetPositionQuietly(int position) {
+void TToolbarPanel::ShowBanner(bool visible) {
+  window_.ShowBanner(visible);
+}
+
+void TToolbarPanel::ShowFrame(const TBitmap& frame) {
+  window_.ShowFrame(frame);
+}
+
+void TToolbarPanel::ShowPosition(int position) {
   const QSignalBlocker quiet(positionBar_);
   positionBar_->setValue(position);
 }
 
-void TToolbarPanel::CaptureTick() {
-  // A tick that comes due while one is handled runs right after it, never inside it.
-  if (inTick_) {
-    tickPending_ = true;
-    return;
-  }
-  if (recorder_.IsFinishing()) return;
-  inTick_ = true;
-  do {
-    tickPending_ = false;
-    grabber_.CaptureFrame();
-  } while (tickPending_ && captureTimer_.isActive());
-  inTick_ = false;
+void TToolbarPanel::SetPositionMaximum(int maximum) {
+  positionBar_->setMaximum(maximum);
+}
+
+void TToolbarPanel::ShowCount(const std::string& text) {
+  frameCountLabel_->setText(QString::fromStdString(text));
+}
+
+void TToolbarPanel::ShowCountVisible(bool visible) {
+  frameCountLabel_->setVisible(visible);
+}
+
+void TToolbarPanel::ShowProgress(int percent) {
+  window_.SetProgress(percent);
+}
+
+void TToolbarPanel::ShowProgressVisible(bool visible) {
+  window_.ShowProgress(visible);
+}
+
+void TToolbarPanel::ShowSaveFailure(const std::string& path, const std::string& reason) {
+  QMessageBox::warning(&window_, kCaption,
+                       QStringLiteral("The recording could not be saved to\n%1\n\n%2")
+                           .arg(QString::fromStdString(path), QString::fromStdString(reason)));
+}
+
+void TToolbarPanel::ShowRecordingStopped(const std::string& reason) {
+  QMessageBox::warning(
+      &window_, kCaption,
+      QStringLiteral("The recording stopped.\n\n%1").arg(QString::fromStdString(reason)));
+}
+
+void TToolbarPanel::MakeTopmost() {
+  window_.MakeTopmost();
+}
+
+void TToolbarPanel::PlaceHole(const TDeviceRect& hole) {
+  window_.PlaceHole(hole);
+}
+
+void TToolbarPanel::RunPendingMessages() {
+  QCoreApplication::processEvents();
+}
+
+void TToolbarPanel::Later(std::function<void()> task) {
+  QTimer::singleShot(0, this, std::move(task));
 }
 
 void TToolbarPanel::ShowSnapshot(const TBitmap& snapshot) {
@@ -302,7 +338,11 @@ void TToolbarPanel::resizeEvent(QResizeEvent* event) {
 }
 
 void TToolbarPanel::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) window_.StartWindowMove(event->globalPosition());
+  // Other buttons go on to the window: a right click opens its popup menu.
+  if (event->button() == Qt::LeftButton)
+    window_.StartWindowMove(event->globalPosition());
+  else
+    event->ignore();
 }
 
 }  // namespace quillon

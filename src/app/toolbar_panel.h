@@ -1,42 +1,28 @@
 #pragma once
 
-#include <QTimer>
 #include <QWidget>
 #include <memory>
 
-#include "player/hi_gif.h"
-#include "recording/recorder.h"
 #include "recording/screen_grabber.h"
+#include "recording/toolbar_controller.h"
 #include "recording/viewfinder.h"
 #include "settings/settings_store.h"
-#include "shared/shared_names.h"
-#include "shared/shared_values.h"
 
 class QLabel;
+class QTimer;
 class QSlider;
 
 namespace quillon {
 
 class TFlatButton;
+class TX11HotKeys;
+class TX11WindowPicker;
 class TMainWindow;
 class TSettingsWindow;
 
-// Counts 0, 1, 0, 1, ... and writes every new value to the shared value "mode".
-class TModeCounter {
- public:
-  int Value() const { return value_; }
-  void Next();
-  SharedValue& Holder() { return mode_; }
-
- private:
-  int value_ = 0;
-  SharedValue mode_{kModeValue};
-};
-
-// The strip of buttons along the bottom of the main window, and the program's command centre:
-// it owns the mode, the capture timer, the player and the recording components, and runs every
-// command as a fixed sequence of steps.
-class TToolbarPanel : public QWidget {
+// The strip of buttons along the bottom of the main window: it forwards every click to the
+// controller and shows what the controller tells it, on itself and on the main window.
+class TToolbarPanel : public QWidget, public TToolbarView {
  public:
   explicit TToolbarPanel(TMainWindow& window);
   ~TToolbarPanel() override;
@@ -46,44 +32,48 @@ class TToolbarPanel : public QWidget {
   void HandleClose();
   void HandleResize();
   void HandleGifChosen(const QString& path);
+  // The popup menu's "Size and position..." and "Fit to a window".
+  void AskHoleSize();
+  void PickWindowToFit();
   // The settings window's start-up step, run after the main window's: loads the settings.
   void StartupSettings();
+  // Picks the screen source before the window shows (a screen-cast portal may ask the user);
+  // returns what the user should be told, or "".
+  std::string OpenScreen() { return grabber_.OpenScreen(); }
 
   // Frames of the GIF the player holds (0 when none).
-  int FrameCount() const { return player_.FrameCount(); }
+  int FrameCount() const { return controller_->Player().FrameCount(); }
 
-  // Commands, one per control.
-  void ModeClicked();
-  void RecordClicked();
-  void SnapshotClicked();
-  void SettingsClicked();
-  void PlayClicked();
-  void PauseClicked();
-  void StopClicked();
-  void ShowFileClicked();
-  void PositionMoved(int position);
-
-  // Controls and components, for the commands above and for tests.
+  TToolbarController& Controller() { return *controller_; }
+  TSettingsStore& SettingsStore() { return settingsStore_; }
   TFlatButton& ModeButton() { return *modeButton_; }
   TFlatButton& RecordButton() { return *recordButton_; }
   TFlatButton& SnapshotButton() { return *snapshotButton_; }
-  TFlatButton& SettingsButton() { return *settingsButton_; }
-  TFlatButton& PlayButton() { return *playButton_; }
-  TFlatButton& PauseButton() { return *pauseButton_; }
-  TFlatButton& StopButton() { return *stopButton_; }
-  TFlatButton& ShowFileButton() { return *showFileButton_; }
+  TFlatButton& PauseRecordingButton() { return *pauseRecordingButton_; }
+  QLabel& NoticeLabel() { return *noticeLabel_; }
   QLabel& FrameCountLabel() { return *frameCountLabel_; }
   QSlider& PositionBar() { return *positionBar_; }
-  QTimer& CaptureTimer() { return captureTimer_; }
-  TModeCounter& Mode() { return modeCounter_; }
-  TViewfinder& Viewfinder() { return viewfinder_; }
-  TScreenGrabber& Grabber() { return grabber_; }
-  TRecorder& Recorder() { return recorder_; }
-  THIGif& Player() { return player_; }
-  TSettingsStore& SettingsStore() { return settingsStore_; }
-  TSettingsWindow& SettingsWindow() { return *settingsWindow_; }
-  int PlayMemory() const { return playMemory_; }
   bool PlayerControlsVisible() const;
+
+  // TToolbarView
+  void ShowLook(TWindowLook look) override;
+  void ShowRecordingState(TRecordingState state) override;
+  void ShowCountdown(int seconds) override;
+  void ShowPlayerControls(bool visible) override;
+  void ShowBanner(bool visible) override;
+  void ShowFrame(const TBitmap& frame) override;
+  void ShowPosition(int position) override;
+  void SetPositionMaximum(int maximum) override;
+  void ShowCount(const std::string& text) override;
+  void ShowCountVisible(bool visible) override;
+  void ShowProgress(int percent) override;
+  void ShowProgressVisible(bool visible) override;
+  void ShowSaveFailure(const std::string& path, const std::string& reason) override;
+  void ShowRecordingStopped(const std::string& reason) override;
+  void MakeTopmost() override;
+  void PlaceHole(const TDeviceRect& hole) override;
+  void RunPendingMessages() override;
+  void Later(std::function<void()> task) override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -92,40 +82,38 @@ class TToolbarPanel : public QWidget {
 
  private:
   void BuildControls();
-  void ConnectComponents();
-  void ShowPlayerControls(bool visible);
-  void SetPositionQuietly(int position);
-  void ShowPlayerFrame(const TBitmap& frame);
-  void DoneSequence(const std::string& savedPath);
-  void RecordingEnded(const TRecordingResult& result);
-  void CaptureTick();
   void ShowSnapshot(const TBitmap& snapshot);
+  // Reads the controls section of the settings file: the countdown and the global shortcuts.
+  void ApplyControlSettings();
+  // The hole's size in screen pixels on the toolbar, for a moment after each change.
+  void ShowHoleSize();
+  TDeviceRect ScreenArea() const;
 
   TMainWindow& window_;
   TFlatButton* modeButton_;
   TFlatButton* recordButton_;
   TFlatButton* snapshotButton_;
+  TFlatButton* pauseRecordingButton_;
   TFlatButton* settingsButton_;
   TFlatButton* playButton_;
   TFlatButton* pauseButton_;
   TFlatButton* stopButton_;
   TFlatButton* showFileButton_;
   QLabel* frameCountLabel_;
+  QLabel* noticeLabel_;
   QSlider* positionBar_;
-
-  TModeCounter modeCounter_;
-  QTimer captureTimer_;
-  bool inTick_ = false;
-  bool tickPending_ = false;
-  int playMemory_ = 0;
-  SharedValue gifFile_{kGifFileValue};
 
   TViewfinder viewfinder_;
   TScreenGrabber grabber_;
-  TRecorder recorder_;
-  THIGif player_;
   TSettingsStore settingsStore_;
   TSettingsWindow* settingsWindow_;
+  std::unique_ptr<TToolbarController> controller_;
+  std::unique_ptr<TX11HotKeys> hotKeys_;
+  std::unique_ptr<TX11WindowPicker> picker_;
+  QTimer* holeSizeTimer_;
+  // " (the shortcut)" after the tooltips of the Record and pause buttons, when there is one.
+  QString startStopHint_;
+  QString pauseHint_;
 };
 
 }  // namespace quillon

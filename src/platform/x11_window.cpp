@@ -137,6 +137,19 @@ QMargins RequestFrameExtents(QWidget& window) {
   return {};
 }
 
+bool RequestWindowGeometry(const QWidget& window, const QRect& clientDevice) {
+  xcb_connection_t* c = Connection();
+  if (!c || !window.internalWinId()) return false;
+  const uint32_t values[] = {uint32_t(clientDevice.x()), uint32_t(clientDevice.y()),
+                             uint32_t(clientDevice.width()), uint32_t(clientDevice.height())};
+  xcb_configure_window(c, xcb_window_t(window.internalWinId()),
+                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                           XCB_CONFIG_WINDOW_HEIGHT,
+                       values);
+  xcb_flush(c);
+  return true;
+}
+
 bool StartWindowManagerDrag(const QWidget& window, Qt::Edges edges, QPoint pressDevicePos) {
   xcb_connection_t* c = Connection();
   if (!c || !window.internalWinId()) return false;

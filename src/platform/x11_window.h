@@ -26,6 +26,10 @@ std::optional<TWindowPlacement> QueryWindowPlacement(const QWidget& window);
 // mapping (the window is created if need be); none without a window manager that answers.
 QMargins RequestFrameExtents(QWidget& window);
 
+// Asks for `window` at `clientDevice` (root device pixels). False when there is no X window to
+// ask for.
+bool RequestWindowGeometry(const QWidget& window, const QRect& clientDevice);
+
 // Hands a move (no edges) or a size on `edges` to the window manager, which then follows the
 // pointer from `pressDevicePos`, the press in root device pixels. False when there is no window
 // manager that can do it.

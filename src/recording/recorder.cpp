@@ -30,7 +30,7 @@ struct TFlagScope {
 TRecorder::TRecorder() = default;
 TRecorder::~TRecorder() = default;
 
-void TRecorder::AddCapturedFrame(const TBitmap& bitmap) {
+void TRecorder::AddCapturedFrame(const TBitmap& bitmap, std::optional<uint16_t> delayCs) {
   if (finishing_ || stopped_) return;
   if (!StagingBitmap_) {
     if (bitmap.IsEmpty()) return;
@@ -39,7 +39,8 @@ void TRecorder::AddCapturedFrame(const TBitmap& bitmap) {
     if (!store_) return;
   }
   StagingBitmap_->Draw(bitmap, 0, 0);
-  if (store_->Add(StagingBitmap_->Row(0), StagingBitmap_->Stride(), CaptureDelayCs(timer_.AsInt())))
+  if (store_->Add(StagingBitmap_->Row(0), StagingBitmap_->Stride(),
+                  delayCs.value_or(CaptureDelayCs(timer_.AsInt()))))
     ++FrameTotal_;
   if (const std::string failure = store_->Failure(); !failure.empty()) return MustStop(failure);
   std::string count = "Count - " + std::to_string(FrameTotal_);

@@ -72,8 +72,9 @@ class TRecorder {
   bool DropFramesWhenBehind = true;
 
   // One capture tick. The first capture of a recording fixes the frame size; later captures
-  // are drawn at (0, 0) onto a bitmap of that size. Ignored while Finish runs.
-  void AddCapturedFrame(const TBitmap& bitmap);
+  // are drawn at (0, 0) onto a bitmap of that size. Ignored while Finish runs. The frame shows
+  // for `delayCs` hundredths of a second, by default for the "Timer" setting's period.
+  void AddCapturedFrame(const TBitmap& bitmap, std::optional<uint16_t> delayCs = std::nullopt);
 
   // Ends the recording: optimises and writes the document, then raises OnDone with the same
   // result it returns. A call made while another Finish runs (from a pending window message)

@@ -66,7 +66,6 @@ void TScreenGrabber::CaptureFrame() {
 }
 
 void TScreenGrabber::CaptureSnapshot() {
-  if (mode_.AsInt() != 1) return;
   const TBitmap& snapshot = GrabArea(CurrentCaptureArea(), TDepth::Display);
   if (!snapshot.IsEmpty() && OnSnapshot) OnSnapshot(snapshot);
 }

@@ -7,28 +7,26 @@
 #include "platform/screen_source.h"
 #include "recording/capture_geometry.h"
 #include "recording/recording_window.h"
+#include "recording/toolbar_view.h"
 #include "shared/bitmap.h"
-#include "shared/shared_names.h"
-#include "shared/shared_values.h"
 
 namespace quillon {
 
 // Copies what shows through the viewfinder, with the mouse cursor drawn in: one 8-bit
 // halftone frame per capture tick, or one full-colour snapshot.
-class TScreenGrabber {
+class TScreenGrabber : public TCaptureSource {
  public:
   enum class TDepth { Halftone8, Display };
 
   explicit TScreenGrabber(TRecordingWindow& window);
-  ~TScreenGrabber();
+  ~TScreenGrabber() override;
 
   // Outputs; the bitmap is valid only during the call.
   std::function<void(const TBitmap&)> OnFrame;
   std::function<void(const TBitmap&)> OnSnapshot;
 
-  void CaptureFrame();
-  // Only in record mode ("mode" reads 1); nothing otherwise.
-  void CaptureSnapshot();
+  void CaptureFrame() override;
+  void CaptureSnapshot() override;
 
   TScaleFactors ScaleFactors() const;
   // The see-through area's device pixels on the screen, from where the window is now.
@@ -42,7 +40,6 @@ class TScreenGrabber {
 
  private:
   TRecordingWindow& window_;
-  SharedValue mode_{kModeValue};
   std::unique_ptr<TScreenSource> screen_;
   TBitmap grabbed_;
 };

@@ -1,20 +1,13 @@
 #include "recording/viewfinder.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QPalette>
 
 #include "recording/capture_geometry.h"
 #include "shared/program_folder.h"
 #include "shared/raise.h"
 
 namespace quillon {
-
-bool IsExistingFile(const QString& path) {
-  const QFileInfo info(path);
-  return !path.isEmpty() && info.exists() && !info.isDir();
-}
 
 QString OutputNameIn(const QString& gifsFolder, const QDateTime& now) {
   const QString stem = gifsFolder + now.toString(QStringLiteral("dd_MM_yyyy HH_mm"));
@@ -25,23 +18,11 @@ QString OutputNameIn(const QString& gifsFolder, const QDateTime& now) {
 
 TViewfinder::TViewfinder(TRecordingWindow& window) : window_(window) {}
 
-void TViewfinder::SetMode(int value) {
-  if (value != 0)
-    Enter();
-  else
-    Leave();
-}
-
 void TViewfinder::Enter() {
-  active_ = true;
-  Raise(OnPlayerControlsVisible, false);
   window_.SetViewfinderStyle(true);
-  const QColor idle(kIdleColour);
-  window_.SetBackground(idle);
-  Raise(OnColour, idle);
   const QSize outer = window_.OuterRect().size();
-  borderWidth_ = (outer.width() - window_.ClientSize().width()) / 2;
-  const TEdges hole = SeeThroughRect(outer.width(), outer.height(), borderWidth_);
+  const int border = (outer.width() - window_.ClientSize().width()) / 2;
+  const TEdges hole = SeeThroughRect(outer.width(), outer.height(), border);
   QRegion shape(0, 0, outer.width(), outer.height());
   if (hole.Width() > 0 && hole.Height() > 0)
     shape -= QRegion(hole.left, hole.top, hole.Width(), hole.Height());
@@ -52,23 +33,10 @@ void TViewfinder::Enter() {
 void TViewfinder::Leave() {
   window_.SetShape(QRegion());
   window_.SetViewfinderStyle(false);
-  window_.SetBackground(QApplication::palette().color(QPalette::Button));
-  Raise(OnColour, QColor(kPlayerColour));
-  const bool saved = IsExistingFile(lastOutputName_);
-  Raise(OnPlayerControlsVisible, saved);
-  Raise(OnBannerVisible, !saved);
-  active_ = false;
 }
 
-void TViewfinder::ToggleRecording() {
-  if (!active_) return;
-  if (recording_)
-    Stop();
-  else
-    Start();
-}
-
-void TViewfinder::Start() {
+void TViewfinder::LockSize(bool locked) {
+  if (!locked) return window_.SetResizeHandler(savedResizeHandler_);
   const QSize outer = window_.OuterRect().size();
   lockedWidth_ = outer.width();
   lockedHeight_ = outer.height();
@@ -78,40 +46,17 @@ void TViewfinder::Start() {
     if (now != QSize(lockedWidth_, lockedHeight_))
       window_.SetOuterSize(lockedWidth_, lockedHeight_);
   });
-  Raise(OnRecordGlyph, QStringLiteral("<"));
-  Raise(OnRecordHint, QStringLiteral("Stop record"));
-  recording_ = true;
-  Raise(OnColour, QColor(kRecordingColour));
-  Raise(OnStarted);
 }
 
-void TViewfinder::Stop() {
-  window_.SetResizeHandler(savedResizeHandler_);
-  Raise(OnRecordGlyph, QStringLiteral(":"));
-  Raise(OnRecordHint, QStringLiteral("Start record"));
-  recording_ = false;
-  Raise(OnColour, QColor(kIdleColour));
-  lastOutputName_ = MakeOutputName();
-  Raise(OnOutputFileName, lastOutputName_);
-  Raise(OnStopped);
-}
-
-QString TViewfinder::MakeOutputName() const {
+std::string TViewfinder::NewOutputName() {
   const QString folder = QString::fromStdString(ProgramFolder()) + QStringLiteral("Gifs/");
   QDir().mkpath(folder);
-  return OutputNameIn(folder, QDateTime::currentDateTime());
+  return OutputNameIn(folder, QDateTime::currentDateTime()).toStdString();
 }
 
-void TViewfinder::UpdateBanner() {
-  bool visible = true;
+bool TViewfinder::RoomForBanner() const {
   const QSize outer = window_.OuterRect().size();
-  if (mode_.AsInt() == 1)
-    visible = false;
-  else if (IsExistingFile(QString::fromStdString(gifFile_.AsText())))
-    visible = false;
-  else if (outer.width() <= 300 || outer.height() <= 200)
-    visible = false;
-  Raise(OnBannerVisible, visible);
+  return outer.width() > 300 && outer.height() > 200;
 }
 
 }  // namespace quillon

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +18,7 @@
 
 #include "app/banner.h"
 #include "app/flat_button.h"
+#include "app/hole_dialog.h"
 #include "app/image_area.h"
 #include "app/main_window.h"
 #include "app/toolbar_panel.h"
@@ -90,7 +92,8 @@ class AppTest : public ::testing::Test {
   // Record, `frames` capture ticks, Record.
   void Record(int frames) {
     Click(Panel().RecordButton());
-    for (int i = 0; i < frames; ++i) Panel().Grabber().OnFrame(Capture(uint8_t(20 + 7 * i)));
+    for (int i = 0; i < frames; ++i)
+      Panel().Controller().Recorder().AddCapturedFrame(Capture(uint8_t(20 + 7 * i)));
     Click(Panel().RecordButton());
   }
   std::vector<fs::path> SavedGifs() const {
@@ -123,11 +126,11 @@ TEST_F(AppTest, StartsAsIdleViewfinderWithDefaultSettings) {
   EXPECT_TRUE(window_->isVisible());
   EXPECT_TRUE(window_->IsViewfinderStyle());
   EXPECT_TRUE(window_->windowFlags() & Qt::WindowStaysOnTopHint);
-  EXPECT_TRUE(Panel().Viewfinder().Active());
-  EXPECT_FALSE(Panel().Viewfinder().Recording());
+  EXPECT_TRUE(Panel().Controller().ViewfinderActive());
+  EXPECT_FALSE(Panel().Controller().Recording());
   EXPECT_FALSE(Panel().PlayerControlsVisible());
-  EXPECT_FALSE(Panel().CaptureTimer().isActive());
-  EXPECT_EQ(Panel().CaptureTimer().interval(), 150);
+  EXPECT_FALSE(Panel().Controller().CaptureTimer().Enabled());
+  EXPECT_EQ(Panel().Controller().CaptureTimer().Interval(), 150);
   EXPECT_EQ(Panel().RecordButton().toolTip(), "Start record");
   EXPECT_EQ(window_->palette().color(QPalette::Window), QColor(0x008080));
   EXPECT_EQ(fs::file_size(folder_ / "Setings.ini"), 85u);
@@ -202,59 +205,59 @@ TEST_F(AppTest, PlayResumesAtThePausedFrameAndAfterStopAtTheFirst) {
   UseTenFrameGif();
   Click(Panel().ModeButton());
   Panel().PlayerControlsVisible();
-  Panel().PlayClicked();
-  EXPECT_TRUE(Panel().Player().Playing());
+  Panel().Controller().PlayClicked();
+  EXPECT_TRUE(Panel().Controller().Player().Playing());
   EXPECT_EQ(Panel().PositionBar().maximum(), 10);
   EXPECT_EQ(ShownColour(), kFrameColours[0]);
 
   Panel().PositionBar().setValue(7);  // as a drag of the thumb reports it
-  EXPECT_EQ(Panel().Player().CurrentIndex(), 7);
-  EXPECT_FALSE(Panel().Player().Playing());
-  Panel().PlayClicked();
-  Panel().PauseClicked();
-  EXPECT_EQ(Panel().PlayMemory(), 7);
-  EXPECT_FALSE(Panel().Player().Playing());
-  Panel().PlayClicked();
-  EXPECT_EQ(Panel().Player().CurrentIndex(), 7);
+  EXPECT_EQ(Panel().Controller().Player().CurrentIndex(), 7);
+  EXPECT_FALSE(Panel().Controller().Player().Playing());
+  Panel().Controller().PlayClicked();
+  Panel().Controller().PauseClicked();
+  EXPECT_EQ(Panel().Controller().PlayMemory(), 7);
+  EXPECT_FALSE(Panel().Controller().Player().Playing());
+  Panel().Controller().PlayClicked();
+  EXPECT_EQ(Panel().Controller().Player().CurrentIndex(), 7);
   EXPECT_EQ(ShownColour(), kFrameColours[7]);
-  EXPECT_TRUE(Panel().Player().Playing());
+  EXPECT_TRUE(Panel().Controller().Player().Playing());
 
-  Panel().StopClicked();
-  EXPECT_EQ(Panel().PlayMemory(), 0);
+  Panel().Controller().StopClicked();
+  EXPECT_EQ(Panel().Controller().PlayMemory(), 0);
   EXPECT_EQ(Panel().PositionBar().value(), 0);
-  EXPECT_FALSE(Panel().Player().Playing());
+  EXPECT_FALSE(Panel().Controller().Player().Playing());
   EXPECT_EQ(ShownColour(), kFrameColours[7]);  // the image area keeps its frame
-  Panel().PlayClicked();
-  EXPECT_EQ(Panel().Player().CurrentIndex(), 0);
+  Panel().Controller().PlayClicked();
+  EXPECT_EQ(Panel().Controller().Player().CurrentIndex(), 0);
   EXPECT_EQ(ShownColour(), kFrameColours[0]);
 }
 
 TEST_F(AppTest, PositionBarAtItsMaximumShowsFrameZero) {
   UseTenFrameGif();
   Click(Panel().ModeButton());
-  Panel().PlayClicked();
+  Panel().Controller().PlayClicked();
   Panel().PositionBar().setValue(4);
   EXPECT_EQ(ShownColour(), kFrameColours[4]);
   Panel().PositionBar().setValue(10);
-  EXPECT_EQ(Panel().Player().CurrentIndex(), 0);
+  EXPECT_EQ(Panel().Controller().Player().CurrentIndex(), 0);
   EXPECT_EQ(ShownColour(), kFrameColours[0]);
-  EXPECT_EQ(Panel().PlayMemory(), 10);
+  EXPECT_EQ(Panel().Controller().PlayMemory(), 10);
 }
 
 TEST_F(AppTest, GifChosenInRecordModePlaysWithHiddenControls) {
   const std::string path = UseTenFrameGif();
   window_->OnGifChosen(QString::fromStdString(path));
   EXPECT_EQ(Panel().FrameCount(), 10);
-  EXPECT_TRUE(Panel().Player().Playing());
+  EXPECT_TRUE(Panel().Controller().Player().Playing());
   EXPECT_FALSE(Panel().PlayerControlsVisible());
   EXPECT_EQ(Mode(), 1);
 
   Click(Panel().ModeButton());  // leaving the viewfinder pauses the player
-  EXPECT_FALSE(Panel().Player().Playing());
+  EXPECT_FALSE(Panel().Controller().Player().Playing());
   window_->OnGifChosen(QString::fromStdString(path));
   EXPECT_TRUE(Panel().PlayerControlsVisible());
   EXPECT_FALSE(window_->Banner().isVisible());
-  EXPECT_TRUE(Panel().Player().Playing());
+  EXPECT_TRUE(Panel().Controller().Player().Playing());
 }
 
 TEST_F(AppTest, ProgressBarLiftsTheToolbarByItsHeight) {
@@ -272,8 +275,8 @@ TEST_F(AppTest, ProgressBarLiftsTheToolbarByItsHeight) {
 TEST_F(AppTest, RecordingLocksTheSizeAndTurnsTheFrameRed) {
   const QSize size = window_->size();
   Click(Panel().RecordButton());
-  EXPECT_TRUE(Panel().Viewfinder().Recording());
-  EXPECT_TRUE(Panel().CaptureTimer().isActive());
+  EXPECT_TRUE(Panel().Controller().Recording());
+  EXPECT_TRUE(Panel().Controller().CaptureTimer().Enabled());
   EXPECT_EQ(Panel().RecordButton().toolTip(), "Stop record");
   EXPECT_EQ(Panel().RecordButton().Glyph(), u'<');
   EXPECT_EQ(window_->palette().color(QPalette::Window), QColor(0xFF0000));
@@ -285,17 +288,58 @@ TEST_F(AppTest, RecordingLocksTheSizeAndTurnsTheFrameRed) {
   // The Record button does nothing in player mode; the capture goes on there.
   Click(Panel().ModeButton());
   Click(Panel().RecordButton());
-  EXPECT_TRUE(Panel().Viewfinder().Recording());
-  EXPECT_TRUE(Panel().CaptureTimer().isActive());
+  EXPECT_TRUE(Panel().Controller().Recording());
+  EXPECT_TRUE(Panel().Controller().CaptureTimer().Enabled());
+}
+
+TEST_F(AppTest, APausedRecordingShowsAmberKeepsItsSizeAndResumesRed) {
+  EXPECT_FALSE(Panel().PauseRecordingButton().isVisibleTo(&Panel()));
+  const QSize size = window_->size();
+  Click(Panel().RecordButton());
+  ASSERT_TRUE(Panel().PauseRecordingButton().isVisibleTo(&Panel()));
+  Click(Panel().PauseRecordingButton());
+  EXPECT_TRUE(Panel().Controller().RecordingPaused());
+  EXPECT_EQ(window_->palette().color(QPalette::Window), QColor(0xFFA000));
+  EXPECT_EQ(Panel().PauseRecordingButton().toolTip(), "Resume record");
+  EXPECT_TRUE(Panel().NoticeLabel().isVisibleTo(&Panel()));
+  EXPECT_EQ(Panel().NoticeLabel().text(), "Paused");
+  EXPECT_FALSE(Panel().Controller().CaptureTimer().Enabled());
+  window_->resize(size + QSize(40, 30));
+  EXPECT_EQ(window_->size(), size);
+
+  Click(Panel().PauseRecordingButton());
+  EXPECT_FALSE(Panel().Controller().RecordingPaused());
+  EXPECT_EQ(window_->palette().color(QPalette::Window), QColor(0xFF0000));
+  EXPECT_FALSE(Panel().NoticeLabel().isVisibleTo(&Panel()));
+  EXPECT_TRUE(Panel().Controller().CaptureTimer().Enabled());
+  Click(Panel().RecordButton());
+  EXPECT_FALSE(Panel().PauseRecordingButton().isVisibleTo(&Panel()));
+}
+
+TEST_F(AppTest, SizingTheViewfinderShowsItsHoleSize) {
+  window_->resize(500, 300);
+  EXPECT_TRUE(Panel().NoticeLabel().isVisibleTo(&Panel()));
+  EXPECT_EQ(Panel().NoticeLabel().text(), "484 x 254");
+}
+
+TEST_F(AppTest, HoleDialogOffersTheCommonSizesWithinTheScreen) {
+  THoleDialog dialog({10, 20, 300, 200}, {0, 0, 1024, 768}, window_.get());
+  EXPECT_EQ(dialog.Hole(), (TDeviceRect{10, 20, 300, 200}));
+  for (QPushButton* preset : dialog.findChildren<QPushButton*>())
+    if (preset->text() == "800x600") preset->click();
+  EXPECT_EQ(dialog.Hole(), (TDeviceRect{10, 20, 800, 600}));
+  for (QPushButton* preset : dialog.findChildren<QPushButton*>())
+    if (preset->text() == "1280x720") preset->click();
+  EXPECT_EQ(dialog.Hole(), (TDeviceRect{10, 20, 1024, 720})) << "wider than the screen";
 }
 
 TEST_F(AppTest, RecordingSavesALoopingGifAndShowsItPausedInPlayerMode) {
   Click(Panel().RecordButton());
-  Panel().Grabber().OnFrame(Capture(20));
-  Panel().Grabber().OnFrame(Capture(27));
+  Panel().Controller().Recorder().AddCapturedFrame(Capture(20));
+  Panel().Controller().Recorder().AddCapturedFrame(Capture(27));
   EXPECT_EQ(Panel().FrameCountLabel().text(), "Count - 2");
   EXPECT_TRUE(Panel().FrameCountLabel().isVisibleTo(&Panel()));
-  Panel().Grabber().OnFrame(Capture(34));
+  Panel().Controller().Recorder().AddCapturedFrame(Capture(34));
   Click(Panel().RecordButton());
 
   const auto files = SavedGifs();
@@ -317,14 +361,14 @@ TEST_F(AppTest, RecordingSavesALoopingGifAndShowsItPausedInPlayerMode) {
   EXPECT_EQ(Mode(), 0);
   EXPECT_FALSE(window_->IsViewfinderStyle());
   EXPECT_EQ(Panel().FrameCount(), 3);
-  EXPECT_EQ(Panel().Player().CurrentIndex(), 0);
-  EXPECT_FALSE(Panel().Player().Playing());
+  EXPECT_EQ(Panel().Controller().Player().CurrentIndex(), 0);
+  EXPECT_FALSE(Panel().Controller().Player().Playing());
   EXPECT_EQ(ShownColour(), HalftonePalette()[20]);
   EXPECT_TRUE(Panel().PlayerControlsVisible());
   EXPECT_FALSE(window_->Banner().isVisible());
   EXPECT_FALSE(Panel().FrameCountLabel().isVisibleTo(&Panel()));
   EXPECT_FALSE(window_->ProgressBar().isVisibleTo(window_.get()));
-  EXPECT_FALSE(Panel().CaptureTimer().isActive());
+  EXPECT_FALSE(Panel().Controller().CaptureTimer().Enabled());
 
   // Back in the viewfinder and out again: the recording still gives the player controls.
   Click(Panel().ModeButton());
@@ -334,9 +378,9 @@ TEST_F(AppTest, RecordingSavesALoopingGifAndShowsItPausedInPlayerMode) {
 
 TEST_F(AppTest, TimerEditedAtRunTimeChangesTheDelaysButNotTheCapturePeriod) {
   Panel().SettingsStore().SetValue(TSetting::Timer, 100);
-  EXPECT_EQ(Panel().CaptureTimer().interval(), 150);
+  EXPECT_EQ(Panel().Controller().CaptureTimer().Interval(), 150);
   Record(2);
-  EXPECT_EQ(Panel().CaptureTimer().interval(), 150);
+  EXPECT_EQ(Panel().Controller().CaptureTimer().Interval(), 150);
   const auto files = SavedGifs();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(testing::ReadWithGiflib(files[0].string()).delays, (std::vector<int>{10, 10}));
@@ -355,9 +399,9 @@ TEST_F(AppTest, RecordingStoppedBeforeItsFirstFrameWritesNothing) {
   Record(0);
   EXPECT_TRUE(SavedGifs().empty());
   EXPECT_EQ(Mode(), 1);
-  EXPECT_TRUE(Panel().Viewfinder().Active());
-  EXPECT_FALSE(Panel().Viewfinder().Recording());
-  EXPECT_FALSE(Panel().CaptureTimer().isActive());
+  EXPECT_TRUE(Panel().Controller().ViewfinderActive());
+  EXPECT_FALSE(Panel().Controller().Recording());
+  EXPECT_FALSE(Panel().Controller().CaptureTimer().Enabled());
   EXPECT_EQ(window_->palette().color(QPalette::Window), QColor(0x008080));
 }
 
@@ -369,7 +413,7 @@ TEST_F(AppTest, FailedSaveIsReportedAndReturnsToRecordMode) {
   EXPECT_TRUE(boxTexts_[0].contains(QString::fromStdString((folder_ / "Gifs/").string())))
       << boxTexts_[0].toStdString();
   EXPECT_EQ(Mode(), 1);
-  EXPECT_TRUE(Panel().Viewfinder().Active());
+  EXPECT_TRUE(Panel().Controller().ViewfinderActive());
   EXPECT_FALSE(window_->ProgressBar().isVisibleTo(window_.get()));
   EXPECT_FALSE(Panel().FrameCountLabel().isVisibleTo(&Panel()));
   for (const auto& entry : fs::recursive_directory_iterator(folder_))
@@ -378,16 +422,16 @@ TEST_F(AppTest, FailedSaveIsReportedAndReturnsToRecordMode) {
 
 TEST_F(AppTest, RecordClicksWhileSavingAreIgnored) {
   int clicks = 0;
-  auto runPending = Panel().Recorder().RunPendingMessages;
-  Panel().Recorder().RunPendingMessages = [&] {
+  auto runPending = Panel().Controller().Recorder().RunPendingMessages;
+  Panel().Controller().Recorder().RunPendingMessages = [&] {
     if (clicks++ < 3) Click(Panel().RecordButton());
     runPending();
   };
   Record(4);
   EXPECT_GT(clicks, 0);
   EXPECT_EQ(SavedGifs().size(), 1u);
-  EXPECT_FALSE(Panel().Viewfinder().Recording());
-  EXPECT_FALSE(Panel().CaptureTimer().isActive());
+  EXPECT_FALSE(Panel().Controller().Recording());
+  EXPECT_FALSE(Panel().Controller().CaptureTimer().Enabled());
   EXPECT_EQ(Mode(), 0);
 }
 
@@ -417,20 +461,19 @@ TEST_F(AppTest, SaveEndsInThePlayerOnTheNewRecording) {
   for (const Case& c : cases) {
     if (Mode() == 0) Click(Panel().ModeButton());
     bool done = false;
-    auto runPending = Panel().Recorder().RunPendingMessages;
-    Panel().Recorder().RunPendingMessages = [&] {
+    auto runPending = Panel().Controller().Recorder().RunPendingMessages;
+    Panel().Controller().Recorder().RunPendingMessages = [&] {
       if (!std::exchange(done, true)) c.duringSave();
       runPending();
     };
     const size_t before = SavedGifs().size();
     Record(3);
-    Panel().Recorder().RunPendingMessages = runPending;
+    Panel().Controller().Recorder().RunPendingMessages = runPending;
     ASSERT_EQ(SavedGifs().size(), before + 1) << c.name;
     EXPECT_EQ(Mode(), 0) << c.name;
     EXPECT_TRUE(Panel().PlayerControlsVisible()) << c.name;
-    EXPECT_EQ(SharedValue("fie_gif").AsText(), Panel().Viewfinder().LastOutputName().toStdString())
-        << c.name;
-    EXPECT_EQ(Panel().Player().FrameCount(), 3) << c.name << ": not the new recording";
+    EXPECT_EQ(SharedValue("fie_gif").AsText(), Panel().Controller().LastOutputName()) << c.name;
+    EXPECT_EQ(Panel().Controller().Player().FrameCount(), 3) << c.name << ": not the new recording";
   }
 }
 

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QClipboard>
 #include <QColor>
@@ -78,6 +79,9 @@ QImage Screenshot() {
 
 uint32_t Rgb(TRgb c) {
   return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+}
+TRgb TRgbOf(QRgb pixel) {
+  return {uint8_t(qRed(pixel)), uint8_t(qGreen(pixel)), uint8_t(qBlue(pixel))};
 }
 uint32_t HalftoneOf(TRgb c) {
   return Rgb(HalftonePalette()[NearestHalftoneIndex(c)]);
@@ -253,7 +257,10 @@ TEST_F(EndToEndTest, RecordsWhatShowsThroughTheViewfinderAndPlaysIt) {
   ASSERT_EQ(gif.height, height);
   ASSERT_GE(gif.frames.size(), 3u) << "about ten ticks of 150 ms were expected";
   EXPECT_TRUE(gif.loopsForever);
-  for (int delay : gif.delays) EXPECT_EQ(delay, 15);
+  // Each frame lasts until the next one on the clock: together the 1.5 s between the clicks.
+  int total = 0;
+  for (int delay : gif.delays) total += delay;
+  EXPECT_NEAR(total, 150, 30);
 
   // Every frame is the area exactly, mapped to the halftone palette, for one of the patterns:
   // no frame, toolbar or cursor pixel in it. Successive frames show different patterns.
@@ -377,6 +384,53 @@ TEST_F(EndToEndTest, RecordsWhatShowsThroughTheViewfinderAndPlaysIt) {
   EXPECT_LT(exportedDifference, 2.0) << "the PNG is not the frame shown";
 }
 
+// Holds Ctrl+Alt+Shift+F9 on the root window, as another program that uses it would.
+class TKeyHolder {
+ public:
+  TKeyHolder() {
+    connection_ = xcb_connect(nullptr, nullptr);
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(
+        connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, uint8_t(count)),
+        nullptr);
+    if (!mapping) return;
+    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
+    for (int i = 0; i < count * mapping->keysyms_per_keycode && !held_; ++i)
+      if (keysyms[i] == 0xFFC6) {  // F9
+        const auto keycode = xcb_keycode_t(setup->min_keycode + i / mapping->keysyms_per_keycode);
+        held_ = !xcb_request_check(
+            connection_,
+            xcb_grab_key_checked(connection_, 1, root,
+                                 XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT,
+                                 keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+      }
+    free(mapping);
+  }
+  ~TKeyHolder() { xcb_disconnect(connection_); }
+  bool Held() const { return held_; }
+
+ private:
+  xcb_connection_t* connection_;
+  bool held_ = false;
+};
+
+TEST_F(EndToEndTest, AShortcutHeldByAnotherProgramIsReportedOnce) {
+  const TKeyHolder holder;
+  ASSERT_TRUE(holder.Held());
+  StartQuillon();
+  auto windows = [] {
+    const std::string ids =
+        Shell("xdotool search --onlyvisible --name '^Quillon v1.0$' 2>/dev/null");
+    return std::count(ids.begin(), ids.end(), '\n');
+  };
+  // The viewfinder and one message box.
+  ASSERT_TRUE(WaitFor([&] { return windows() == 2; }, 20s)) << "no message";
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(windows(), 2);
+}
+
 TEST_F(EndToEndTest, InformationSwitchShowsOnlyTheBoxAndEnds) {
   StartQuillon("/ih");
   ASSERT_TRUE(WaitFor(
@@ -461,6 +515,11 @@ class WindowManagerTest : public EndToEndTest {
     Click(x, y);
     std::this_thread::sleep_for(1200ms);
     Click(x, y);
+    return WaitForGif(gifsBefore);
+  }
+
+  // The newest GIF once there are more than `gifsBefore`, read with giflib.
+  testing::GiflibAnimation WaitForGif(size_t gifsBefore) {
     std::vector<fs::path> gifs;
     EXPECT_TRUE(WaitFor(
         [&] {
@@ -477,6 +536,25 @@ class WindowManagerTest : public EndToEndTest {
     });
     return gifs.empty() ? testing::GiflibAnimation() : testing::ReadWithGiflib(gifs.back());
   }
+
+  // An xterm at `geometry` (columns x rows + x + y), ended with the test.
+  void StartXterm(const std::string& geometry) {
+    const char* argv[] = {"xterm",  "-geometry",    geometry.c_str(),
+                          "-title", "e2e terminal", nullptr};
+    ASSERT_EQ(posix_spawnp(&xterm_, "xterm", nullptr, nullptr, const_cast<char**>(argv), environ),
+              0);
+    ASSERT_TRUE(WaitFor([] { return TruePlace("^e2e terminal$").has_value(); }, 20s)) << "no xterm";
+    std::this_thread::sleep_for(500ms);
+  }
+  void TearDown() override {
+    if (xterm_ > 0) {
+      kill(xterm_, SIGKILL);
+      waitpid(xterm_, nullptr, 0);
+    }
+    EndToEndTest::TearDown();
+  }
+
+  pid_t xterm_ = 0;
 
   // Every frame is the hole of the viewfinder at `place` (scale: device pixels per logical
   // pixel) as the screen showed it; returns the patterns seen.
@@ -573,6 +651,136 @@ TEST_F(WindowManagerTest, RecordsDevicePixelsAtTwiceTheScale) {
   const int recordX = start.x + 2 * (kEdge + 30 + 10);
   const int recordY = start.y + start.height - 2 * (kEdge + kToolbar / 2);
   ExpectFramesShowTheHole(Record(recordX, recordY, 0), start, 2);
+}
+
+// The default global shortcuts, with Num Lock and then Caps Lock on, while a terminal has the
+// focus: the paused time is not in the GIF, and the delays add up to the time recorded.
+TEST_F(WindowManagerTest, GlobalShortcutsRecordPauseAndStopWhileATerminalHasTheFocus) {
+  StartQuillon();
+  const TTruePlace first = WaitForViewfinder();
+  ASSERT_GT(first.width, 0);
+  // Over the painted block, whose pictures change: the frames differ.
+  SlowDrag(first.x + 300, first.y + first.height - kEdge - kToolbar / 2, -80, -120);
+  std::optional<TTruePlace> moved;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        moved = TruePlace();
+        return moved && moved->x == first.x - 80 && moved->y == first.y - 120;
+      },
+      10s));
+  const TTruePlace start = *moved;
+  StartXterm("40x5+20+640");
+  Shell("xdotool search --name '^e2e terminal$' windowactivate --sync");
+  const std::string active = Shell("xdotool getactivewindow getwindowname");
+  ASSERT_EQ(active, "e2e terminal\n") << "the terminal does not have the focus";
+
+  using Clock = std::chrono::steady_clock;
+  auto key = [](const char* keys) {
+    Shell(std::string("xdotool key ") + keys);
+    return Clock::now();
+  };
+  key("Num_Lock");
+  const auto started = key("ctrl+alt+shift+F9");
+  std::this_thread::sleep_for(1500ms);
+  const auto paused = key("ctrl+alt+shift+F10");
+  std::this_thread::sleep_for(500ms);
+  // Paused: the frame is amber.
+  EXPECT_EQ(Screenshot().pixel(start.x + 1, start.y + 40) & 0xFFFFFF, 0xFFA000u);
+  std::this_thread::sleep_for(1500ms);
+  const auto resumed = key("ctrl+alt+shift+F10");
+  std::this_thread::sleep_for(1000ms);
+  EXPECT_EQ(Shell("xdotool getactivewindow getwindowname"), "e2e terminal\n");
+  key("Caps_Lock");
+  const auto stopped = key("ctrl+alt+shift+F9");
+  key("Caps_Lock Num_Lock");
+
+  const testing::GiflibAnimation gif = WaitForGif(0);
+  ASSERT_GE(gif.frames.size(), 10u) << ::testing::PrintToString(gif.delays);
+  int totalCs = 0;
+  for (int delay : gif.delays) totalCs += delay;
+  const double recordedMs =
+      std::chrono::duration<double, std::milli>((paused - started) + (stopped - resumed)).count();
+  RecordProperty("delays_ms", totalCs * 10);
+  RecordProperty("recorded_ms", int(recordedMs));
+  EXPECT_NEAR(totalCs * 10.0, recordedMs, 100.0);
+  ExpectFramesShowTheHole(gif, start, 1);
+}
+
+// "Size and position..." from the popup menu: the hole becomes exactly 640 x 480 at (100, 120).
+TEST_F(WindowManagerTest, SizeDialogMakesTheHoleItAsksFor) {
+  StartQuillon();
+  const TTruePlace start = WaitForViewfinder();
+  ASSERT_GT(start.width, 0);
+  OpenPopupItem(start.x + 450, start.y + start.height - kEdge - kToolbar / 2, 3);
+  ASSERT_TRUE(WaitFor([] { return FindWindow("^Size and position$").has_value(); }, 10s))
+      << "no size dialog";
+  std::this_thread::sleep_for(300ms);
+  Shell("xdotool key ctrl+a type 100");
+  Shell("xdotool key Tab ctrl+a type 120");
+  Shell("xdotool key Tab ctrl+a type 640");
+  Shell("xdotool key Tab ctrl+a type 480");
+  Shell("xdotool key Return");
+  std::optional<TTruePlace> place;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        place = TruePlace();
+        return place && place->x == 100 - 2 * kEdge && place->y == 120 - 2 * kEdge &&
+               place->width == 640 + 4 * kEdge && place->height == 480 + 4 * kEdge + kToolbar;
+      },
+      10s))
+      << "the viewfinder is at " << (place ? place->x : -1) << "," << (place ? place->y : -1) << " "
+      << (place ? place->width : -1) << "x" << (place ? place->height : -1);
+  ASSERT_TRUE(place);
+  const testing::GiflibAnimation gif =
+      Record(place->x + kEdge + 40, place->y + place->height - kEdge - kToolbar / 2, 0);
+  EXPECT_EQ(gif.width, 640);
+  EXPECT_EQ(gif.height, 480);
+  ExpectFramesShowTheHole(gif, *place, 1);
+}
+
+// "Fit to a window", then a click on a terminal: the hole is the terminal's client area and the
+// GIF shows exactly what the terminal shows.
+TEST_F(WindowManagerTest, FitToAWindowRecordsExactlyThatWindow) {
+  StartQuillon();
+  const TTruePlace start = WaitForViewfinder();
+  ASSERT_GT(start.width, 0);
+  StartXterm("50x8+40+580");
+  const std::optional<TTruePlace> terminal = TruePlace("^e2e terminal$");
+  ASSERT_TRUE(terminal);
+  ASSERT_GT(terminal->top, 0) << "the terminal has no frame: the extents are not tested";
+
+  OpenPopupItem(start.x + 450, start.y + start.height - kEdge - kToolbar / 2, 4);
+  std::this_thread::sleep_for(500ms);
+  Click(terminal->x + terminal->width / 2, terminal->y + terminal->height / 2);
+  std::optional<TTruePlace> place;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        place = TruePlace();
+        return place && place->x + 2 * kEdge == terminal->x &&
+               place->y + 2 * kEdge == terminal->y && place->width - 4 * kEdge == terminal->width &&
+               place->height - 4 * kEdge - kToolbar == terminal->height;
+      },
+      10s))
+      << "the hole is not the terminal's client area " << terminal->x << "," << terminal->y << " "
+      << terminal->width << "x" << terminal->height;
+  ASSERT_TRUE(place);
+
+  Shell("xdotool mousemove 5 5");
+  Shell("xdotool key ctrl+alt+shift+F9");
+  std::this_thread::sleep_for(700ms);
+  const QImage screen = Screenshot();
+  std::this_thread::sleep_for(500ms);
+  Shell("xdotool key ctrl+alt+shift+F9");
+  const testing::GiflibAnimation gif = WaitForGif(0);
+  ASSERT_EQ(gif.width, terminal->width);
+  ASSERT_EQ(gif.height, terminal->height);
+  ASSERT_FALSE(gif.frames.empty());
+  int different = 0;
+  for (int y = 0; y < gif.height; ++y)
+    for (int x = 0; x < gif.width; ++x)
+      different += gif.frames.back()[size_t(y) * gif.width + x] !=
+                   HalftoneOf(TRgbOf(screen.pixel(terminal->x + x, terminal->y + y)));
+  EXPECT_EQ(different, 0) << "the GIF is not the terminal's content";
 }
 
 }  // namespace

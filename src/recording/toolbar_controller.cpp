@@ -1,0 +1,313 @@
+#include "recording/toolbar_controller.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+namespace quillon {
+
+namespace {
+
+// Whether `path` names something that exists and is not a folder.
+bool IsExistingFile(const std::string& path) {
+  std::error_code error;
+  return !path.empty() && std::filesystem::exists(path, error) &&
+         !std::filesystem::is_directory(path, error);
+}
+
+constexpr int kCountdownSeconds = 3;
+constexpr int kSecondMs = 1000;
+constexpr int kLongestDelayCs = 65535;
+constexpr int kShortestDelayCs = 2;
+
+int64_t SteadyClockMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+TToolbarController::TToolbarController(TToolbarView& view, TViewfinderShape& viewfinder,
+                                       TCaptureSource& screen, TSettingsStore& settings,
+                                       std::unique_ptr<TFrameTimer> captureTimer,
+                                       std::unique_ptr<TFrameTimer> playerTimer, TRgb playerFill)
+    : view_(view),
+      viewfinder_(viewfinder),
+      screen_(screen),
+      settings_(settings),
+      captureTimer_(std::move(captureTimer)),
+      player_(std::move(playerTimer)),
+      capturePeriodMs_(SpecOf(TSetting::Timer).defaultValue) {
+  ClockMs = SteadyClockMs;
+  captureTimer_->SetInterval(capturePeriodMs_);
+  captureTimer_->SetOnTimer([this] { CaptureTick(); });
+  settings_.AddLoadedListener([this] {
+    capturePeriodMs_ = std::max(SpecOf(TSetting::Timer).minimum, settings_.Value(TSetting::Timer));
+    if (countdown_ == 0) captureTimer_->SetInterval(capturePeriodMs_);
+  });
+
+  recorder_.OnCountText = [this](const std::string& text) { view_.ShowCount(text); };
+  recorder_.OnLabelVisible = [this](bool visible) { view_.ShowCountVisible(visible); };
+  recorder_.OnProgress = [this](int percent) { view_.ShowProgress(percent); };
+  recorder_.OnProgressVisible = [this](bool visible) { view_.ShowProgressVisible(visible); };
+  recorder_.OnDone = [this](const TRecordingResult& result) { RecordingEnded(result); };
+  recorder_.RunPendingMessages = [this] { view_.RunPendingMessages(); };
+  recorder_.OnMustStop = [this](const std::string& reason) {
+    // From the event loop: the tick or the save that met the fault is still running.
+    view_.Later([this, reason] {
+      if (recording_) ToggleRecording();
+      view_.ShowRecordingStopped(reason);
+    });
+  };
+
+  player_.OutputMode = TOutputMode::NewBitmap;
+  player_.AutoPlay = true;
+  player_.FallbackDelay = 83;
+  player_.FillColor = playerFill;
+  player_.FileNameInput = [this] { return std::optional<std::string>(gifFile_.AsText()); };
+  player_.OnFrame = [this](const TBitmap* frame) {
+    if (!frame) return;
+    view_.ShowBanner(false);
+    view_.ShowFrame(*frame);
+    view_.ShowPosition(player_.CurrentIndex());
+  };
+}
+
+void TToolbarController::Startup() {
+  settings_.EnsureDefaultFile();
+  NextMode();
+  view_.MakeTopmost();
+}
+
+void TToolbarController::Closing() {
+  StopClicked();
+}
+
+void TToolbarController::Resized() {
+  if (modeValue_ == 1) EnterViewfinder();
+  UpdateBanner();
+}
+
+void TToolbarController::GifChosen() {
+  if (mode_.AsInt() == 0) {
+    player_.OpenFile();
+    player_.SeekFrame(0);
+    view_.ShowPlayerControls(true);
+    view_.ShowBanner(false);
+  }
+  PlayClicked();
+}
+
+// A frame's delay is known when the next one comes: until then it waits. A frame due for less
+// than two hundredths (a late tick caught up at once) gives way to the next, as viewers show
+// shorter delays as a tenth of a second.
+void TToolbarController::FrameCaptured(const TBitmap& frame) {
+  if (!recording_ || countdown_ > 0 || timing_.Paused()) return;
+  if (heldFrame_) {
+    if (const int delayCs = timing_.TakeDelayUntil(ClockMs(), kShortestDelayCs); delayCs > 0)
+      recorder_.AddCapturedFrame(*heldFrame_, uint16_t(std::min(delayCs, kLongestDelayCs)));
+  }
+  heldFrame_ = frame;
+}
+
+// The counter goes 0, 1, 0, 1, ... and every new value is written to the shared "mode".
+void TToolbarController::NextMode() {
+  modeValue_ = modeValue_ >= 1 ? 0 : modeValue_ + 1;
+  mode_.Set(modeValue_);
+  if (modeValue_ != 0)
+    EnterViewfinder();
+  else
+    LeaveViewfinder();
+}
+
+void TToolbarController::EnterViewfinder() {
+  active_ = true;
+  view_.ShowPlayerControls(false);
+  viewfinder_.Enter();
+  ShowLook(TWindowLook::Idle);
+}
+
+void TToolbarController::LeaveViewfinder() {
+  viewfinder_.Leave();
+  ShowLook(TWindowLook::Player);
+  const bool saved = IsExistingFile(lastOutputName_);
+  view_.ShowPlayerControls(saved);
+  view_.ShowBanner(!saved);
+  active_ = false;
+}
+
+// Every change of look stops the player on its first frame.
+void TToolbarController::ShowLook(TWindowLook look) {
+  player_.Pause();
+  view_.ShowPosition(0);
+  view_.ShowLook(look);
+}
+
+void TToolbarController::UpdateBanner() {
+  view_.ShowBanner(mode_.AsInt() != 1 && !IsExistingFile(gifFile_.AsText()) &&
+                   viewfinder_.RoomForBanner());
+}
+
+void TToolbarController::ModeClicked() {
+  NextMode();
+}
+
+void TToolbarController::RecordClicked() {
+  // The recording being saved owns the recorder until it is written.
+  if (recorder_.IsFinishing()) return;
+  ToggleRecording();
+}
+
+// Starts or stops a recording in record mode; nothing in player mode.
+void TToolbarController::ToggleRecording() {
+  if (!active_) return;
+  if (recording_)
+    StopRecording();
+  else
+    StartRecording();
+}
+
+void TToolbarController::StartRecording() {
+  viewfinder_.LockSize(true);
+  view_.ShowRecordingState(TRecordingState::Recording);
+  recording_ = true;
+  ShowLook(TWindowLook::Recording);
+  if (!countdownOn_) return BeginCapture();
+  countdown_ = kCountdownSeconds;
+  view_.ShowCountdown(countdown_);
+  captureTimer_->SetInterval(kSecondMs);
+  captureTimer_->SetEnabled(true);
+}
+
+void TToolbarController::BeginCapture() {
+  timing_.Start(ClockMs());
+  heldFrame_.reset();
+  captureTimer_->SetInterval(capturePeriodMs_);
+  captureTimer_->SetEnabled(true);
+}
+
+void TToolbarController::StopRecording() {
+  const int64_t now = ClockMs();
+  captureTimer_->SetEnabled(false);
+  if (countdown_ > 0) {
+    countdown_ = 0;
+    view_.ShowCountdown(0);
+    captureTimer_->SetInterval(capturePeriodMs_);
+  }
+  // The last frame lasts until the stop; one that has no time left is dropped, unless it is the
+  // only one.
+  if (heldFrame_) {
+    int delayCs = timing_.TakeDelayUntil(now);
+    if (delayCs == 0 && recorder_.FrameTotal() == 0) delayCs = 1;
+    if (delayCs > 0)
+      recorder_.AddCapturedFrame(*heldFrame_, uint16_t(std::min(delayCs, kLongestDelayCs)));
+    heldFrame_.reset();
+  }
+  timing_.Resume(now);
+  viewfinder_.LockSize(false);
+  view_.ShowRecordingState(TRecordingState::Stopped);
+  recording_ = false;
+  ShowLook(TWindowLook::Idle);
+  lastOutputName_ = viewfinder_.NewOutputName();
+  gifFile_.Set(lastOutputName_);
+  recorder_.Finish();
+}
+
+void TToolbarController::PauseRecordingClicked() {
+  if (!recording_ || countdown_ > 0 || recorder_.IsFinishing()) return;
+  const int64_t now = ClockMs();
+  if (timing_.Paused()) {
+    timing_.Resume(now);
+    view_.ShowRecordingState(TRecordingState::Recording);
+    ShowLook(TWindowLook::Recording);
+    captureTimer_->SetEnabled(true);
+  } else {
+    captureTimer_->SetEnabled(false);
+    timing_.Pause(now);
+    view_.ShowRecordingState(TRecordingState::Paused);
+    ShowLook(TWindowLook::Paused);
+  }
+}
+
+void TToolbarController::RecordingEnded(const TRecordingResult& result) {
+  if (result.Outcome == TRecordingOutcome::Saved) return ShowSavedRecording(result.Path);
+  if (result.Outcome == TRecordingOutcome::Failed)
+    view_.ShowSaveFailure(result.Path, result.Reason);
+  // Nothing new to play: back to record mode (a Mode click during the save may have left it).
+  if (modeValue_ == 0) NextMode();
+}
+
+void TToolbarController::ShowSavedRecording(const std::string& path) {
+  // The new recording becomes the current GIF, also when a file was picked in the Gifs list
+  // while it was being saved.
+  gifFile_.Set(path);
+  // Normally the counter goes from 1 to 0 here; a Mode click while the file was being saved
+  // may already have left record mode, with the player's controls hidden as the file did not
+  // exist yet.
+  if (modeValue_ == 1) NextMode();
+  player_.OpenFile(path);
+  player_.SeekFrame(0);
+  view_.ShowPlayerControls(true);
+  view_.ShowBanner(false);
+}
+
+void TToolbarController::PlaceHole(const TDeviceRect& hole) {
+  if (recording_ || hole.width <= 0 || hole.height <= 0) return;
+  if (modeValue_ == 0) NextMode();
+  view_.PlaceHole(hole);
+}
+
+void TToolbarController::FitToWindow(const TDeviceRect& frame, const TFrameExtents& extents,
+                                     const TDeviceRect& screen) {
+  PlaceHole(ClientAreaOnScreen(frame, extents, screen));
+}
+
+void TToolbarController::SnapshotClicked() {
+  if (mode_.AsInt() == 1) screen_.CaptureSnapshot();
+}
+
+void TToolbarController::PlayClicked() {
+  player_.OpenFile();
+  player_.SeekFrame(playMemory_);
+  view_.SetPositionMaximum(player_.FrameCount());
+  player_.Resume();
+}
+
+void TToolbarController::PauseClicked() {
+  playMemory_ = player_.CurrentIndex();
+  player_.Pause();
+}
+
+void TToolbarController::StopClicked() {
+  playMemory_ = 0;
+  player_.Pause();
+  view_.ShowPosition(0);
+}
+
+void TToolbarController::PositionMoved(int position) {
+  player_.SeekFrame(position);
+  playMemory_ = position;
+}
+
+void TToolbarController::CaptureTick() {
+  // A tick that comes due while one is handled runs right after it, never inside it.
+  if (inTick_) {
+    tickPending_ = true;
+    return;
+  }
+  if (recorder_.IsFinishing()) return;
+  if (countdown_ > 0) {
+    view_.ShowCountdown(--countdown_);
+    if (countdown_ == 0) BeginCapture();
+    return;
+  }
+  inTick_ = true;
+  do {
+    tickPending_ = false;
+    screen_.CaptureFrame();
+  } while (tickPending_ && captureTimer_->Enabled());
+  inTick_ = false;
+}
+
+}  // namespace quillon

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "player/hi_gif.h"
+#include "recording/frame_timing.h"
+#include "recording/recorder.h"
+#include "recording/toolbar_view.h"
+#include "recording/window_fit.h"
+#include "settings/settings_store.h"
+#include "shared/shared_names.h"
+#include "shared/shared_values.h"
+
+namespace quillon {
+
+// The program's command centre: the mode, the recording, the player's remembered frame and the
+// capture timer. Every control's command runs here as a fixed sequence of steps; the window
+// only forwards clicks and shows what it is told.
+class TToolbarController {
+ public:
+  TToolbarController(TToolbarView& view, TViewfinderShape& viewfinder, TCaptureSource& screen,
+                     TSettingsStore& settings, std::unique_ptr<TFrameTimer> captureTimer,
+                     std::unique_ptr<TFrameTimer> playerTimer, TRgb playerFill);
+
+  // The monotonic clock that times the frames, in milliseconds.
+  std::function<int64_t()> ClockMs;
+  // Counts 3, 2, 1 on the toolbar before the first frame.
+  void SetCountdown(bool on) { countdownOn_ = on; }
+
+  // Inputs from the window.
+  void Startup();
+  void Closing();
+  void Resized();
+  void GifChosen();
+  void FrameCaptured(const TBitmap& frame);
+
+  // Commands, one per control.
+  void ModeClicked();
+  void RecordClicked();
+  // Pauses a running recording or resumes a paused one; nothing otherwise.
+  void PauseRecordingClicked();
+  void SnapshotClicked();
+  void PlayClicked();
+  void PauseClicked();
+  void StopClicked();
+  void PositionMoved(int position);
+  void CaptureTick();
+  // Places the viewfinder's hole exactly over `hole` (root device pixels), in record mode; not
+  // while a recording runs, whose size is locked.
+  void PlaceHole(const TDeviceRect& hole);
+  // Places the hole over the client area of the window whose frame covers `frame`, within
+  // `screen`.
+  void FitToWindow(const TDeviceRect& frame, const TFrameExtents& extents,
+                   const TDeviceRect& screen);
+
+  // 1 in record mode, 0 in player mode.
+  int Mode() const { return modeValue_; }
+  bool ViewfinderActive() const { return active_; }
+  bool Recording() const { return recording_; }
+  bool RecordingPaused() const { return timing_.Paused(); }
+  int CountdownLeft() const { return countdown_; }
+  int PlayMemory() const { return playMemory_; }
+  const std::string& LastOutputName() const { return lastOutputName_; }
+  TRecorder& Recorder() { return recorder_; }
+  THIGif& Player() { return player_; }
+  TFrameTimer& CaptureTimer() { return *captureTimer_; }
+
+ private:
+  void NextMode();
+  void EnterViewfinder();
+  void LeaveViewfinder();
+  void ShowLook(TWindowLook look);
+  void UpdateBanner();
+  void ToggleRecording();
+  void StartRecording();
+  void StopRecording();
+  void BeginCapture();
+  void RecordingEnded(const TRecordingResult& result);
+  void ShowSavedRecording(const std::string& path);
+
+  TToolbarView& view_;
+  TViewfinderShape& viewfinder_;
+  TCaptureSource& screen_;
+  TSettingsStore& settings_;
+  std::unique_ptr<TFrameTimer> captureTimer_;
+  TRecorder recorder_;
+  THIGif player_;
+
+  int modeValue_ = 0;
+  SharedValue mode_{kModeValue};
+  SharedValue gifFile_{kGifFileValue};
+  bool active_ = false;
+  bool recording_ = false;
+  int playMemory_ = 0;
+  bool inTick_ = false;
+  bool tickPending_ = false;
+  std::string lastOutputName_;
+  int capturePeriodMs_ = 0;
+  bool countdownOn_ = false;
+  int countdown_ = 0;
+  TFrameTiming timing_;
+  // The latest capture waits here until the next one (or the stop) fixes its delay.
+  std::optional<TBitmap> heldFrame_;
+};
+
+}  // namespace quillon
