@@ -17,7 +17,6 @@
 
 #include "gif_save/screen_recording.h"
 #include "recording/recorder.h"
-#include "shared/shared_values.h"
 
 namespace quillon {
 namespace {
@@ -43,18 +42,15 @@ struct TRecordingSize {
 constexpr TRecordingSize k800x600{800, 600, 100};
 constexpr TRecordingSize k1080p{1920, 1080, 30};
 
-void SetFlags(int32_t value, const fs::path& output) {
-  for (const char* name : {"Crop", "Merge", "Cleanup", "ColorMap"}) SharedValue(name).Set(value);
-  SharedValue("Timer").Set(kTimerMs);
-  SharedValue("fie_gif").Set(output.string());
-}
-
 // A recorder that has captured the desktop recording, saving with every optimisation (`flags`
 // 1) or none (0) to `output`.
 std::unique_ptr<TRecorder> CapturedRecorder(const TRecordingSize& size, int32_t flags,
                                             const fs::path& output) {
-  SetFlags(flags, output);
   auto recorder = std::make_unique<TRecorder>();
+  recorder->Options = {
+      kTimerMs, TOptimizationFlags(flags == 1 ? ooCrop | ooMerge | ooCleanup | ooColorMap : 0),
+      output.string()};
+  recorder->DropFramesWhenBehind = false;
   for (int i = 0; i < size.frames; ++i)
     recorder->AddCapturedFrame(testing::ScreenRecordingFrame(size.width, size.height, i));
   return recorder;

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "recording/recorder.h"
-#include "shared/shared_values.h"
 
 namespace quillon {
 namespace {
@@ -90,7 +89,6 @@ const TRun& LongTake() {
 const TRun& StoreOnly() {
   static const std::string spool = Scratch().string();  // made here: the child never cleans up
   static const TRun run = RunOnFrames([] {
-    SharedValue("Timer").Set(150);
     TRecorder recorder;
     recorder.SpoolFolder = spool;
     recorder.AnonymousSpool = true;

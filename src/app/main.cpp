@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
   app.setWindowIcon(window.windowIcon());  // the Gifs list and the settings window use it too
   window.Startup();
   window.Toolbar().StartupSettings();
-  quillon::OfferLeftOverRecordings(&window);
+  quillon::OfferLeftOverRecordings(&window,
+                                   quillon::RecorderOptionsFrom(window.Toolbar().SettingsStore()));
   if (!screenProblem.empty())
     QMessageBox::information(&window, QStringLiteral("Quillon v1.0"),
                              QString::fromStdString(screenProblem));

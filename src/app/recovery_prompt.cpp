@@ -11,7 +11,7 @@
 
 namespace quillon {
 
-void OfferLeftOverRecordings(QWidget* parent) {
+void OfferLeftOverRecordings(QWidget* parent, const TRecorderOptions& options) {
   auto saveIt = [&](const TLeftOverRecording& found) {
     const QString started =
         QDateTime::fromSecsSinceEpoch(found.StartTime).toString(QStringLiteral("dd.MM.yyyy HH:mm"));
@@ -29,6 +29,7 @@ void OfferLeftOverRecordings(QWidget* parent) {
     return OutputNameIn(folder, QDateTime::currentDateTime()).toStdString();
   };
   TRecorder recorder;
+  recorder.Options = options;
   for (const TRecordingResult& result :
        RecoverLeftOverRecordings(ProgramFolder(), recorder, saveIt, outputPath))
     if (result.Outcome == TRecordingOutcome::Failed)

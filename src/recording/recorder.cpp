@@ -40,7 +40,7 @@ void TRecorder::AddCapturedFrame(const TBitmap& bitmap, std::optional<uint16_t> 
   }
   StagingBitmap_->Draw(bitmap, 0, 0);
   if (store_->Add(StagingBitmap_->Row(0), StagingBitmap_->Stride(),
-                  delayCs.value_or(CaptureDelayCs(timer_.AsInt()))))
+                  delayCs.value_or(CaptureDelayCs(Options.TimerMs))))
     ++FrameTotal_;
   if (const std::string failure = store_->Failure(); !failure.empty()) return MustStop(failure);
   std::string count = "Count - " + std::to_string(FrameTotal_);
@@ -84,7 +84,7 @@ TRecordingResult TRecorder::Finish() {
     // The spool may have failed after the last tick: the frames after are not in the file.
     if (const std::string failure = store->Failure(); !failure.empty() && !stopReported)
       Raise(OnMustStop, failure);
-    result = Save(store->File(), outputPath_.AsText());
+    result = Save(store->File(), Options.OutputPath);
   }
   return Done(result);
 }
@@ -96,11 +96,6 @@ TRecordingResult TRecorder::SaveLeftOver(TSpoolFile spool, const std::string& pa
 }
 
 TRecordingResult TRecorder::Save(TSpoolFile& spool, const std::string& path) {
-  TOptimizationFlags flags = 0;
-  if (crop_.AsInt() == 1) flags |= ooCrop;
-  if (merge_.AsInt() == 1) flags |= ooMerge;
-  if (cleanup_.AsInt() == 1) flags |= ooCleanup;
-  if (colorMap_.AsInt() == 1) flags |= ooColorMap;
   TRecordingResult result;
   result.Path = path;
   try {
@@ -112,7 +107,7 @@ TRecordingResult TRecorder::Save(TSpoolFile& spool, const std::string& path) {
     }
     Raise(OnProgressVisible, true);
     TSaveOptions options;
-    options.Flags = flags;
+    options.Flags = Options.Flags;
     options.Progress = [this](int percent) {
       OnOptimizeProgress(int(TProgressStage::Running), percent);
     };

@@ -6,13 +6,20 @@
 #include <optional>
 #include <string>
 
+#include "gif/gif_types.h"
 #include "recording/spool_file.h"
 #include "shared/bitmap.h"
-#include "shared/shared_values.h"
 
 namespace quillon {
 
 class TFrameStore;
+
+// What the recorder saves with.
+struct TRecorderOptions {
+  int32_t TimerMs = 150;         // the capture period, in milliseconds
+  TOptimizationFlags Flags = 0;  // the optimisation steps
+  std::string OutputPath;        // where Finish writes the GIF
+};
 
 // How one Finish ended.
 enum class TRecordingOutcome {
@@ -34,9 +41,8 @@ struct TRecordingResult {
 // file named by "fie_gif", holding only a few of them at a time. A saved recording's spool is
 // deleted; one that could not be saved (or a crash) leaves it for the next start to recover.
 //
-// Reads the shared values "Timer", "Crop", "Merge", "Cleanup", "ColorMap" and "fie_gif" at the
-// moment of use. Its outputs are the callbacks below; the application connects them, and any left
-// empty is skipped.
+// Its outputs are the callbacks below; the application connects them, and any left empty is
+// skipped.
 class TRecorder {
  public:
   TRecorder();
@@ -63,6 +69,10 @@ class TRecorder {
   // the last tick. Finish saves the frames kept so far.
   std::function<void(const std::string&)> OnMustStop;
 
+  // How recordings are saved; the owner keeps it up to date. A frame without a delay of its own
+  // shows for the capture period; Finish reads the rest.
+  TRecorderOptions Options;
+
   // Where the spool goes: a hidden file in this folder (the program folder when empty). An
   // anonymous spool has no name and vanishes with the process (the command-line tool's).
   std::string SpoolFolder;
@@ -73,7 +83,7 @@ class TRecorder {
 
   // One capture tick. The first capture of a recording fixes the frame size; later captures
   // are drawn at (0, 0) onto a bitmap of that size. Ignored while Finish runs. The frame shows
-  // for `delayCs` hundredths of a second, by default for the "Timer" setting's period.
+  // for `delayCs` hundredths of a second, by default for the capture period.
   void AddCapturedFrame(const TBitmap& bitmap, std::optional<uint16_t> delayCs = std::nullopt);
 
   // Ends the recording: optimises and writes the document, then raises OnDone with the same
@@ -102,13 +112,6 @@ class TRecorder {
   int FrameTotal_ = 0;
   bool finishing_ = false;
   bool stopped_ = false;
-
-  SharedValue timer_{"Timer"};
-  SharedValue crop_{"Crop"};
-  SharedValue merge_{"Merge"};
-  SharedValue cleanup_{"Cleanup"};
-  SharedValue colorMap_{"ColorMap"};
-  SharedValue outputPath_{"fie_gif"};
 };
 
 }  // namespace quillon

@@ -28,6 +28,18 @@ int64_t SteadyClockMs() {
 
 }  // namespace
 
+TRecorderOptions RecorderOptionsFrom(const TSettingsStore& settings) {
+  TRecorderOptions options;
+  options.TimerMs = settings.Value(TSetting::Timer);
+  const std::pair<TSetting, TOptimizationFlags> flags[] = {{TSetting::Crop, ooCrop},
+                                                           {TSetting::Merge, ooMerge},
+                                                           {TSetting::Cleanup, ooCleanup},
+                                                           {TSetting::ColorMap, ooColorMap}};
+  for (const auto& [setting, flag] : flags)
+    if (settings.Value(setting) == 1) options.Flags |= flag;
+  return options;
+}
+
 TToolbarController::TToolbarController(TToolbarView& view, TViewfinderShape& viewfinder,
                                        TCaptureSource& screen, TSettingsStore& settings,
                                        std::unique_ptr<TFrameTimer> captureTimer,
@@ -169,6 +181,8 @@ void TToolbarController::ToggleRecording() {
 }
 
 void TToolbarController::StartRecording() {
+  // The settings as they are now; the save takes them again at the stop.
+  recorder_.Options = RecorderOptionsFrom(settings_);
   viewfinder_.LockSize(true);
   view_.ShowRecordingState(TRecordingState::Recording);
   recording_ = true;
@@ -211,6 +225,8 @@ void TToolbarController::StopRecording() {
   ShowLook(TWindowLook::Idle);
   lastOutputName_ = viewfinder_.NewOutputName();
   gifFile_.Set(lastOutputName_);
+  recorder_.Options = RecorderOptionsFrom(settings_);
+  recorder_.Options.OutputPath = lastOutputName_;
   recorder_.Finish();
 }
 

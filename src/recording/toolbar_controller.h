@@ -17,6 +17,9 @@
 
 namespace quillon {
 
+// The recorder's options as the settings give them (the output path aside).
+TRecorderOptions RecorderOptionsFrom(const TSettingsStore& settings);
+
 // The program's command centre: the mode, the recording, the player's remembered frame and the
 // capture timer. Every control's command runs here as a fixed sequence of steps; the window
 // only forwards clicks and shows what it is told.

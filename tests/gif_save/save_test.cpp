@@ -177,13 +177,10 @@ TEST_F(SaveTest, WithoutOptimisationTheFileIsTheDocumentsOwn) {
 
 // The recorder's document path writes what the save writes from the same frames held elsewhere.
 TEST_F(SaveTest, TheRecorderWritesWhatTheSaveWritesFromTheSameFrames) {
-  SharedValue::ResetAllForTests();
-  for (const char* name : {"Crop", "Merge", "Cleanup", "ColorMap"}) SharedValue(name).Set(1);
-  SharedValue("Timer").Set(150);
   const std::string recorded = (folder_ / "recorded.gif").string();
-  SharedValue("fie_gif").Set(recorded);
   const std::vector<TBitmap> captures = Desktop(320, 240, 12);
   TRecorder recorder;
+  recorder.Options = {150, kAll, recorded};
   recorder.SpoolFolder = folder_.string();  // not the program folder other tests share
   recorder.DropFramesWhenBehind = false;    // ticks here come faster than a screen's
   for (const TBitmap& capture : captures) recorder.AddCapturedFrame(capture);

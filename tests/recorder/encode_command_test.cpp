@@ -12,7 +12,6 @@
 #include "recorder/giflib_frames.h"
 #include "recorder/screen_scenarios.h"
 #include "recording/recorder.h"
-#include "shared/shared_values.h"
 
 namespace quillon::testing {
 namespace {
@@ -120,11 +119,9 @@ TEST_F(EncodeCommand, WritesTheRecordersFile) {
   const fs::path output = folder_ / "encoded.gif";
   ASSERT_EQ(Run("--timer 100 -o " + output.string() + " " + WriteFrames(captures).string()).status,
             0);
-  SharedValue::ResetAllForTests();
-  for (const char* name : {"Crop", "Merge", "Cleanup", "ColorMap"}) SharedValue(name).Set(1);
-  SharedValue("Timer").Set(100);
-  SharedValue("fie_gif").Set((folder_ / "recorded.gif").string());
   TRecorder recorder;
+  recorder.Options = {100, ooCrop | ooMerge | ooCleanup | ooColorMap,
+                      (folder_ / "recorded.gif").string()};
   recorder.SpoolFolder = folder_.string();
   recorder.DropFramesWhenBehind = false;  // as the command reads its frames
   for (const TBitmap& capture : captures) recorder.AddCapturedFrame(capture);

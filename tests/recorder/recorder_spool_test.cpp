@@ -24,11 +24,12 @@
 #include "recording/recorder.h"
 #include "recording/spool_reader.h"
 #include "recording/spool_recovery.h"
-#include "shared/shared_values.h"
 #include "support/test_folder.h"
 
 namespace quillon::testing {
 namespace {
+
+constexpr TOptimizationFlags kAllSteps = ooCrop | ooMerge | ooCleanup | ooColorMap;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -74,11 +75,7 @@ void ExpectShows(const std::string& path, const std::vector<TBitmap>& ticks) {
 class RecorderSpoolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SharedValue::ResetAllForTests();
-    for (const char* name : {"Crop", "Merge", "Cleanup", "ColorMap"}) SharedValue(name).Set(1);
-    SharedValue("Timer").Set(150);
-    SharedValue("ColorReduction").Set(2);
-    SharedValue("fie_gif").Set(Output());
+    recorder_.Options = {150, kAllSteps, Output()};
     recorder_.SpoolFolder = Spools();
     recorder_.DropFramesWhenBehind = false;  // ticks here come faster than a screen's
   }
@@ -89,6 +86,7 @@ class RecorderSpoolTest : public ::testing::Test {
   // Saves every spool left in the spool folder, answering yes; returns the saves' results.
   std::vector<TRecordingResult> RecoverAll(std::vector<TLeftOverRecording>* asked = nullptr) {
     TRecorder recovery;
+    recovery.Options = recorder_.Options;
     int number = 0;
     return RecoverLeftOverRecordings(
         Spools(), recovery,
@@ -131,8 +129,7 @@ TEST_F(RecorderSpoolTest, WritesTheSameBytesAsTheSaveWithoutASpool) {
   for (const ScreenScenario& scenario : scenarios)
     for (int32_t flags : {1, 0}) {
       SCOPED_TRACE(scenario.name + (flags ? " optimised" : " plain"));
-      for (const char* name : {"Crop", "Merge", "Cleanup", "ColorMap"})
-        SharedValue(name).Set(flags);
+      recorder_.Options.Flags = flags == 1 ? kAllSteps : 0;
       for (const TBitmap& capture : scenario.captures) recorder_.AddCapturedFrame(capture);
       ASSERT_EQ(recorder_.Finish().Outcome, TRecordingOutcome::Saved);
       const std::string present = (gifs_ / "present.gif").string();
@@ -270,11 +267,11 @@ TEST_F(RecorderSpoolTest, AMissingSpoolFolderStopsTheRecordingAtOnce) {
 // start.
 TEST_F(RecorderSpoolTest, AFullDiskStopsTheRecordingAndLosesNothingKept) {
   const std::string earlier = (gifs_ / "earlier.gif").string();
-  SharedValue("fie_gif").Set(earlier);
+  recorder_.Options.OutputPath = earlier;
   recorder_.AddCapturedFrame(Tick(0));
   ASSERT_EQ(recorder_.Finish().Outcome, TRecordingOutcome::Saved);
   const std::string earlierBytes = ReadFile(earlier);
-  SharedValue("fie_gif").Set(Output());
+  recorder_.Options.OutputPath = Output();
 
   std::vector<std::string> stops;
   recorder_.OnMustStop = [&](const std::string& reason) { stops.push_back(reason); };

@@ -9,7 +9,6 @@
 #include "recorder/screen_scenarios.h"
 #include "recording/recorder.h"
 #include "recording/spool_reader.h"
-#include "shared/shared_values.h"
 #include "support/test_folder.h"
 
 namespace quillon::testing {
@@ -38,18 +37,17 @@ struct RecorderLog {
 class RecorderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SharedValue::ResetAllForTests();
     SetSettings(1, 150);
-    SharedValue("ColorReduction").Set(2);
-    SharedValue("fie_gif").Set(Output());
+    recorder_.Options.OutputPath = Output();
     recorder_.SpoolFolder = spoolFolder_.Path().string();
     recorder_.DropFramesWhenBehind = false;  // ticks here come faster than a screen's
     log_.Connect(recorder_);
   }
 
-  static void SetSettings(int32_t flags, int32_t timer) {
-    for (const char* name : {"Crop", "Merge", "Cleanup", "ColorMap"}) SharedValue(name).Set(flags);
-    SharedValue("Timer").Set(timer);
+  // The settings as the settings file holds them: a flag is on only when it is 1.
+  void SetSettings(int32_t flags, int32_t timer) {
+    recorder_.Options.Flags = flags == 1 ? ooCrop | ooMerge | ooCleanup | ooColorMap : 0;
+    recorder_.Options.TimerMs = timer;
   }
   std::string Output() const { return (folder_ / "recording.gif").string(); }
 
@@ -181,7 +179,7 @@ class RecorderFailure : public RecorderTest, public ::testing::WithParamInterfac
 TEST_P(RecorderFailure, ReportsTheReasonAndLeavesNoFile) {
   fs::create_directories(folder_ / "a_folder");
   const std::string output = (folder_ / GetParam().output).string();
-  SharedValue("fie_gif").Set(output);
+  recorder_.Options.OutputPath = output;
   const TRecordingResult result = Record(ScreenScenarios()[2].captures);
   EXPECT_EQ(result.Outcome, TRecordingOutcome::Failed);
   EXPECT_EQ(result.Path, output);

@@ -22,7 +22,6 @@
 #include "raw_frames.h"
 #include "recording/recorder.h"
 #include "shared/halftone_palette.h"
-#include "shared/shared_values.h"
 
 namespace quillon::cli {
 
@@ -232,13 +231,8 @@ size_t SaveImages(const EncodeOptions& options, ProgressBar& bar) {
 // store, in an unnamed spool beside the output, and are saved as a recording is. Returns the
 // number of frames.
 size_t SaveRawFrames(const EncodeOptions& options, const fs::path& folder, ProgressBar& bar) {
-  SharedValue("Timer").Set(options.timerMs);
-  SharedValue("Crop").Set(options.crop ? 1 : 0);
-  SharedValue("Merge").Set(options.merge ? 1 : 0);
-  SharedValue("Cleanup").Set(options.cleanup ? 1 : 0);
-  SharedValue("ColorMap").Set(options.colorMap ? 1 : 0);
-  SharedValue("fie_gif").Set(options.output);
   TRecorder recorder;
+  recorder.Options = {options.timerMs, Flags(options), options.output};
   recorder.OnProgress = [&](int percent) { bar.Show("saving", percent); };
   recorder.SpoolFolder = folder.string();
   recorder.AnonymousSpool = true;
