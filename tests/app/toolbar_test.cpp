@@ -22,12 +22,13 @@
 #include "app/image_area.h"
 #include "app/main_window.h"
 #include "app/toolbar_panel.h"
-#include "gif_fixture.h"
-#include "recorder/giflib_frames.h"
 #include "recording/capture_geometry.h"
 #include "settings/settings_store.h"
 #include "shared/halftone_palette.h"
 #include "shared/program_folder.h"
+#include "support/giflib_frames.h"
+#include "support/giflib_writer.h"
+#include "support/qt_application.h"
 
 namespace quillon {
 namespace {
@@ -40,17 +41,8 @@ const std::vector<TRgb> kFrameColours = {{255, 0, 0},   {0, 255, 0},   {0, 0, 25
 
 // The whole main window with its panel, started as the program starts it, in a fresh program
 // folder.
-class AppTest : public ::testing::Test {
+class AppTest : public testing::QtApplicationTest {
  protected:
-  static void SetUpTestSuite() {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "app_widget_tests";
-    static char* argv[] = {name, nullptr};
-    application_ = std::make_unique<QApplication>(argc, argv);
-  }
-  static void TearDownTestSuite() { application_.reset(); }
-
   void SetUp() override {
     folder_ = fs::temp_directory_path() /
               ("quillon_app_" + std::to_string(::getpid()) + "_" +
@@ -75,7 +67,7 @@ class AppTest : public ::testing::Test {
   // A ten-frame GIF, each frame a second long and of its own colour, as the current GIF.
   std::string UseTenFrameGif() {
     const std::string path = (folder_ / "ten.gif").string();
-    WriteSolidFramesGif(path, kFrameColours, 16, 8, 100);
+    testing::WriteSolidFramesGif(path, kFrameColours, 16, 8, 100);
     SharedValue("fie_gif").Set(path);
     return path;
   }
@@ -115,7 +107,6 @@ class AppTest : public ::testing::Test {
     timer->start(10);
   }
 
-  static inline std::unique_ptr<QApplication> application_;
   fs::path folder_;
   std::unique_ptr<TMainWindow> window_;
   QStringList boxTexts_;

@@ -24,9 +24,9 @@
 #include <thread>
 #include <tuple>
 
-#include "recorder/giflib_frames.h"
 #include "screen_painter.h"
 #include "shared/halftone_palette.h"
+#include "support/giflib_frames.h"
 
 extern char** environ;
 

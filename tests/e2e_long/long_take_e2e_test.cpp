@@ -14,10 +14,10 @@
 #include <string>
 
 #include "e2e/screen_painter.h"
-#include "recorder/giflib_frames.h"
 #include "recording/spool_file.h"
 #include "recording/spool_reader.h"
 #include "support/desktop_driver.h"
+#include "support/giflib_frames.h"
 #include "support/test_folder.h"
 
 extern char** environ;

@@ -4,7 +4,7 @@
 #include <random>
 
 #include "gif/gif_image.h"
-#include "giflib_reader.h"
+#include "support/giflib_reader.h"
 
 namespace quillon {
 namespace {

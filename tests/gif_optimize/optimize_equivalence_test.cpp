@@ -10,7 +10,7 @@
 
 #include "gif/gif_optimizer.h"
 #include "gif_optimize/document_fixture.h"
-#include "recorder/giflib_frames.h"
+#include "support/giflib_frames.h"
 
 namespace quillon::testing {
 namespace {

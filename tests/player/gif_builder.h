@@ -10,7 +10,7 @@
 
 #include "shared/rgb.h"
 
-namespace quillon::test {
+namespace quillon::testing {
 
 // Pixels as LZW data with the root size byte, in sub-blocks and the terminator. Every pixel is
 // sent as its own code, with a clear code before the table would widen the codes.
@@ -151,4 +151,4 @@ inline std::vector<TRgb> FourColors() {
   return {kBlack, kRed, kGreen, kBlue};
 }
 
-}  // namespace quillon::test
+}  // namespace quillon::testing

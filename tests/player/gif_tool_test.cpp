@@ -14,7 +14,7 @@ namespace quillon {
 namespace {
 
 namespace fs = std::filesystem;
-using test::GifBuilder;
+using testing::GifBuilder;
 
 struct RunResult {
   int status;
@@ -42,9 +42,9 @@ class GifToolTest : public ::testing::Test {
             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    GifBuilder gif(3, 2, test::FourColors(), 1);
+    GifBuilder gif(3, 2, testing::FourColors(), 1);
     gif.Control(2, 12, 0).Image(0, 0, 3, 2, {0, 1, 2, 3, 3, 0});
-    test::ImageOptions interlaced;
+    testing::ImageOptions interlaced;
     interlaced.interlaced = true;
     gif.Control(1, 0).Image(1, 1, 2, 1, {2, 2}, interlaced);
     file_ = gif.Trailer().Save(dir_ / "two.gif");

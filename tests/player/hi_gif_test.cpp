@@ -15,11 +15,11 @@
 namespace quillon {
 namespace {
 
-using test::GifBuilder;
+using testing::GifBuilder;
 namespace fs = std::filesystem;
 
-constexpr TRgb kBlack = test::kBlack, kRed = test::kRed, kGreen = test::kGreen, kBlue = test::kBlue,
-               kYellow = test::kYellow, kWhite = test::kWhite;
+constexpr TRgb kBlack = testing::kBlack, kRed = testing::kRed, kGreen = testing::kGreen,
+               kBlue = testing::kBlue, kYellow = testing::kYellow, kWhite = testing::kWhite;
 constexpr TRgb kFill{9, 9, 9};
 
 // Index 5 (white) is the background.
@@ -241,7 +241,7 @@ TEST_F(HIGifTest, FrameDisplayTimes) {
   const Case cases[] = {{0, {}, 83}, {1, {}, 10},  {25, {}, 250}, {0, 40, 40},
                         {0, 0, 83},  {30, 0, 300}, {30, 5, 10}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.storedDelay << " / " << c.input.value_or(-1));
+    SCOPED_TRACE(::testing::Message() << c.storedDelay << " / " << c.input.value_or(-1));
     GifBuilder gif(1, 1, EightColors());
     gif.Control(1, c.storedDelay).Image(0, 0, 1, 1, {1});
     gif.Control(1, 0).Image(0, 0, 1, 1, {2});

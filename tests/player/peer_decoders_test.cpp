@@ -71,7 +71,7 @@ TEST_P(PeerDecoders, FramesMatchGiflib) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const std::string path = (dir / "out.gif").string();
 
-  const test::GiflibFile theirs = test::DecodeWithGiflib(path);
+  const testing::GiflibFile theirs = testing::DecodeWithGiflib(path);
   ASSERT_TRUE(theirs.ok);
   ASSERT_GT(theirs.frames.size(), 0u);
 
@@ -82,7 +82,7 @@ TEST_P(PeerDecoders, FramesMatchGiflib) {
   for (int i = 0; i < gif.FrameCount(); ++i) {
     SCOPED_TRACE("frame " + std::to_string(i));
     TPlaybackFrame& frame = *gif.Frame(i);
-    const test::GiflibFrame& reference = theirs.frames[size_t(i)];
+    const testing::GiflibFrame& reference = theirs.frames[size_t(i)];
     const TBitmap& image = gif.FrameImage(frame);
     EXPECT_EQ(frame.Left, reference.left);
     EXPECT_EQ(frame.Top, reference.top);
@@ -91,18 +91,18 @@ TEST_P(PeerDecoders, FramesMatchGiflib) {
       for (int x = 0; x < image.Width(); ++x) {
         const int fx = frame.ImageLeft() - frame.Left + x, fy = frame.ImageTop() - frame.Top + y;
         const int64_t color = reference.colors[size_t(fy) * size_t(reference.width) + size_t(fx)];
-        if (color >= 0 && uint32_t(color) != test::Opaque(image.PixelColor(x, y))) ++mismatches;
+        if (color >= 0 && uint32_t(color) != testing::Opaque(image.PixelColor(x, y))) ++mismatches;
       }
     EXPECT_EQ(mismatches, 0);
   }
 
   // The composed pictures.
-  const std::vector<test::RgbaCanvas> expected = test::ComposeGiflibFrames(theirs);
-  const std::vector<test::RgbaCanvas> ours = test::ComposeWithPlayer(path);
+  const std::vector<testing::RgbaCanvas> expected = testing::ComposeGiflibFrames(theirs);
+  const std::vector<testing::RgbaCanvas> ours = testing::ComposeWithPlayer(path);
   ASSERT_EQ(ours.size(), expected.size());
   for (size_t i = 0; i < ours.size(); ++i)
     EXPECT_TRUE(ours[i] == expected[i])
-        << "composed frame " << i << " differs " << test::FirstDifference(ours[i], expected[i]);
+        << "composed frame " << i << " differs " << testing::FirstDifference(ours[i], expected[i]);
   fs::remove_all(dir);
 }
 

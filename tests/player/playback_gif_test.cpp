@@ -7,9 +7,9 @@
 namespace quillon {
 namespace {
 
-using test::FourColors;
-using test::GifBuilder;
-using test::ImageOptions;
+using testing::FourColors;
+using testing::GifBuilder;
+using testing::ImageOptions;
 
 std::vector<TRgb> Row(const TBitmap& image, int y) {
   std::vector<TRgb> row;
@@ -43,7 +43,7 @@ TEST(PlaybackGif, ReadsScreenTableAndFramesLazily) {
   EXPECT_EQ(parsed.CanvasHeight, 3);
   EXPECT_EQ(parsed.GlobalColors->Count, 4);
   EXPECT_EQ(parsed.BackgroundIndex, 2);
-  EXPECT_EQ(parsed.BackgroundRgb(), test::kGreen);
+  EXPECT_EQ(parsed.BackgroundRgb(), testing::kGreen);
   ASSERT_EQ(parsed.FrameCount(), 2);
   EXPECT_EQ(parsed.CurrentIndex, 0);
   EXPECT_EQ(parsed.Frame(-1), nullptr);
@@ -58,8 +58,8 @@ TEST(PlaybackGif, ReadsScreenTableAndFramesLazily) {
   // Only the first frame is decoded by the parse; the rest wait until they are needed.
   EXPECT_TRUE(first.IsDecoded());
   EXPECT_FALSE(parsed.Frame(1)->IsDecoded());
-  EXPECT_EQ(Pixels(first.Image()), (std::vector<TRgb>{test::kRed, test::kBlue}));
-  EXPECT_EQ(Pixels(parsed.FrameImage(*parsed.Frame(1))), std::vector<TRgb>{test::kGreen});
+  EXPECT_EQ(Pixels(first.Image()), (std::vector<TRgb>{testing::kRed, testing::kBlue}));
+  EXPECT_EQ(Pixels(parsed.FrameImage(*parsed.Frame(1))), std::vector<TRgb>{testing::kGreen});
   EXPECT_EQ(parsed.Frame(1)->CodeData().front(), 2);
   EXPECT_EQ(parsed.Frame(1)->CodeData().back(), 0);
 }
@@ -134,7 +134,7 @@ TEST(PlaybackGif, InterlacedImagesOfFewRowsDecodeEveryRow) {
     EXPECT_TRUE(parsed.Frame(0)->Interlaced);
     const TBitmap& image = parsed.FrameImage(*parsed.Frame(0));
     for (int y = 0; y < height; ++y)
-      EXPECT_EQ(Row(image, y), (std::vector<TRgb>{FourColors()[size_t(y % 4)], test::kBlue}))
+      EXPECT_EQ(Row(image, y), (std::vector<TRgb>{FourColors()[size_t(y % 4)], testing::kBlue}))
           << "row " << y;
   }
 }
@@ -142,13 +142,14 @@ TEST(PlaybackGif, InterlacedImagesOfFewRowsDecodeEveryRow) {
 TEST(PlaybackGif, TwoColourImageUsesItsTwoColours) {
   GifBuilder gif(4, 1);
   ImageOptions options;
-  options.local = {test::kYellow, test::kBlue};
+  options.local = {testing::kYellow, testing::kBlue};
   gif.Image(0, 0, 4, 1, {1, 0, 0, 1}, options).Trailer();
   TPlaybackGif parsed = Parse(gif.Bytes());
   EXPECT_EQ(parsed.Frame(0)->TableBits, 1);
   EXPECT_EQ(parsed.Frame(0)->CodeData().front(), 2);
-  EXPECT_EQ(Pixels(parsed.FrameImage(*parsed.Frame(0))),
-            (std::vector<TRgb>{test::kBlue, test::kYellow, test::kYellow, test::kBlue}));
+  EXPECT_EQ(
+      Pixels(parsed.FrameImage(*parsed.Frame(0))),
+      (std::vector<TRgb>{testing::kBlue, testing::kYellow, testing::kYellow, testing::kBlue}));
 }
 
 TEST(PlaybackGif, DamagedImageDataDecodesWhatIsThere) {
@@ -159,7 +160,7 @@ TEST(PlaybackGif, DamagedImageDataDecodesWhatIsThere) {
     size_t cut;    // bytes dropped from the end of the file (the trailer included)
     std::vector<TRgb> expected;
   };
-  const TRgb k = test::kBlack, r = test::kRed, g = test::kGreen, b = test::kBlue;
+  const TRgb k = testing::kBlack, r = testing::kRed, g = testing::kGreen, b = testing::kBlue;
   const Case cases[] = {
       {"complete", 0, 0, {b, g, r, b, g, r}},
       {"no trailer", 0, 1, {b, g, r, b, g, r}},
@@ -202,7 +203,7 @@ TEST(PlaybackGif, LzwCornerCases) {
     TPlaybackGif parsed = Parse(gif.Raw(image).Bytes());
     return Pixels(parsed.FrameImage(*parsed.Frame(0)));
   };
-  const TRgb k = test::kBlack, r = test::kRed, g = test::kGreen, b = test::kBlue;
+  const TRgb k = testing::kBlack, r = testing::kRed, g = testing::kGreen, b = testing::kBlue;
   // Code 6 before it is defined: the previous string plus its own first character.
   EXPECT_EQ(decode({4, 1, 6, 5}, {3, 3, 3, 3}), (std::vector<TRgb>{r, r, r, k}));
   // No clear code at the start.
@@ -223,16 +224,16 @@ TEST(PlaybackGif, ColoursOutsideTheTable) {
   EXPECT_EQ(parsed.Frame(0)->TableBits, 0);
   EXPECT_EQ(parsed.BackColor, kNoColor);
   EXPECT_EQ(Pixels(parsed.FrameImage(*parsed.Frame(0))),
-            (std::vector<TRgb>{test::kBlack, test::kBlack}));
+            (std::vector<TRgb>{testing::kBlack, testing::kBlack}));
 
   // Pixel values above a 2-colour table are masked to it.
-  GifBuilder small(3, 1, {test::kYellow, test::kBlue});
+  GifBuilder small(3, 1, {testing::kYellow, testing::kBlue});
   ImageOptions options;
   options.rootBits = 3;
   small.Image(0, 0, 3, 1, {5, 6, 1}, options).Trailer();
   TPlaybackGif masked = Parse(small.Bytes());
   EXPECT_EQ(Pixels(masked.FrameImage(*masked.Frame(0))),
-            (std::vector<TRgb>{test::kBlue, test::kYellow, test::kBlue}));
+            (std::vector<TRgb>{testing::kBlue, testing::kYellow, testing::kBlue}));
 }
 
 TEST(PlaybackGif, BlockStructure) {
@@ -290,7 +291,7 @@ TEST(PlaybackGif, HugeScreensAndFrames) {
   EXPECT_EQ(frame.Width, 65535);
   EXPECT_EQ(frame.ImageLeft(), 2);
   EXPECT_EQ(frame.ImageTop(), 1);
-  EXPECT_EQ(Pixels(frame.Image()), (std::vector<TRgb>{test::kRed, test::kGreen}));
+  EXPECT_EQ(Pixels(frame.Image()), (std::vector<TRgb>{testing::kRed, testing::kGreen}));
 
   // A frame wholly off the screen has nothing to show.
   GifBuilder offScreen(4, 2, FourColors());
@@ -316,9 +317,10 @@ TEST(PlaybackGif, DrawFrameKeepsTheTargetUnderTransparentPixels) {
   gif.Control(0, 0, 0).Image(0, 0, 2, 1, {0, 2}).Trailer();
   TPlaybackGif parsed = Parse(gif.Bytes(), true);
   TBitmap target(3, 1);
-  FillRect(target, 0, 0, 3, 1, test::kYellow);
+  FillRect(target, 0, 0, 3, 1, testing::kYellow);
   parsed.DrawFrame(*parsed.Frame(0), target, 1, 0);
-  EXPECT_EQ(Pixels(target), (std::vector<TRgb>{test::kYellow, test::kYellow, test::kGreen}));
+  EXPECT_EQ(Pixels(target),
+            (std::vector<TRgb>{testing::kYellow, testing::kYellow, testing::kGreen}));
 }
 
 }  // namespace

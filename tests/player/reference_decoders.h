@@ -11,7 +11,7 @@
 
 #include "player/hi_gif.h"
 
-namespace quillon::test {
+namespace quillon::testing {
 
 struct RgbaCanvas {
   int width = 0, height = 0;
@@ -140,4 +140,4 @@ inline std::string FirstDifference(const RgbaCanvas& ours, const RgbaCanvas& the
   return "none";
 }
 
-}  // namespace quillon::test
+}  // namespace quillon::testing

@@ -14,7 +14,7 @@ namespace quillon {
 namespace {
 
 namespace fs = std::filesystem;
-using test::RgbaCanvas;
+using testing::RgbaCanvas;
 
 // Cases where the player's rules differ from the suite's on purpose, with the reason.
 const std::map<std::string, std::string> kDeliberateDifferences = {
@@ -144,7 +144,7 @@ std::vector<SuiteCase> PeterdnCases() {
 
 // Empty when every expected frame matches; else what differs.
 std::string Compare(const SuiteCase& c) {
-  const std::vector<RgbaCanvas> ours = test::ComposeWithPlayer(c.gif.string());
+  const std::vector<RgbaCanvas> ours = testing::ComposeWithPlayer(c.gif.string());
   std::string problems;
   for (const auto& [index, expected] : c.expected) {
     if (index < 0 || size_t(index) >= ours.size()) {
@@ -153,7 +153,7 @@ std::string Compare(const SuiteCase& c) {
     }
     if (ours[size_t(index)] != expected)
       problems += "frame " + std::to_string(index) + ": " +
-                  test::FirstDifference(ours[size_t(index)], expected) + "; ";
+                  testing::FirstDifference(ours[size_t(index)], expected) + "; ";
   }
   return problems;
 }

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "recorder/giflib_frames.h"
 #include "recorder/screen_scenarios.h"
 #include "recording/recorder.h"
+#include "support/giflib_frames.h"
 
 namespace quillon::testing {
 namespace {

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/gif_fixture.h"
-#include "recorder/giflib_frames.h"
 #include "shared/halftone_palette.h"
 #include "shared/program_folder.h"
+#include "support/giflib_frames.h"
+#include "support/giflib_writer.h"
 #include "support/test_folder.h"
 
 namespace quillon::testing {
@@ -254,7 +254,7 @@ TEST_F(ToolbarControllerTest, NothingRecordedOrAFailedSaveStaysInRecordMode) {
 
 TEST_F(ToolbarControllerTest, ClicksDuringTheSaveEndInThePlayerOnTheNewRecording) {
   const std::string other = (folder_ / "other.gif").string();
-  WriteSolidFramesGif(other, {{255, 0, 0}, {0, 0, 255}}, 8, 8, 100);
+  testing::WriteSolidFramesGif(other, {{255, 0, 0}, {0, 0, 255}}, 8, 8, 100);
   struct Case {
     const char* name;
     std::function<void()> duringSave;
@@ -289,7 +289,7 @@ TEST_F(ToolbarControllerTest, PlayRemembersThePausedFrameUntilStop) {
   const std::string path = (folder_ / "ten.gif").string();
   std::vector<TRgb> colours;
   for (int i = 0; i < 10; ++i) colours.push_back({uint8_t(20 * i), 0, 0});
-  WriteSolidFramesGif(path, colours, 8, 8, 100);
+  testing::WriteSolidFramesGif(path, colours, 8, 8, 100);
   SharedValue(kGifFileValue).Set(path);
   controller_->ModeClicked();
 

@@ -14,23 +14,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/qt_application.h"
+
 namespace quillon {
 namespace {
 
 namespace fs = std::filesystem;
 
-class SettingsWindowTest : public ::testing::Test {
+class SettingsWindowTest : public testing::QtApplicationTest {
  protected:
-  static void SetUpTestSuite() {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "settings_window_tests";
-    static char* argv[] = {name, nullptr};
-    application_ = std::make_unique<QApplication>(argc, argv);
-  }
-  // Gone before the exit handlers run, which would otherwise tear Qt down in the wrong order.
-  static void TearDownTestSuite() { application_.reset(); }
-
   void SetUp() override {
     folder_ = fs::temp_directory_path() /
               ("quillon_settings_window_" + std::to_string(::getpid()) + "_" +
@@ -68,7 +60,6 @@ class SettingsWindowTest : public ::testing::Test {
     return text.str();
   }
 
-  static inline std::unique_ptr<QApplication> application_;
   fs::path folder_;
   std::string path_;
   std::unique_ptr<TSettingsStore> store_;

@@ -18,8 +18,8 @@
 
 #include "picture_sequence.h"
 #include "portal_session.h"
-#include "recorder/giflib_frames.h"
 #include "shared/halftone_palette.h"
+#include "support/giflib_frames.h"
 #include "sway_session.h"
 #include "test_daemon.h"
 

@@ -1,10 +1,10 @@
-#include "gif_fixture.h"
+#include "support/giflib_writer.h"
 
 #include <gif_lib.h>
 
 #include <stdexcept>
 
-namespace quillon {
+namespace quillon::testing {
 
 void WriteSolidFramesGif(const std::string& path, const std::vector<TRgb>& colours, int width,
                          int height, int delay) {
@@ -34,4 +34,4 @@ void WriteSolidFramesGif(const std::string& path, const std::vector<TRgb>& colou
   EGifCloseFile(gif, &error);
 }
 
-}  // namespace quillon
+}  // namespace quillon::testing

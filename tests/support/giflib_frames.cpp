@@ -1,4 +1,4 @@
-#include "giflib_frames.h"
+#include "support/giflib_frames.h"
 
 #include <gif_lib.h>
 

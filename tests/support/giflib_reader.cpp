@@ -1,4 +1,4 @@
-#include "giflib_reader.h"
+#include "support/giflib_reader.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
