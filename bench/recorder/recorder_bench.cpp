@@ -45,6 +45,7 @@ constexpr TRecordingSize k1080p{1920, 1080, 30};
 
 void SetFlags(int32_t value, const fs::path& output) {
   for (const char* name : {"Crop", "Merge", "Cleanup", "ColorMap"}) SharedValue(name).Set(value);
+  SharedValue("ColorReduction").Set(2);
   SharedValue("Timer").Set(kTimerMs);
   SharedValue("fie_gif").Set(output.string());
 }

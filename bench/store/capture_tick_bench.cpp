@@ -13,6 +13,7 @@
 
 #include "recording/recorder.h"
 #include "recording/screen_grabber.h"
+#include "shared/shared_values.h"
 #include "support/full_screen_window.h"
 #include "support/own_display.h"
 
@@ -36,6 +37,7 @@ void CaptureTick(benchmark::State& state) {
   TScreenGrabber grabber(window);
   double total = 0;
   int frames = 0;
+  SharedValue("ColorReduction").Set(2);  // the halftone frames the grabber gives
   for (auto _ : state) {
     TRecorder recorder;
     recorder.SpoolFolder = spool.string();

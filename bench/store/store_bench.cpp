@@ -90,6 +90,7 @@ const TRun& LongTake() {
 const TRun& StoreOnly() {
   static const TRun run = RunOnFrames([] {
     SharedValue("Timer").Set(150);
+    SharedValue("ColorReduction").Set(2);
     TRecorder recorder;
     recorder.SpoolFolder = Scratch().string();
     recorder.AnonymousSpool = true;

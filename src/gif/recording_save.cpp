@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "gif/color_table_merge.h"
 #include "gif/frame_change.h"
 #include "gif/gif_image.h"
 #include "gif/ordered_jobs.h"
-#include "shared/halftone_palette.h"
 
 namespace quillon {
 
@@ -27,16 +27,6 @@ constexpr int kLongRun = 32;
 
 // Frames waiting to be written, per thread.
 constexpr size_t kQueuedPerThread = 2;
-
-const std::array<TGIFRgb, 256>& HalftoneEntries() {
-  static const std::array<TGIFRgb, 256> entries = [] {
-    std::array<TGIFRgb, 256> table{};
-    for (size_t i = 0; i < table.size(); ++i)
-      table[i] = {HalftonePalette()[i].r, HalftonePalette()[i].g, HalftonePalette()[i].b};
-    return table;
-  }();
-  return entries;
-}
 
 using TUses = std::array<int64_t, 256>;
 
@@ -126,7 +116,8 @@ class TRecordingSave {
         width_(source.Width()),
         height_(source.Height()),
         threads_(options.Threads > 0 ? options.Threads : DefaultJobThreads()) {
-    if (width_ <= 0 || height_ <= 0 || width_ > 0xFFFF || height_ > 0xFFFF)
+    if (width_ <= 0 || height_ <= 0 || width_ > 0xFFFF || height_ > 0xFFFF ||
+        source.BytesPerPixel() != 1 || source.Palette().empty() || source.Palette().size() > 256)
       throw GIFException(gif_messages::kInvalidGifData);
   }
 
@@ -156,13 +147,14 @@ class TRecordingSave {
   void CountColors() {
     source_.Rewind();
     TOrderedJobs<TUseChange> jobs(threads_);
+    const std::span<const TGIFRgb> palette = source_.Palette();
     std::vector<uint16_t> delays;
     TUses uses{};
     const size_t expected = std::max<size_t>(source_.FrameCount(), 1);
     const auto takeOldest = [&] {
       const TUseChange change = jobs.TakeOldest();
       for (size_t i = 0; i < uses.size(); ++i) uses[i] += change.Change[i];
-      merge_.AddTable(HalftoneEntries(), uses);
+      merge_.AddTable(palette, std::span(uses).first(palette.size()));
       plans_.push_back({delays[plans_.size()], !plans_.empty() && change.Unchanged, false});
       Report(int(std::min(plans_.size(), expected) * 50 / expected));
     };

@@ -1,5 +1,6 @@
 #include "recording/recorder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -8,6 +9,7 @@
 
 #include "gif/gif_image.h"
 #include "gif/recording_save.h"
+#include "gif/reduced_frame_source.h"
 #include "recording/frame_store.h"
 #include "recording/gif_assembler.h"
 #include "recording/spool_reader.h"
@@ -34,11 +36,20 @@ struct TFlagScope {
 TRecorder::TRecorder() = default;
 TRecorder::~TRecorder() = default;
 
+TReductionMode TRecorder::Reduction() const {
+  return TReductionMode(std::clamp(colorReduction_.AsInt(), 0, 255));
+}
+
+bool TRecorder::WantsFullColor() const {
+  return Reduction() != TReductionMode::Windows256;
+}
+
 void TRecorder::AddCapturedFrame(const TBitmap& bitmap) {
   if (finishing_ || stopped_) return;
   if (!StagingBitmap_) {
     if (bitmap.IsEmpty()) return;
-    StagingBitmap_.emplace(bitmap.Width(), bitmap.Height(), TPixelFormat::Pf8);
+    StagingBitmap_.emplace(bitmap.Width(), bitmap.Height(),
+                           WantsFullColor() ? TPixelFormat::Pf32 : TPixelFormat::Pf8);
     StartStore();
     if (!store_) return;
   }
@@ -58,8 +69,11 @@ void TRecorder::StartStore() {
   TFrameStore::TOptions options;
   options.Overflow =
       DropFramesWhenBehind ? TFrameStore::TOverflow::Drop : TFrameStore::TOverflow::Wait;
-  const TSpoolHeader header{StagingBitmap_->Width(), StagingBitmap_->Height(),
-                            TPixelKind::Halftone8, int64_t(std::time(nullptr))};
+  const TPixelKind kind = StagingBitmap_->PixelFormat() == TPixelFormat::Pf32
+                              ? TPixelKind::Color32
+                              : TPixelKind::Halftone8;
+  const TSpoolHeader header{StagingBitmap_->Width(), StagingBitmap_->Height(), kind,
+                            int64_t(std::time(nullptr))};
   try {
     store_ = std::make_unique<TFrameStore>(
         AnonymousSpool ? TSpoolFile::CreateAnonymous(folder) : TSpoolFile::CreateNamed(folder),
@@ -119,7 +133,12 @@ TRecordingResult TRecorder::Save(TSpoolFile& spool, const std::string& path) {
     options.Progress = [this](int percent) {
       OnOptimizeProgress(int(TProgressStage::Running), percent);
     };
-    SaveRecording(frames, options, path);
+    if (frames.Header().Kind == TPixelKind::Color32) {
+      TReducedFrameSource reduced(frames, Reduction());
+      SaveRecording(reduced, options, path);
+    } else {
+      SaveRecording(frames, options, path);
+    }
     result.Outcome = TRecordingOutcome::Saved;
     spool.Remove();
   } catch (const std::bad_alloc&) {

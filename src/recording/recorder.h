@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "gif/gif_types.h"
 #include "recording/spool_file.h"
 #include "shared/bitmap.h"
 #include "shared/shared_values.h"
@@ -28,15 +29,16 @@ struct TRecordingResult {
   int FrameCount = 0;  // frames captured in the recording
 };
 
-// Turns captured bitmaps into one animated GIF: maps each capture to the halftone palette and
-// hands it to a frame store, which keeps it compressed in a spool file; when the recording
-// stops, saves the frames read back from the spool, optimised with the settings' flags, to the
-// file named by "fie_gif", holding only a few of them at a time. A saved recording's spool is
+// Turns captured bitmaps into one animated GIF: maps each capture to the halftone palette (with
+// "ColorReduction" 2, the default) or keeps its full colour (any other mode) and hands it to a
+// frame store, which keeps it compressed in a spool file; when the recording stops, saves the
+// frames read back from the spool, reduced by the mode and optimised with the settings' flags, to
+// the file named by "fie_gif", holding only a few of them at a time. A saved recording's spool is
 // deleted; one that could not be saved (or a crash) leaves it for the next start to recover.
 //
-// Reads the shared values "Timer", "Crop", "Merge", "Cleanup", "ColorMap" and "fie_gif" at the
-// moment of use. Its outputs are the callbacks below; the application connects them, and any left
-// empty is skipped.
+// Reads the shared values "ColorReduction", "Timer", "Crop", "Merge", "Cleanup", "ColorMap" and
+// "fie_gif" at the moment of use. Its outputs are the callbacks below; the application connects
+// them, and any left empty is skipped.
 class TRecorder {
  public:
   TRecorder();
@@ -71,6 +73,10 @@ class TRecorder {
   // to the frame before). Off, a frame waits for the store instead (input faster than real time).
   bool DropFramesWhenBehind = true;
 
+  // Whether captures should be full colour (32 bits) rather than halftone: a halftone capture
+  // is recorded as it is, but a mode other than Windows256 can only be as good as its input.
+  bool WantsFullColor() const;
+
   // One capture tick. The first capture of a recording fixes the frame size; later captures
   // are drawn at (0, 0) onto a bitmap of that size. Ignored while Finish runs.
   void AddCapturedFrame(const TBitmap& bitmap);
@@ -91,6 +97,7 @@ class TRecorder {
   bool IsFinishing() const { return finishing_; }
 
  private:
+  TReductionMode Reduction() const;
   void StartStore();
   void MustStop(const std::string& reason);
   TRecordingResult Save(TSpoolFile& spool, const std::string& path);
@@ -102,6 +109,7 @@ class TRecorder {
   bool finishing_ = false;
   bool stopped_ = false;
 
+  SharedValue colorReduction_{"ColorReduction"};
   SharedValue timer_{"Timer"};
   SharedValue crop_{"Crop"};
   SharedValue merge_{"Merge"};

@@ -21,6 +21,7 @@ class TSpoolReader final : public TFrameSource {
   int Width() const override { return header_.Width; }
   int Height() const override { return header_.Height; }
   size_t FrameCount() const override { return records_.size(); }
+  int BytesPerPixel() const override { return quillon::BytesPerPixel(header_.Kind); }
   void Rewind() override;
   // Throws std::runtime_error when the file changed since it was opened.
   bool Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) override;

@@ -179,6 +179,7 @@ TEST_F(SaveTest, WithoutOptimisationTheFileIsTheDocumentsOwn) {
 TEST_F(SaveTest, TheRecorderWritesWhatTheSaveWritesFromTheSameFrames) {
   SharedValue::ResetAllForTests();
   for (const char* name : {"Crop", "Merge", "Cleanup", "ColorMap"}) SharedValue(name).Set(1);
+  SharedValue("ColorReduction").Set(2);
   SharedValue("Timer").Set(150);
   const std::string recorded = (folder_ / "recorded.gif").string();
   SharedValue("fie_gif").Set(recorded);

@@ -122,6 +122,7 @@ TEST_F(EncodeCommand, WritesTheRecordersFile) {
             0);
   SharedValue::ResetAllForTests();
   for (const char* name : {"Crop", "Merge", "Cleanup", "ColorMap"}) SharedValue(name).Set(1);
+  SharedValue("ColorReduction").Set(2);
   SharedValue("Timer").Set(100);
   SharedValue("fie_gif").Set((folder_ / "recorded.gif").string());
   TRecorder recorder;

@@ -1,0 +1,171 @@
+#include "gif/reduced_frame_source.h"
+
+#include <cstring>
+
+#include "gif/color_histogram.h"
+#include "gif/color_reduction.h"
+#include "gif/gif_exception.h"
+#include "gif/median_cut.h"
+#include "shared/halftone_palette.h"
+
+namespace quillon {
+
+namespace {
+
+// What each appearance of a colour adds to its weight, in hundredths of a second: a colour that
+// only moves across the screen is still seen.
+constexpr int64_t kAppearanceWeight = 10;
+constexpr int kKMeansRounds = 4;
+constexpr size_t kCacheSize = 1 << 16;
+
+uint32_t PixelAt(const uint8_t* row, size_t x) {
+  uint32_t pixel;
+  std::memcpy(&pixel, row + 4 * x, 4);
+  return pixel & 0xFFFFFF;
+}
+
+// Adds runs of one colour at once.
+class TRunAdder {
+ public:
+  explicit TRunAdder(TColorHistogram& histogram) : histogram_(histogram) {}
+  ~TRunAdder() { Flush(); }
+  void Add(uint32_t color, int64_t weight) {
+    if (color != color_) {
+      Flush();
+      color_ = color;
+    }
+    weight_ += weight;
+  }
+  void Flush() {
+    if (weight_ != 0) histogram_.Add(color_, weight_);
+    weight_ = 0;
+  }
+
+ private:
+  TColorHistogram& histogram_;
+  uint32_t color_ = 0;
+  int64_t weight_ = 0;
+};
+
+// Every colour of the recording, weighted by how long it shows and how often a pixel takes it.
+TColorHistogram WeightedColors(TFrameSource& colors) {
+  TColorHistogram histogram;
+  const size_t width = size_t(colors.Width()), count = width * size_t(colors.Height());
+  std::vector<uint8_t> previous, current;
+  std::vector<uint32_t> since(count, 0);  // when each pixel took its colour
+  int64_t now = 0;
+  uint16_t delay = 0;
+  colors.Rewind();
+  {
+    TRunAdder adder(histogram);
+    while (colors.Next(current, delay)) {
+      if (current.size() != count * 4) throw GIFException(gif_messages::kInvalidGifData);
+      if (previous.empty()) {
+        for (size_t i = 0; i < count; ++i) adder.Add(PixelAt(current.data(), i), kAppearanceWeight);
+      } else {
+        for (size_t at = 0; at < count; at += width) {
+          const uint8_t* before = previous.data() + 4 * at;
+          const uint8_t* after = current.data() + 4 * at;
+          if (std::memcmp(before, after, 4 * width) == 0) continue;
+          for (size_t x = 0; x < width; ++x) {
+            const uint32_t old = PixelAt(before, x), fresh = PixelAt(after, x);
+            if (old == fresh) continue;
+            histogram.Add(old, now - since[at + x]);
+            since[at + x] = uint32_t(now);
+            adder.Add(fresh, kAppearanceWeight);
+          }
+        }
+      }
+      previous.swap(current);
+      now = std::min<int64_t>(now + delay, UINT32_MAX);
+    }
+    for (size_t i = 0; i < count && !previous.empty(); ++i)
+      adder.Add(PixelAt(previous.data(), i), now - since[i]);
+  }
+  return histogram;
+}
+
+std::vector<TRgb> BuiltPalette(TFrameSource& colors, TReductionMode mode) {
+  const std::vector<TWeightedColor> weighted = WeightedColors(colors).Colors();
+  if (mode != TReductionMode::QuantizeWindows)
+    return MedianCutPalette(weighted, 256, {}, kKMeansRounds);
+  const auto& system = SystemColors();
+  std::vector<TRgb> palette(system.begin(), system.begin() + 10);
+  const std::vector<TRgb> built = MedianCutPalette(weighted, 236, system, kKMeansRounds);
+  palette.insert(palette.end(), built.begin(), built.end());
+  palette.insert(palette.end(), system.begin() + 10, system.end());
+  return palette;
+}
+
+}  // namespace
+
+TReducedFrameSource::TReducedFrameSource(TFrameSource& colors, TReductionMode mode)
+    : colors_(colors), cache_(kCacheSize) {
+  if (colors.BytesPerPixel() != 4) throw GIFException(gif_messages::kInvalidGifData);
+  switch (mode) {
+    case TReductionMode::None:
+    case TReductionMode::Quantize:
+    case TReductionMode::QuantizeWindows:
+      entries_ = BuiltPalette(colors, mode);
+      break;
+    case TReductionMode::Windows20:
+    case TReductionMode::WindowsGray:
+    case TReductionMode::Monochrome:
+    case TReductionMode::GrayScale:
+    case TReductionMode::Netscape:
+      entries_ = ReductionPalette(mode, {}, 8, {});
+      lookup_ = CreateReductionLookup(mode, entries_);
+      break;
+    default:
+      entries_.assign(HalftonePalette().begin(), HalftonePalette().end());
+      break;
+  }
+  // A recording of one colour everywhere still needs an entry.
+  if (entries_.empty()) entries_.push_back({0, 0, 0});
+  for (const TRgb& c : entries_) palette_.push_back({c.r, c.g, c.b});
+  Rewind();
+}
+
+TReducedFrameSource::~TReducedFrameSource() = default;
+
+void TReducedFrameSource::Rewind() {
+  colors_.Rewind();
+  first_ = true;
+}
+
+uint8_t TReducedFrameSource::Map(uint32_t color) {
+  TCached& cached = cache_[((color * 0x9E3779B1u) >> 16) & (kCacheSize - 1)];
+  if (cached.Key == color + 1) return cached.Index;
+  const TRgb rgb{uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color)};
+  TRgb matched;
+  const int index =
+      lookup_ ? lookup_->MapColor(rgb.r, rgb.g, rgb.b, matched) : NearestEntry(entries_, rgb);
+  cached = {color + 1, uint8_t(index)};
+  return cached.Index;
+}
+
+bool TReducedFrameSource::Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) {
+  if (!colors_.Next(frame_, delayCs)) return false;
+  const size_t width = size_t(Width()), count = width * size_t(Height());
+  if (frame_.size() != count * 4) throw GIFException(gif_messages::kInvalidGifData);
+  if (first_) {
+    indices_.resize(count);
+    for (size_t i = 0; i < count; ++i) indices_[i] = Map(PixelAt(frame_.data(), i));
+  } else {
+    for (size_t at = 0; at < count; at += width) {
+      const uint8_t* before = previousColors_.data() + 4 * at;
+      const uint8_t* after = frame_.data() + 4 * at;
+      if (std::memcmp(before, after, 4 * width) == 0) continue;
+      for (size_t x = 0; x < width; ++x) {
+        const uint32_t fresh = PixelAt(after, x);
+        if (fresh != PixelAt(before, x)) indices_[at + x] = Map(fresh);
+      }
+    }
+  }
+  first_ = false;
+  previousColors_.swap(frame_);
+  pixels = indices_;
+  return true;
+}
+
+}  // namespace quillon

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gif/color_lookup.h"
+#include "gif/frame_source.h"
+#include "gif/gif_types.h"
+
+namespace quillon {
+
+// The frames of a full-colour source reduced to one palette by a reduction mode, for the save:
+//   None, Quantize: up to 256 colours built from the whole recording (its exact colours when it
+//     has no more), QuantizeWindows: the same with 236 beside the 20 system colours;
+//   the other modes: their fixed palette and rule (CustomPalette reads as Windows256).
+// The built palettes weigh each colour by how long it is on screen plus a share for every time a
+// pixel takes it, so what stays and what moves both get entries. A pixel whose colour did not
+// change keeps the index it had in the frame before, so still areas stay still.
+class TReducedFrameSource final : public TFrameSource {
+ public:
+  // `colors` gives 4 bytes a pixel and outlives this; it is read once here for a built palette.
+  // Throws GIFException for a source that is not full colour.
+  TReducedFrameSource(TFrameSource& colors, TReductionMode mode);
+  ~TReducedFrameSource() override;
+
+  int Width() const override { return colors_.Width(); }
+  int Height() const override { return colors_.Height(); }
+  size_t FrameCount() const override { return colors_.FrameCount(); }
+  void Rewind() override;
+  bool Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) override;
+  std::span<const TGIFRgb> Palette() const override { return palette_; }
+
+ private:
+  uint8_t Map(uint32_t color);
+
+  TFrameSource& colors_;
+  std::vector<TGIFRgb> palette_;
+  std::vector<TRgb> entries_;
+  std::unique_ptr<TColorLookup> lookup_;  // a fixed mode's rule; the nearest entry without one
+  // Colours already mapped: key colour + 1 (0 empty), by a hash of the colour.
+  struct TCached {
+    uint32_t Key = 0;
+    uint8_t Index = 0;
+  };
+  std::vector<TCached> cache_;
+  std::vector<uint8_t> frame_;
+  std::vector<uint8_t> previousColors_;
+  std::vector<uint8_t> indices_;
+  bool first_ = true;
+};
+
+}  // namespace quillon
