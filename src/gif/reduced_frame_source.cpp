@@ -110,6 +110,8 @@ TReducedFrameSource::TReducedFrameSource(TFrameSource& colors, TReductionMode mo
       break;
     case TReductionMode::Windows20:
     case TReductionMode::WindowsGray:
+      entries_ = ReductionPalette(mode, {}, 8, {});
+      break;
     case TReductionMode::Monochrome:
     case TReductionMode::GrayScale:
     case TReductionMode::Netscape:

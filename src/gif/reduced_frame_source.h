@@ -14,7 +14,9 @@ namespace quillon {
 // The frames of a full-colour source reduced to one palette by a reduction mode, for the save:
 //   None, Quantize: up to 256 colours built from the whole recording (its exact colours when it
 //     has no more), QuantizeWindows: the same with 236 beside the 20 system colours;
-//   the other modes: their fixed palette and rule (CustomPalette reads as Windows256).
+//   Monochrome, GrayScale, Netscape: their palette by luminance or channel levels;
+//   the other modes: the nearest entry of their fixed palette (CustomPalette reads as
+//   Windows256).
 // The built palettes weigh each colour by how long it is on screen plus a share for every time a
 // pixel takes it, so what stays and what moves both get entries. A pixel whose colour did not
 // change keeps the index it had in the frame before, so still areas stay still.

@@ -277,7 +277,7 @@ size_t SaveRawFrames(const EncodeOptions& options, const fs::path& folder, Progr
   recorder.AnonymousSpool = true;
   recorder.DropFramesWhenBehind = false;  // reading never outruns the store
   recorder.OnMustStop = [](const std::string& reason) { throw std::runtime_error(reason); };
-  RawFrameReader reader(STDIN_FILENO, *options.raw);
+  RawFrameReader reader(STDIN_FILENO, *options.raw, recorder.WantsFullColor());
   TBitmap frame;
   while (reader.Next(frame)) recorder.AddCapturedFrame(frame);
   if (recorder.FrameTotal() == 0) throw std::runtime_error("no frames on standard input");
