@@ -113,6 +113,33 @@ int NearestEntry(std::span<const TRgb> palette, TRgb color) {
   return best;
 }
 
+TNearestEntry::TNearestEntry(std::span<const TRgb> palette) {
+  for (size_t i = 0; i < palette.size(); ++i) byGreen_.push_back({palette[i], int(i)});
+  std::stable_sort(byGreen_.begin(), byGreen_.end(),
+                   [](const TEntry& a, const TEntry& b) { return a.Color.g < b.Color.g; });
+}
+
+int TNearestEntry::Find(TRgb color) const {
+  const auto start =
+      std::lower_bound(byGreen_.begin(), byGreen_.end(), color.g,
+                       [](const TEntry& entry, uint8_t green) { return entry.Color.g < green; });
+  int best = -1, bestDistance = INT_MAX;
+  const auto consider = [&](const TEntry& entry) {
+    const int distance = ColorDistance(entry.Color, color);
+    if (distance < bestDistance || (distance == bestDistance && entry.Index < best)) {
+      bestDistance = distance;
+      best = entry.Index;
+    }
+  };
+  const auto far = [&](const TEntry& entry) {
+    const int dg = int(entry.Color.g) - color.g;
+    return dg * dg > bestDistance;
+  };
+  for (auto up = start; up != byGreen_.end() && !far(*up); ++up) consider(*up);
+  for (auto down = start; down != byGreen_.begin() && !far(*(down - 1));) consider(*--down);
+  return std::max(best, 0);
+}
+
 std::vector<TRgb> MedianCutPalette(std::span<const TWeightedColor> colors, int count,
                                    std::span<const TRgb> fixed, int rounds) {
   const auto key = [](TRgb c) { return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; };
@@ -149,7 +176,8 @@ std::vector<TRgb> MedianCutPalette(std::span<const TWeightedColor> colors, int c
   // k-means: every colour joins its nearest entry, the free entries move to their members' mean.
   for (int round = 0; round < rounds; ++round) {
     std::vector<TSums> members(palette.size());
-    for (const TWeightedColor& c : free) members[size_t(NearestEntry(palette, c.Color))].Add(c);
+    const TNearestEntry nearest(palette);
+    for (const TWeightedColor& c : free) members[size_t(nearest.Find(c.Color))].Add(c);
     bool moved = false;
     for (size_t i = fixed.size(); i < palette.size(); ++i) {
       if (members[i].Weight <= 0) continue;

@@ -18,4 +18,19 @@ std::vector<TRgb> MedianCutPalette(std::span<const TWeightedColor> colors, int c
 // The nearest of `palette` (least squared distance, lowest index on a tie).
 int NearestEntry(std::span<const TRgb> palette, TRgb color);
 
+// NearestEntry for many colours: the entries sorted by green, searched outwards from the colour's
+// green until no closer entry can follow.
+class TNearestEntry {
+ public:
+  explicit TNearestEntry(std::span<const TRgb> palette);
+  int Find(TRgb color) const;
+
+ private:
+  struct TEntry {
+    TRgb Color;
+    int Index = 0;
+  };
+  std::vector<TEntry> byGreen_;
+};
+
 }  // namespace quillon

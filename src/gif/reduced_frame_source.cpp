@@ -1,6 +1,7 @@
 #include "gif/reduced_frame_source.h"
 
 #include <cstring>
+#include <utility>
 
 #include "gif/color_histogram.h"
 #include "gif/color_reduction.h"
@@ -22,6 +23,15 @@ uint32_t PixelAt(const uint8_t* row, size_t x) {
   uint32_t pixel;
   std::memcpy(&pixel, row + 4 * x, 4);
   return pixel & 0xFFFFFF;
+}
+
+// The columns from the first to past the last whose pixel differs (colour bytes only); an empty
+// span when none does.
+std::pair<size_t, size_t> ChangedSpan(const uint8_t* before, const uint8_t* after, size_t width) {
+  size_t first = 0, end = width;
+  while (first < end && PixelAt(before, first) == PixelAt(after, first)) ++first;
+  while (end > first && PixelAt(before, end - 1) == PixelAt(after, end - 1)) --end;
+  return {first, end};
 }
 
 // Adds runs of one colour at once.
@@ -67,7 +77,8 @@ TColorHistogram WeightedColors(TFrameSource& colors) {
           const uint8_t* before = previous.data() + 4 * at;
           const uint8_t* after = current.data() + 4 * at;
           if (std::memcmp(before, after, 4 * width) == 0) continue;
-          for (size_t x = 0; x < width; ++x) {
+          const auto [first, end] = ChangedSpan(before, after, width);
+          for (size_t x = first; x < end; ++x) {
             const uint32_t old = PixelAt(before, x), fresh = PixelAt(after, x);
             if (old == fresh) continue;
             histogram.Add(old, now - since[at + x]);
@@ -125,6 +136,7 @@ TReducedFrameSource::TReducedFrameSource(TFrameSource& colors, TReductionMode mo
   // A recording of one colour everywhere still needs an entry.
   if (entries_.empty()) entries_.push_back({0, 0, 0});
   for (const TRgb& c : entries_) palette_.push_back({c.r, c.g, c.b});
+  if (!lookup_) nearest_ = std::make_unique<TNearestEntry>(entries_);
   Rewind();
 }
 
@@ -140,8 +152,7 @@ uint8_t TReducedFrameSource::Map(uint32_t color) {
   if (cached.Key == color + 1) return cached.Index;
   const TRgb rgb{uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color)};
   TRgb matched;
-  const int index =
-      lookup_ ? lookup_->MapColor(rgb.r, rgb.g, rgb.b, matched) : NearestEntry(entries_, rgb);
+  const int index = lookup_ ? lookup_->MapColor(rgb.r, rgb.g, rgb.b, matched) : nearest_->Find(rgb);
   cached = {color + 1, uint8_t(index)};
   return cached.Index;
 }
@@ -158,7 +169,8 @@ bool TReducedFrameSource::Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) 
       const uint8_t* before = previousColors_.data() + 4 * at;
       const uint8_t* after = frame_.data() + 4 * at;
       if (std::memcmp(before, after, 4 * width) == 0) continue;
-      for (size_t x = 0; x < width; ++x) {
+      const auto [first, end] = ChangedSpan(before, after, width);
+      for (size_t x = first; x < end; ++x) {
         const uint32_t fresh = PixelAt(after, x);
         if (fresh != PixelAt(before, x)) indices_[at + x] = Map(fresh);
       }

@@ -8,6 +8,7 @@
 #include "gif/color_lookup.h"
 #include "gif/frame_source.h"
 #include "gif/gif_types.h"
+#include "gif/median_cut.h"
 
 namespace quillon {
 
@@ -41,6 +42,7 @@ class TReducedFrameSource final : public TFrameSource {
   std::vector<TGIFRgb> palette_;
   std::vector<TRgb> entries_;
   std::unique_ptr<TColorLookup> lookup_;  // a fixed mode's rule; the nearest entry without one
+  std::unique_ptr<TNearestEntry> nearest_;
   // Colours already mapped: key colour + 1 (0 empty), by a hash of the colour.
   struct TCached {
     uint32_t Key = 0;
