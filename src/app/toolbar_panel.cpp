@@ -277,7 +277,8 @@ void TToolbarPanel::CaptureTick() {
   inTick_ = true;
   do {
     tickPending_ = false;
-    grabber_.CaptureFrame();
+    grabber_.CaptureFrame(recorder_.WantsFullColor() ? TScreenGrabber::TDepth::Display
+                                                     : TScreenGrabber::TDepth::Halftone8);
   } while (tickPending_ && captureTimer_.isActive());
   inTick_ = false;
 }

@@ -60,8 +60,8 @@ const TBitmap& TScreenGrabber::GrabArea(const TDeviceRect& device, TDepth depth)
   return grabbed_;
 }
 
-void TScreenGrabber::CaptureFrame() {
-  const TBitmap& frame = GrabArea(CurrentCaptureArea(), TDepth::Halftone8);
+void TScreenGrabber::CaptureFrame(TDepth depth) {
+  const TBitmap& frame = GrabArea(CurrentCaptureArea(), depth);
   if (!frame.IsEmpty() && OnFrame) OnFrame(frame);
 }
 

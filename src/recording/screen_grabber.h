@@ -26,7 +26,8 @@ class TScreenGrabber {
   std::function<void(const TBitmap&)> OnFrame;
   std::function<void(const TBitmap&)> OnSnapshot;
 
-  void CaptureFrame();
+  // One capture tick's frame, halftone unless the recorder wants full colour.
+  void CaptureFrame(TDepth depth = TDepth::Halftone8);
   // Only in record mode ("mode" reads 1); nothing otherwise.
   void CaptureSnapshot();
 
