@@ -17,9 +17,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "gif/color_reduction.h"
 #include "gif/frame_list.h"
 #include "gif/median_cut.h"
 #include "gif/octree_quantizer.h"
+#include "gif/recording_save.h"
 #include "gif/reduced_frame_source.h"
 #include "gif_save/screen_recording.h"
 #include "recorder/giflib_frames.h"
@@ -234,6 +236,69 @@ void quality_mediancut_vs_octree_db(benchmark::State& state) {
   state.counters["quality_mediancut_vs_octree_db"] = mine - octree;
 }
 BENCHMARK(quality_mediancut_vs_octree_db)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Indices with a palette of their own, as a reduced source gives them.
+class TPaletteFrames : public TFrameList {
+ public:
+  explicit TPaletteFrames(std::vector<TGIFRgb> palette)
+      : TFrameList(kWidth, kHeight), palette_(std::move(palette)) {}
+  std::span<const TGIFRgb> Palette() const override { return palette_; }
+
+ private:
+  std::vector<TGIFRgb> palette_;
+};
+
+// Burkes error diffusion (what the recorder hands over) against none, both over whole frames
+// with mode 8's palette: PSNR and the saved file's size. Diffusing only where frames change
+// can only do less of either.
+void quality_dither_vs_none_db(benchmark::State& state) {
+  double gain = 0, sizeRatio = 0;
+  for (auto _ : state) {
+    TFrameList list(kWidth, kHeight, 4);
+    for (const TBitmap& frame : Frames()) {
+      std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+      for (int y = 0; y < kHeight; ++y)
+        std::copy_n(frame.Row(y), 4 * kWidth, pixels.data() + size_t(y) * kWidth * 4);
+      list.Add(std::move(pixels), kTimerMs / 10);
+    }
+    const TReducedFrameSource reduced(list, TReductionMode::QuantizeWindows);
+    const std::vector<TGIFRgb> entries(reduced.Palette().begin(), reduced.Palette().end());
+    std::vector<TRgb> palette;
+    for (const TGIFRgb& c : entries) palette.push_back({c.Red, c.Green, c.Blue});
+    double psnr[2] = {0, 0};
+    size_t bytes[2] = {0, 0};
+    for (const int dithered : {0, 1}) {
+      TPaletteFrames frames(entries);
+      for (const TBitmap& frame : Frames()) {
+        const TBitmap mapped =
+            ReduceToPalette(frame, TReductionMode::CustomPalette,
+                            dithered ? TDitherMode::Burkes : TDitherMode::Nearest, 8, palette);
+        std::vector<uint8_t> indices(size_t(kWidth) * kHeight);
+        double error = 0;
+        for (int y = 0; y < kHeight; ++y)
+          for (int x = 0; x < kWidth; ++x) {
+            const uint8_t index = mapped.Row(y)[x];
+            indices[size_t(y) * kWidth + size_t(x)] = index;
+            const uint8_t* p = frame.Row(y) + 4 * x;
+            error += ColorDistance(palette[index], {p[2], p[1], p[0]});
+          }
+        psnr[dithered] += Psnr(error, 3.0 * kWidth * kHeight) / kFrames;
+        frames.Add(std::move(indices), kTimerMs / 10);
+      }
+      TMemoryStream stream;
+      SaveRecording(
+          frames,
+          {.Flags = ooCrop | ooMerge | ooCleanup | ooColorMap, .Threads = 0, .Progress = {}},
+          stream);
+      bytes[dithered] = stream.Size();
+    }
+    gain = psnr[1] - psnr[0];
+    sizeRatio = double(bytes[1]) / double(bytes[0]);
+  }
+  state.counters["quality_dither_vs_none_db"] = gain;
+  state.counters["quality_dither_vs_none_size"] = sizeRatio;
+}
+BENCHMARK(quality_dither_vs_none_db)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillon
