@@ -28,6 +28,9 @@ class TFrameSource {
   // The colours the indices stand for, one table for the whole recording; every index a frame
   // uses is below its size.
   virtual std::span<const TGIFRgb> Palette() const;
+  // The colours of the frame Next gave last when it has a table of its own (up to 256 entries),
+  // which its indices then stand for; empty when it uses Palette().
+  virtual std::span<const TGIFRgb> FramePalette() const { return {}; }
 };
 
 // The halftone palette as colour table entries.

@@ -1,6 +1,8 @@
 #include "gif/reduced_frame_source.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <utility>
 
 #include "gif/color_histogram.h"
@@ -57,8 +59,37 @@ class TRunAdder {
   int64_t weight_ = 0;
 };
 
-// Every colour of the recording, weighted by how long it shows and how often a pixel takes it.
-TColorHistogram WeightedColors(TFrameSource& colors) {
+// The distinct colours of one frame while there are at most 256 of them.
+class TFrameColors {
+ public:
+  void Add(uint32_t color) {
+    if (many_ || color == last_) return;
+    last_ = color;
+    if (seen_.insert(color).second && seen_.size() > 256) {
+      many_ = true;
+      seen_.clear();
+    }
+  }
+  // Sorted; empty once there were more than 256.
+  std::vector<TRgb> Colors() const {
+    std::vector<uint32_t> sorted(seen_.begin(), seen_.end());
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<TRgb> colors;
+    for (const uint32_t c : sorted)
+      colors.push_back({uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+    return colors;
+  }
+
+ private:
+  std::unordered_set<uint32_t> seen_;
+  uint32_t last_ = 0xFFFFFFFF;
+  bool many_ = false;
+};
+
+// Every colour of the recording, weighted by how long it shows and how often a pixel takes it;
+// with `frameColors`, also each frame's colours while it has at most 256.
+TColorHistogram WeightedColors(TFrameSource& colors,
+                               std::vector<std::vector<TRgb>>* frameColors = nullptr) {
   TColorHistogram histogram;
   const size_t width = size_t(colors.Width()), count = width * size_t(colors.Height());
   std::vector<uint8_t> previous, current;
@@ -70,6 +101,11 @@ TColorHistogram WeightedColors(TFrameSource& colors) {
     TRunAdder adder(histogram);
     while (colors.Next(current, delay)) {
       if (current.size() != count * 4) throw GIFException(gif_messages::kInvalidGifData);
+      if (frameColors) {
+        TFrameColors frame;
+        for (size_t i = 0; i < count; ++i) frame.Add(PixelAt(current.data(), i));
+        frameColors->push_back(frame.Colors());
+      }
       if (previous.empty()) {
         for (size_t i = 0; i < count; ++i) adder.Add(PixelAt(current.data(), i), kAppearanceWeight);
       } else {
@@ -96,8 +132,9 @@ TColorHistogram WeightedColors(TFrameSource& colors) {
   return histogram;
 }
 
-std::vector<TRgb> BuiltPalette(TFrameSource& colors, TReductionMode mode) {
-  const std::vector<TWeightedColor> weighted = WeightedColors(colors).Colors();
+std::vector<TRgb> BuiltPalette(TFrameSource& colors, TReductionMode mode,
+                               std::vector<std::vector<TRgb>>* frameColors = nullptr) {
+  const std::vector<TWeightedColor> weighted = WeightedColors(colors, frameColors).Colors();
   if (mode != TReductionMode::QuantizeWindows)
     return MedianCutPalette(weighted, 256, {}, kKMeansRounds);
   const auto& system = SystemColors();
@@ -114,7 +151,18 @@ TReducedFrameSource::TReducedFrameSource(TFrameSource& colors, TReductionMode mo
     : colors_(colors), cache_(kCacheSize) {
   if (colors.BytesPerPixel() != 4) throw GIFException(gif_messages::kInvalidGifData);
   switch (mode) {
-    case TReductionMode::None:
+    case TReductionMode::None: {
+      entries_ = BuiltPalette(colors, mode, &frameEntries_);
+      // Frames the recording's palette shows exactly keep it.
+      std::unordered_set<uint32_t> held;
+      for (const TRgb& c : entries_) held.insert(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+      for (std::vector<TRgb>& frame : frameEntries_)
+        if (std::all_of(frame.begin(), frame.end(), [&](const TRgb& c) {
+              return held.count(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b) > 0;
+            }))
+          frame.clear();
+      break;
+    }
     case TReductionMode::Quantize:
     case TReductionMode::QuantizeWindows:
       entries_ = BuiltPalette(colors, mode);
@@ -136,14 +184,34 @@ TReducedFrameSource::TReducedFrameSource(TFrameSource& colors, TReductionMode mo
   // A recording of one colour everywhere still needs an entry.
   if (entries_.empty()) entries_.push_back({0, 0, 0});
   for (const TRgb& c : entries_) palette_.push_back({c.r, c.g, c.b});
-  if (!lookup_) nearest_ = std::make_unique<TNearestEntry>(entries_);
   Rewind();
+}
+
+std::span<const TGIFRgb> TReducedFrameSource::FramePalette() const {
+  return framePalette_;
+}
+
+void TReducedFrameSource::UseTable(size_t frame) {
+  const std::vector<TRgb>* table = frame < frameEntries_.size() && !frameEntries_[frame].empty()
+                                       ? &frameEntries_[frame]
+                                       : &entries_;
+  framePalette_.clear();
+  if (table != &entries_)
+    for (const TRgb& c : *table) framePalette_.push_back({c.r, c.g, c.b});
+  if (table == table_) return;
+  table_ = table;
+  std::fill(cache_.begin(), cache_.end(), TCached{});
+  if (!lookup_) nearest_ = std::make_unique<TNearestEntry>(*table_);
+  // Indices into another table say nothing: every pixel is mapped again.
+  first_ = true;
 }
 
 TReducedFrameSource::~TReducedFrameSource() = default;
 
 void TReducedFrameSource::Rewind() {
   colors_.Rewind();
+  next_ = 0;
+  table_ = nullptr;
   first_ = true;
 }
 
@@ -159,6 +227,7 @@ uint8_t TReducedFrameSource::Map(uint32_t color) {
 
 bool TReducedFrameSource::Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) {
   if (!colors_.Next(frame_, delayCs)) return false;
+  UseTable(next_++);
   const size_t width = size_t(Width()), count = width * size_t(Height());
   if (frame_.size() != count * 4) throw GIFException(gif_messages::kInvalidGifData);
   if (first_) {

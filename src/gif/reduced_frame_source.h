@@ -13,8 +13,10 @@
 namespace quillon {
 
 // The frames of a full-colour source reduced to one palette by a reduction mode, for the save:
-//   None, Quantize: up to 256 colours built from the whole recording (its exact colours when it
-//     has no more), QuantizeWindows: the same with 236 beside the 20 system colours;
+//   Quantize: up to 256 colours built from the whole recording (its exact colours when it has
+//     no more), QuantizeWindows: the same with 236 beside the 20 system colours;
+//   None: as Quantize, and a frame of at most 256 colours that this palette does not hold
+//     exactly gets a table of its own with its exact colours;
 //   Monochrome, GrayScale, Netscape: their palette by luminance or channel levels;
 //   the other modes: the nearest entry of their fixed palette (CustomPalette reads as
 //   Windows256).
@@ -34,14 +36,22 @@ class TReducedFrameSource final : public TFrameSource {
   void Rewind() override;
   bool Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) override;
   std::span<const TGIFRgb> Palette() const override { return palette_; }
+  std::span<const TGIFRgb> FramePalette() const override;
 
  private:
   uint8_t Map(uint32_t color);
+  // Maps with the entries of frame `frame`'s table from now on.
+  void UseTable(size_t frame);
 
   TFrameSource& colors_;
   std::vector<TGIFRgb> palette_;
-  std::vector<TRgb> entries_;
-  std::unique_ptr<TColorLookup> lookup_;  // a fixed mode's rule; the nearest entry without one
+  std::vector<TRgb> entries_;  // the recording's palette
+  // Per frame with a table of its own (None only): its exact colours; empty for the others.
+  std::vector<std::vector<TRgb>> frameEntries_;
+  std::vector<TGIFRgb> framePalette_;  // of the frame given last, when it has its own
+  size_t next_ = 0;
+  const std::vector<TRgb>* table_ = nullptr;  // what Map maps to now
+  std::unique_ptr<TColorLookup> lookup_;      // a fixed mode's rule; the nearest entry without one
   std::unique_ptr<TNearestEntry> nearest_;
   // Colours already mapped: key colour + 1 (0 empty), by a hash of the colour.
   struct TCached {

@@ -21,8 +21,8 @@ constexpr int kFirstTop = 20;
 // makes of a recording.
 constexpr ModeControl kModeControls[] = {
     {"None", 55,
-     "Record in full color: the recording's exact colors when it has at most 256, otherwise "
-     "the 256 that best fit it."},
+     "Record in full color: 256 colors built from the whole recording, exact when it has no "
+     "more; a frame of at most 256 colors that they do not hold gets its own exact colors."},
     {"Windows20", 90, "Record in the 20 Windows system colors, each pixel the nearest one."},
     {"Windows256", 95,
      "Record in the fixed 256-color halftone palette (the default; smallest and fastest to "

@@ -98,6 +98,7 @@ class ReducedSaveTest : public ::testing::Test {
     SharedValue("fie_gif").Set(path);
     TRecorder recorder;
     recorder.SpoolFolder = folder_.string();
+    recorder.DropFramesWhenBehind = false;  // a busy machine must not change the file
     for (const TBitmap& capture : captures) recorder.AddCapturedFrame(capture);
     EXPECT_EQ(recorder.Finish().Outcome, TRecordingOutcome::Saved);
     return path;
@@ -258,9 +259,43 @@ TEST_F(ReducedSaveTest, FewColoursComeBackExactly) {
     for (const int mode : {0, 7, 8}) {
       if (count > 236 && mode == 8) continue;
       SCOPED_TRACE(std::to_string(count) + " colours, mode " + std::to_string(mode));
-      ExpectScreens(Record(captures, mode), expected);
+      const std::string recorded = Record(captures, mode);
+      ExpectScreens(recorded, expected);
+      EXPECT_EQ(ReadWithGiflib(recorded).localTables, 0);
     }
   }
+}
+
+// None: frames of at most 256 colours each, 600 in all, come back exactly, through tables of
+// their own where the recording's palette cannot hold them; a frame of more colours between
+// them shows the recording's palette.
+TEST_F(ReducedSaveTest, NoneGivesFramesOfFewColoursTablesOfTheirOwn) {
+  std::mt19937 random(11);
+  std::vector<TBitmap> captures;
+  for (int set = 0; set < 3; ++set) {
+    std::vector<TRgb> colors(200);
+    for (TRgb& c : colors) c = {uint8_t(random()), uint8_t(random()), uint8_t(random())};
+    TBitmap picture(80, 50, TPixelFormat::Pf32);
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 80; ++x)
+        picture.SetPixelColor(x, y, colors[size_t(x / 4 + 20 * (y / 5))]);
+    captures.push_back(picture);
+  }
+  captures.push_back(captures[0]);
+  captures.insert(captures.begin() + 2, ScreenRecordingFrame(80, 50, 3));
+  TFrameList frames = FullColor(captures);
+  TReducedFrameSource reduced(frames, TReductionMode::None);
+  const std::vector<TRgb> palette = Colors(reduced.Palette());
+  std::vector<std::vector<uint32_t>> expected;
+  for (size_t k = 0; k < captures.size(); ++k)
+    expected.push_back(Expected(captures[k], [&](const TBitmap& b, int x, int y) {
+      return k == 2 ? palette[size_t(NearestEntry(palette, b.PixelColor(x, y)))]
+                    : b.PixelColor(x, y);
+    }));
+  const std::string saved = Save(reduced);
+  ExpectScreens(saved, expected);
+  EXPECT_GE(ReadWithGiflib(saved).localTables, 2);
+  EXPECT_TRUE(Bytes(Record(captures, 0)) == Bytes(saved));
 }
 
 TEST_F(ReducedSaveTest, AHalftoneSourceCannotBeReduced) {

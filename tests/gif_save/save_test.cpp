@@ -186,6 +186,7 @@ TEST_F(SaveTest, TheRecorderWritesWhatTheSaveWritesFromTheSameFrames) {
   const std::vector<TBitmap> captures = Desktop(320, 240, 12);
   TRecorder recorder;
   recorder.SpoolFolder = folder_.string();  // not the program folder other tests share
+  recorder.DropFramesWhenBehind = false;    // a busy machine must not change the file
   for (const TBitmap& capture : captures) recorder.AddCapturedFrame(capture);
   ASSERT_EQ(recorder.Finish().Outcome, TRecordingOutcome::Saved);
   TFrameList frames = FromCaptures("desktop", captures).Source();

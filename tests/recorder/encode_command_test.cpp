@@ -126,6 +126,7 @@ TEST_F(EncodeCommand, WritesTheRecordersFile) {
   SharedValue("Timer").Set(100);
   SharedValue("fie_gif").Set((folder_ / "recorded.gif").string());
   TRecorder recorder;
+  recorder.DropFramesWhenBehind = false;  // a busy machine must not change the file
   for (const TBitmap& capture : captures) recorder.AddCapturedFrame(capture);
   ASSERT_EQ(recorder.Finish().Outcome, TRecordingOutcome::Saved);
   EXPECT_TRUE(ReadFile(output) == ReadFile(folder_ / "recorded.gif"));
