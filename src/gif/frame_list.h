@@ -28,6 +28,12 @@ class TFrameList : public TFrameSource {
     delayCs = frames_[next_++].second;
     return true;
   }
+  bool NextView(std::span<const uint8_t>& pixels, uint16_t& delayCs) override {
+    if (next_ >= frames_.size()) return false;
+    pixels = frames_[next_].first;
+    delayCs = frames_[next_++].second;
+    return true;
+  }
 
  private:
   int width_, height_, bytesPerPixel_;

@@ -16,6 +16,12 @@ std::span<const TGIFRgb> HalftoneEntries() {
   return entries;
 }
 
+bool TFrameSource::NextView(std::span<const uint8_t>& pixels, uint16_t& delayCs) {
+  if (!Next(viewed_, delayCs)) return false;
+  pixels = viewed_;
+  return true;
+}
+
 std::span<const TGIFRgb> TFrameSource::Palette() const {
   return HalftoneEntries();
 }

@@ -23,6 +23,9 @@ class TFrameSource {
   virtual void Rewind() = 0;
   // The next frame and its delay in hundredths of a second; false after the last one.
   virtual bool Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) = 0;
+  // Next without a copy where the source holds the frame: the pixels stay valid until the next
+  // call.
+  virtual bool NextView(std::span<const uint8_t>& pixels, uint16_t& delayCs);
   // 1 for palette indices, 4 for full colour.
   virtual int BytesPerPixel() const { return 1; }
   // The colours the indices stand for, one table for the whole recording; every index a frame
@@ -31,6 +34,9 @@ class TFrameSource {
   // The colours of the frame Next gave last when it has a table of its own (up to 256 entries),
   // which its indices then stand for; empty when it uses Palette().
   virtual std::span<const TGIFRgb> FramePalette() const { return {}; }
+
+ private:
+  std::vector<uint8_t> viewed_;  // what NextView gives where the source has no frame to lend
 };
 
 // The halftone palette as colour table entries.

@@ -27,12 +27,16 @@ uint32_t PixelAt(const uint8_t* row, size_t x) {
   return pixel & 0xFFFFFF;
 }
 
-// The columns from the first to past the last whose pixel differs (colour bytes only); an empty
-// span when none does.
+// Columns from the first to past the last whose pixel differs, compared two pixels at a time with
+// the unused bytes: the span may take in a pixel whose colour is the same, which the caller
+// skips. Empty when none differs.
 std::pair<size_t, size_t> ChangedSpan(const uint8_t* before, const uint8_t* after, size_t width) {
+  const auto pairsDiffer = [&](size_t x) {
+    return std::memcmp(before + 4 * x, after + 4 * x, 8) != 0;
+  };
   size_t first = 0, end = width;
-  while (first < end && PixelAt(before, first) == PixelAt(after, first)) ++first;
-  while (end > first && PixelAt(before, end - 1) == PixelAt(after, end - 1)) --end;
+  while (first + 2 <= end && !pairsDiffer(first)) first += 2;
+  while (end >= first + 2 && !pairsDiffer(end - 2)) end -= 2;
   return {first, end};
 }
 
@@ -92,14 +96,15 @@ TColorHistogram WeightedColors(TFrameSource& colors,
                                std::vector<std::vector<TRgb>>* frameColors = nullptr) {
   TColorHistogram histogram;
   const size_t width = size_t(colors.Width()), count = width * size_t(colors.Height());
-  std::vector<uint8_t> previous, current;
+  std::vector<uint8_t> previous;
+  std::span<const uint8_t> current;
   std::vector<uint32_t> since(count, 0);  // when each pixel took its colour
   int64_t now = 0;
   uint16_t delay = 0;
   colors.Rewind();
   {
     TRunAdder adder(histogram);
-    while (colors.Next(current, delay)) {
+    while (colors.NextView(current, delay)) {
       if (current.size() != count * 4) throw GIFException(gif_messages::kInvalidGifData);
       if (frameColors) {
         TFrameColors frame;
@@ -108,9 +113,10 @@ TColorHistogram WeightedColors(TFrameSource& colors,
       }
       if (previous.empty()) {
         for (size_t i = 0; i < count; ++i) adder.Add(PixelAt(current.data(), i), kAppearanceWeight);
+        previous.assign(current.begin(), current.end());
       } else {
         for (size_t at = 0; at < count; at += width) {
-          const uint8_t* before = previous.data() + 4 * at;
+          uint8_t* before = previous.data() + 4 * at;
           const uint8_t* after = current.data() + 4 * at;
           if (std::memcmp(before, after, 4 * width) == 0) continue;
           const auto [first, end] = ChangedSpan(before, after, width);
@@ -121,9 +127,9 @@ TColorHistogram WeightedColors(TFrameSource& colors,
             since[at + x] = uint32_t(now);
             adder.Add(fresh, kAppearanceWeight);
           }
+          std::memcpy(before + 4 * first, after + 4 * first, 4 * (end - first));
         }
       }
-      previous.swap(current);
       now = std::min<int64_t>(now + delay, UINT32_MAX);
     }
     for (size_t i = 0; i < count && !previous.empty(); ++i)
@@ -226,27 +232,29 @@ uint8_t TReducedFrameSource::Map(uint32_t color) {
 }
 
 bool TReducedFrameSource::Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) {
-  if (!colors_.Next(frame_, delayCs)) return false;
+  std::span<const uint8_t> frame;
+  if (!colors_.NextView(frame, delayCs)) return false;
   UseTable(next_++);
   const size_t width = size_t(Width()), count = width * size_t(Height());
-  if (frame_.size() != count * 4) throw GIFException(gif_messages::kInvalidGifData);
+  if (frame.size() != count * 4) throw GIFException(gif_messages::kInvalidGifData);
   if (first_) {
     indices_.resize(count);
-    for (size_t i = 0; i < count; ++i) indices_[i] = Map(PixelAt(frame_.data(), i));
+    for (size_t i = 0; i < count; ++i) indices_[i] = Map(PixelAt(frame.data(), i));
+    previousColors_.assign(frame.begin(), frame.end());
   } else {
     for (size_t at = 0; at < count; at += width) {
-      const uint8_t* before = previousColors_.data() + 4 * at;
-      const uint8_t* after = frame_.data() + 4 * at;
+      uint8_t* before = previousColors_.data() + 4 * at;
+      const uint8_t* after = frame.data() + 4 * at;
       if (std::memcmp(before, after, 4 * width) == 0) continue;
       const auto [first, end] = ChangedSpan(before, after, width);
       for (size_t x = first; x < end; ++x) {
         const uint32_t fresh = PixelAt(after, x);
         if (fresh != PixelAt(before, x)) indices_[at + x] = Map(fresh);
       }
+      std::memcpy(before + 4 * first, after + 4 * first, 4 * (end - first));
     }
   }
   first_ = false;
-  previousColors_.swap(frame_);
   pixels = indices_;
   return true;
 }

@@ -59,8 +59,7 @@ class TReducedFrameSource final : public TFrameSource {
     uint8_t Index = 0;
   };
   std::vector<TCached> cache_;
-  std::vector<uint8_t> frame_;
-  std::vector<uint8_t> previousColors_;
+  std::vector<uint8_t> previousColors_;  // the colours of the frame given last
   std::vector<uint8_t> indices_;
   bool first_ = true;
 };

@@ -50,6 +50,13 @@ void TSpoolReader::Rewind() {
 }
 
 bool TSpoolReader::Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) {
+  std::span<const uint8_t> view;
+  if (!NextView(view, delayCs)) return false;
+  pixels.assign(view.begin(), view.end());
+  return true;
+}
+
+bool TSpoolReader::NextView(std::span<const uint8_t>& pixels, uint16_t& delayCs) {
   if (next_ == records_.size()) return false;
   const TEntry& entry = records_[next_];
   const TPixelRect& changed = entry.record.Changed;

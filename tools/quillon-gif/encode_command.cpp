@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -90,9 +89,10 @@ TLoadedImage LoadImage(const std::string& path, bool fullColor) {
   TLoadedImage loaded{image.width(), image.height(), {}};
   const size_t width = size_t(loaded.width);
   if (fullColor) {
-    loaded.pixels.resize(width * 4 * size_t(loaded.height));
+    loaded.pixels.reserve(width * 4 * size_t(loaded.height));
     for (int y = 0; y < loaded.height; ++y)
-      std::memcpy(loaded.pixels.data() + size_t(y) * width * 4, image.constScanLine(y), width * 4);
+      loaded.pixels.insert(loaded.pixels.end(), image.constScanLine(y),
+                           image.constScanLine(y) + width * 4);
     return loaded;
   }
   loaded.pixels.resize(width * size_t(loaded.height));
