@@ -92,7 +92,7 @@ class TFrameColors {
 
 // Every colour of the recording, weighted by how long it shows and how often a pixel takes it;
 // with `frameColors`, also each frame's colours while it has at most 256.
-TColorHistogram WeightedColors(TFrameSource& colors,
+TColorHistogram WeightedColors(TFrameSource& colors, const std::function<void(int)>& progress,
                                std::vector<std::vector<TRgb>>* frameColors = nullptr) {
   TColorHistogram histogram;
   const size_t width = size_t(colors.Width()), count = width * size_t(colors.Height());
@@ -101,6 +101,8 @@ TColorHistogram WeightedColors(TFrameSource& colors,
   std::vector<uint32_t> since(count, 0);  // when each pixel took its colour
   int64_t now = 0;
   uint16_t delay = 0;
+  size_t read = 0;
+  const size_t frames = std::max<size_t>(colors.FrameCount(), 1);
   colors.Rewind();
   {
     TRunAdder adder(histogram);
@@ -131,6 +133,7 @@ TColorHistogram WeightedColors(TFrameSource& colors,
         }
       }
       now = std::min<int64_t>(now + delay, UINT32_MAX);
+      if (progress) progress(int(std::min(++read, frames) * 100 / frames));
     }
     for (size_t i = 0; i < count && !previous.empty(); ++i)
       adder.Add(PixelAt(previous.data(), i), now - since[i]);
@@ -139,8 +142,10 @@ TColorHistogram WeightedColors(TFrameSource& colors,
 }
 
 std::vector<TRgb> BuiltPalette(TFrameSource& colors, TReductionMode mode,
+                               const std::function<void(int)>& progress,
                                std::vector<std::vector<TRgb>>* frameColors = nullptr) {
-  const std::vector<TWeightedColor> weighted = WeightedColors(colors, frameColors).Colors();
+  const std::vector<TWeightedColor> weighted =
+      WeightedColors(colors, progress, frameColors).Colors();
   if (mode != TReductionMode::QuantizeWindows)
     return MedianCutPalette(weighted, 256, {}, kKMeansRounds);
   const auto& system = SystemColors();
@@ -153,12 +158,13 @@ std::vector<TRgb> BuiltPalette(TFrameSource& colors, TReductionMode mode,
 
 }  // namespace
 
-TReducedFrameSource::TReducedFrameSource(TFrameSource& colors, TReductionMode mode)
+TReducedFrameSource::TReducedFrameSource(TFrameSource& colors, TReductionMode mode,
+                                         const std::function<void(int)>& progress)
     : colors_(colors), cache_(kCacheSize) {
   if (colors.BytesPerPixel() != 4) throw GIFException(gif_messages::kInvalidGifData);
   switch (mode) {
     case TReductionMode::None: {
-      entries_ = BuiltPalette(colors, mode, &frameEntries_);
+      entries_ = BuiltPalette(colors, mode, progress, &frameEntries_);
       // Frames the recording's palette shows exactly keep it.
       std::unordered_set<uint32_t> held;
       for (const TRgb& c : entries_) held.insert(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
@@ -171,7 +177,7 @@ TReducedFrameSource::TReducedFrameSource(TFrameSource& colors, TReductionMode mo
     }
     case TReductionMode::Quantize:
     case TReductionMode::QuantizeWindows:
-      entries_ = BuiltPalette(colors, mode);
+      entries_ = BuiltPalette(colors, mode, progress);
       break;
     case TReductionMode::Windows20:
     case TReductionMode::WindowsGray:

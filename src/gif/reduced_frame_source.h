@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,9 +26,11 @@ namespace quillon {
 // change keeps the index it had in the frame before, so still areas stay still.
 class TReducedFrameSource final : public TFrameSource {
  public:
-  // `colors` gives 4 bytes a pixel and outlives this; it is read once here for a built palette.
-  // Throws GIFException for a source that is not full colour.
-  TReducedFrameSource(TFrameSource& colors, TReductionMode mode);
+  // `colors` gives 4 bytes a pixel and outlives this; it is read once here for a built palette,
+  // with `progress` told the share read (0..100) after each frame. Throws GIFException for a
+  // source that is not full colour.
+  TReducedFrameSource(TFrameSource& colors, TReductionMode mode,
+                      const std::function<void(int percent)>& progress = {});
   ~TReducedFrameSource() override;
 
   int Width() const override { return colors_.Width(); }

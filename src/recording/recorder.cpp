@@ -130,11 +130,17 @@ TRecordingResult TRecorder::Save(TSpoolFile& spool, const std::string& path) {
     Raise(OnProgressVisible, true);
     TSaveOptions options;
     options.Flags = flags;
-    options.Progress = [this](int percent) {
-      OnOptimizeProgress(int(TProgressStage::Running), percent);
+    // A step's 0..100 as the part of the bar from `from`, `share` wide.
+    const auto barPart = [this](int from, int share) {
+      return [this, from, share](int percent) {
+        OnOptimizeProgress(int(TProgressStage::Running), from + percent * share / 100);
+      };
     };
+    options.Progress = barPart(0, 100);
     if (frames.Header().Kind == TPixelKind::Color32) {
-      TReducedFrameSource reduced(frames, Reduction());
+      // The palette's pass over the frames is the first third of the bar.
+      TReducedFrameSource reduced(frames, Reduction(), barPart(0, 33));
+      options.Progress = barPart(33, 67);
       SaveRecording(reduced, options, path);
     } else {
       SaveRecording(frames, options, path);

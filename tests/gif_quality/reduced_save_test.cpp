@@ -298,6 +298,23 @@ TEST_F(ReducedSaveTest, NoneGivesFramesOfFewColoursTablesOfTheirOwn) {
   EXPECT_TRUE(Bytes(Record(captures, 0)) == Bytes(saved));
 }
 
+// The palette's pass moves the bar too: it rises in steps of 5 to 100 and never goes back.
+TEST_F(ReducedSaveTest, ProgressCoversThePalettePass) {
+  SharedValue("ColorReduction").Set(8);
+  SharedValue("fie_gif").Set((folder_ / "out.gif").string());
+  TRecorder recorder;
+  recorder.SpoolFolder = folder_.string();
+  recorder.DropFramesWhenBehind = false;
+  std::vector<int> seen;
+  recorder.OnProgress = [&](int percent) { seen.push_back(percent); };
+  for (const TBitmap& capture : Desktop(160, 120, 30)) recorder.AddCapturedFrame(capture);
+  ASSERT_EQ(recorder.Finish().Outcome, TRecordingOutcome::Saved);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(seen.back(), 100);
+  EXPECT_GT(std::count_if(seen.begin(), seen.end(), [](int p) { return p > 0 && p <= 30; }), 0);
+}
+
 TEST_F(ReducedSaveTest, AHalftoneSourceCannotBeReduced) {
   TFrameList indices(4, 4);
   EXPECT_THROW(TReducedFrameSource(indices, TReductionMode::Quantize), GIFException);
