@@ -53,6 +53,18 @@ const std::vector<TBitmap>& Frames() {
   return frames;
 }
 
+// The frames as a full-colour source.
+TFrameList FullColorFrames() {
+  TFrameList list(kWidth, kHeight, 4);
+  for (const TBitmap& frame : Frames()) {
+    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+    for (int y = 0; y < kHeight; ++y)
+      std::copy_n(frame.Row(y), 4 * kWidth, pixels.data() + size_t(y) * kWidth * 4);
+    list.Add(std::move(pixels), kTimerMs / 10);
+  }
+  return list;
+}
+
 // The frames as PPM files, read by both programs.
 const fs::path& ImageFolder() {
   static const fs::path folder = [] {
@@ -214,17 +226,13 @@ double PalettePsnr(const std::vector<TRgb>& palette) {
 void quality_mediancut_vs_octree_db(benchmark::State& state) {
   double mine = 0, octree = 0;
   for (auto _ : state) {
-    TFrameList list(kWidth, kHeight, 4);
+    // The octree takes every pixel of every frame, from one tall picture.
     TBitmap all(kWidth, kHeight * kFrames, TPixelFormat::Pf24);
-    for (int k = 0; k < kFrames; ++k) {
-      std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
-      for (int y = 0; y < kHeight; ++y) {
-        std::copy_n(Frames()[size_t(k)].Row(y), 4 * kWidth, pixels.data() + size_t(y) * kWidth * 4);
+    for (int k = 0; k < kFrames; ++k)
+      for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
           std::copy_n(Frames()[size_t(k)].Row(y) + 4 * x, 3, all.Row(k * kHeight + y) + 3 * x);
-      }
-      list.Add(std::move(pixels), kTimerMs / 10);
-    }
+    TFrameList list = FullColorFrames();
     const TReducedFrameSource reduced(list, TReductionMode::QuantizeWindows);
     std::vector<TRgb> palette;
     for (const TGIFRgb& c : reduced.Palette()) palette.push_back({c.Red, c.Green, c.Blue});
@@ -250,17 +258,13 @@ class TPaletteFrames : public TFrameList {
 
 // Burkes error diffusion (what the recorder hands over) against none, both over whole frames
 // with mode 8's palette: PSNR and the saved file's size. Diffusing only where frames change
-// can only do less of either.
-void quality_dither_vs_none_db(benchmark::State& state) {
-  double gain = 0, sizeRatio = 0;
-  for (auto _ : state) {
-    TFrameList list(kWidth, kHeight, 4);
-    for (const TBitmap& frame : Frames()) {
-      std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
-      for (int y = 0; y < kHeight; ++y)
-        std::copy_n(frame.Row(y), 4 * kWidth, pixels.data() + size_t(y) * kWidth * 4);
-      list.Add(std::move(pixels), kTimerMs / 10);
-    }
+// can only do less of either. Worked out once for both figures.
+struct TDitherFigures {
+  double gainDb = 0, sizeRatio = 0;
+};
+const TDitherFigures& DitherFigures() {
+  static const TDitherFigures figures = [] {
+    TFrameList list = FullColorFrames();
     const TReducedFrameSource reduced(list, TReductionMode::QuantizeWindows);
     const std::vector<TGIFRgb> entries(reduced.Palette().begin(), reduced.Palette().end());
     std::vector<TRgb> palette;
@@ -292,13 +296,24 @@ void quality_dither_vs_none_db(benchmark::State& state) {
           stream);
       bytes[dithered] = stream.Size();
     }
-    gain = psnr[1] - psnr[0];
-    sizeRatio = double(bytes[1]) / double(bytes[0]);
-  }
-  state.counters["quality_dither_vs_none_db"] = gain;
-  state.counters["quality_dither_vs_none_size"] = sizeRatio;
+    return TDitherFigures{psnr[1] - psnr[0], double(bytes[1]) / double(bytes[0])};
+  }();
+  return figures;
+}
+
+// PSNR with diffusion minus without.
+void quality_dither_vs_none_db(benchmark::State& state) {
+  for (auto _ : state) DitherFigures();
+  state.counters["quality_dither_vs_none_db"] = DitherFigures().gainDb;
 }
 BENCHMARK(quality_dither_vs_none_db)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The file with diffusion over the file without.
+void quality_dither_vs_none_size(benchmark::State& state) {
+  for (auto _ : state) DitherFigures();
+  state.counters["quality_dither_vs_none_size"] = DitherFigures().sizeRatio;
+}
+BENCHMARK(quality_dither_vs_none_size)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillon
