@@ -8,6 +8,11 @@ _quillon_gif() {
   fi
   case $prev in
     --fill | --timer) return ;;
+    --reduction)
+      mapfile -t COMPREPLY < <(compgen -W 'none windows20 windows256 windowsgray monochrome
+        grayscale netscape quantize quantizewindows' -- "$cur")
+      return
+      ;;
     --optimize)
       # A comma list: complete its last item, keeping those before it.
       local last=${cur##*,}
@@ -20,7 +25,7 @@ _quillon_gif() {
   case ${COMP_WORDS[1]} in
     info) options='--json' ;;
     decode) options='--fill' ;;
-    encode) options='--timer --optimize -o' ;;
+    encode) options='--timer --optimize --reduction -o' ;;
     *) return ;;
   esac
   if [[ $cur == -* ]]; then

@@ -99,7 +99,7 @@ void CaptureFrame(benchmark::State& state) {
   double total = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
-    for (int i = 0; i < kFrames; ++i) grabber.CaptureFrame();
+    for (int i = 0; i < kFrames; ++i) grabber.CaptureFrame(false);
     total += std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kFrames;
   }
   if (frames == 0 || width != 1920) return state.SkipWithError("no 1920 x 1080 frames");

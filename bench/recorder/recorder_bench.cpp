@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "gif_save/screen_recording.h"
 #include "recording/recorder.h"
+#include "support/screen_recording.h"
 
 namespace quillon {
 namespace {

@@ -48,7 +48,7 @@ void CaptureTick(benchmark::State& state) {
       MoveCursor(i);
       std::this_thread::sleep_until(due += std::chrono::milliseconds(100));
       const auto start = Clock::now();
-      grabber.CaptureFrame();
+      grabber.CaptureFrame(false);
       ticks.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     frames += recorder.FrameTotal();

@@ -15,7 +15,10 @@ namespace {
 
 constexpr int kLeafDepth = 8;
 
-std::unique_ptr<TColorLookup> CreateMatcher(TReductionMode mode, const std::vector<TRgb>& palette) {
+}  // namespace
+
+std::unique_ptr<TColorLookup> CreateReductionLookup(TReductionMode mode,
+                                                    const std::vector<TRgb>& palette) {
   switch (mode) {
     case TReductionMode::Monochrome:
       return std::make_unique<TMonochromeLookup>();
@@ -27,8 +30,6 @@ std::unique_ptr<TColorLookup> CreateMatcher(TReductionMode mode, const std::vect
       return std::make_unique<TFastColorLookup>(palette);
   }
 }
-
-}  // namespace
 
 std::vector<TRgb> ReductionPalette(TReductionMode mode, const TBitmap& image, int reductionBits,
                                    std::span<const TRgb> custom) {
@@ -78,7 +79,7 @@ TBitmap ReduceToPalette(const TBitmap& source, TReductionMode mode, TDitherMode 
 
   const TDIBReader reader(source, TPixelFormat::Pf24);
   const std::vector<TRgb> palette = ReductionPalette(mode, reader.Bitmap(), reductionBits, custom);
-  const auto matcher = CreateMatcher(mode, palette);
+  const auto matcher = CreateReductionLookup(mode, palette);
   if (matcher->ColorCount() == 0) return result;
   const auto engine = CreateDitherEngine(dither, reader.Width(), *matcher);
   if (!engine) return result;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <span>
 #include <vector>
 
+#include "gif/color_lookup.h"
 #include "gif/gif_types.h"
 #include "shared/bitmap.h"
 
@@ -17,6 +19,11 @@ inline constexpr const char* kUnsupportedReduction = "Unsupported color reductio
 // CustomPalette copies `custom`. Empty for a mode above CustomPalette.
 std::vector<TRgb> ReductionPalette(TReductionMode mode, const TBitmap& image, int reductionBits,
                                    std::span<const TRgb> custom);
+
+// How the mode picks an entry of its palette: by luminance for Monochrome and GrayScale, by
+// channel levels for Netscape, else the nearest entry by a 5-5-5 cell's first answer.
+std::unique_ptr<TColorLookup> CreateReductionLookup(TReductionMode mode,
+                                                    const std::vector<TRgb>& palette);
 
 // An 8-bit copy of `source` whose colour table is the mode's palette, mapped with the dither
 // mode; a 24-bit copy for None. `reductionBits` (1..8, clamped) sizes the Quantize palette;

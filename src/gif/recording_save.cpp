@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "gif/color_table_merge.h"
 #include "gif/frame_change.h"
 #include "gif/gif_image.h"
 #include "gif/ordered_jobs.h"
-#include "shared/halftone_palette.h"
 
 namespace quillon {
 
@@ -27,16 +27,6 @@ constexpr int kLongRun = 32;
 
 // Frames waiting to be written, per thread.
 constexpr size_t kQueuedPerThread = 2;
-
-const std::array<TGIFRgb, 256>& HalftoneEntries() {
-  static const std::array<TGIFRgb, 256> entries = [] {
-    std::array<TGIFRgb, 256> table{};
-    for (size_t i = 0; i < table.size(); ++i)
-      table[i] = {HalftonePalette()[i].r, HalftonePalette()[i].g, HalftonePalette()[i].b};
-    return table;
-  }();
-  return entries;
-}
 
 using TUses = std::array<int64_t, 256>;
 
@@ -69,6 +59,7 @@ class TUseCounter {
 struct TUseChange {
   TUses Change{};
   bool Unchanged = true;
+  bool Whole = false;  // counted without a previous picture: the uses themselves
 };
 
 TUseChange UseChange(const std::vector<uint8_t>* previous, const std::vector<uint8_t>& current,
@@ -78,6 +69,7 @@ TUseChange UseChange(const std::vector<uint8_t>* previous, const std::vector<uin
   if (!previous) {
     added.Count(current.data(), current.size());
     result.Unchanged = current.empty();
+    result.Whole = true;
   }
   for (size_t at = 0; previous && at < current.size(); at += rowLength) {
     const uint8_t* before = previous->data() + at;
@@ -97,10 +89,21 @@ TUseChange UseChange(const std::vector<uint8_t>* previous, const std::vector<uin
 
 // What the first pass learns of one frame.
 struct TFramePlan {
-  uint16_t Delay = 0;         // hundredths of a second, with the frames joined to it
-  bool SameAsBefore = false;  // equal to the frame before it
-  bool Joined = false;        // shown by lengthening the frame before it; not written
+  uint16_t Delay = 0;          // hundredths of a second, with the frames joined to it
+  bool SameAsBefore = false;   // equal to the frame before it
+  bool Joined = false;         // shown by lengthening the frame before it; not written
+  std::vector<TGIFRgb> Local;  // the frame's own colours, written as its local table; or empty
 };
+
+// The mapping of a frame with a table of its own: its indices go into the file as they are.
+const TColorIndexMap& IdentityMap() {
+  static const TColorIndexMap identity = [] {
+    TColorIndexMap map{};
+    for (size_t i = 0; i < map.size(); ++i) map[i] = uint8_t(i);
+    return map;
+  }();
+  return identity;
+}
 
 using TPicture = std::shared_ptr<const std::vector<uint8_t>>;
 
@@ -126,7 +129,8 @@ class TRecordingSave {
         width_(source.Width()),
         height_(source.Height()),
         threads_(options.Threads > 0 ? options.Threads : DefaultJobThreads()) {
-    if (width_ <= 0 || height_ <= 0 || width_ > 0xFFFF || height_ > 0xFFFF)
+    if (width_ <= 0 || height_ <= 0 || width_ > 0xFFFF || height_ > 0xFFFF ||
+        source.BytesPerPixel() != 1 || source.Palette().empty() || source.Palette().size() > 256)
       throw GIFException(gif_messages::kInvalidGifData);
   }
 
@@ -156,26 +160,44 @@ class TRecordingSave {
   void CountColors() {
     source_.Rewind();
     TOrderedJobs<TUseChange> jobs(threads_);
+    const std::span<const TGIFRgb> palette = source_.Palette();
     std::vector<uint16_t> delays;
+    std::vector<std::vector<TGIFRgb>> locals;
     TUses uses{};
+    static const TUses kUnused{};
     const size_t expected = std::max<size_t>(source_.FrameCount(), 1);
     const auto takeOldest = [&] {
       const TUseChange change = jobs.TakeOldest();
-      for (size_t i = 0; i < uses.size(); ++i) uses[i] += change.Change[i];
-      merge_.AddTable(HalftoneEntries(), uses);
-      plans_.push_back({delays[plans_.size()], !plans_.empty() && change.Unchanged, false});
+      std::vector<TGIFRgb> local = std::move(locals[plans_.size()]);
+      // A frame with its own table counts nothing towards the global one.
+      if (local.empty()) {
+        if (change.Whole) uses.fill(0);
+        for (size_t i = 0; i < uses.size(); ++i) uses[i] += change.Change[i];
+        merge_.AddTable(palette, std::span(uses).first(palette.size()));
+      } else {
+        merge_.AddTable(local, std::span(kUnused).first(local.size()));
+      }
+      plans_.push_back(
+          {delays[plans_.size()], !plans_.empty() && change.Unchanged, false, std::move(local)});
       Report(int(std::min(plans_.size(), expected) * 50 / expected));
     };
     std::vector<uint8_t> pixels;
     uint16_t delay = 0;
     TPicture previous;
+    bool previousLocal = false;
     while (ReadFrame(pixels, delay)) {
       auto current = std::make_shared<const std::vector<uint8_t>>(std::move(pixels));
+      const std::span<const TGIFRgb> local = source_.FramePalette();
+      if (local.size() > 256) throw GIFException(gif_messages::kInvalidGifData);
+      locals.emplace_back(local.begin(), local.end());
       delays.push_back(delay);
-      jobs.Add([previous, current, rowLength = size_t(width_)] {
+      // Indices into different tables cannot be compared.
+      const bool comparable = local.empty() && !previousLocal;
+      jobs.Add([previous = comparable ? previous : nullptr, current, rowLength = size_t(width_)] {
         return UseChange(previous.get(), *current, rowLength);
       });
       previous = std::move(current);
+      previousLocal = !local.empty();
       while (jobs.Pending() > kQueuedPerThread * size_t(threads_)) takeOldest();
     }
     while (jobs.Pending() > 0) takeOldest();
@@ -240,10 +262,14 @@ class TRecordingSave {
 
   // One frame's blocks as they go into the file. Runs on a job thread: it only reads the save's
   // state and builds the frame in a document of its own.
-  std::shared_ptr<TMemoryStream> EncodeFrame(size_t k, const TPicture& previous,
+  std::shared_ptr<TMemoryStream> EncodeFrame(size_t k, const TPicture& before,
                                              const TPicture& current) const {
+    // A frame with its own table, or after one, is stored whole and opaque.
+    const std::vector<TGIFRgb>& local = plans_[k].Local;
+    const TPicture previous =
+        local.empty() && k > 0 && plans_[k - 1].Local.empty() ? before : nullptr;
     const TPicturePair pictures{previous ? previous->data() : nullptr, current->data(), width_,
-                                height_, &merge_.Mapping(int(k))};
+                                height_, local.empty() ? &merge_.Mapping(int(k)) : &IdentityMap()};
     TPixelRect rect{0, 0, width_, height_};
     if (previous && Has(ooCrop)) {
       rect = ChangedBounds(pictures);
@@ -260,6 +286,7 @@ class TRecordingSave {
     frame.Descriptor.Top = uint16_t(rect.Top);
     frame.Descriptor.Width = uint16_t(rect.Width());
     frame.Descriptor.Height = uint16_t(rect.Height());
+    if (!local.empty()) frame.LocalTable.LoadRgbTriples(local, int(local.size()));
 
     // Two candidates: the transparent one is taken only when it is smaller than the opaque one,
     // whose encoding stops as soon as it is the larger.

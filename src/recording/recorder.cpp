@@ -1,5 +1,6 @@
 #include "recording/recorder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -8,6 +9,7 @@
 
 #include "gif/gif_image.h"
 #include "gif/recording_save.h"
+#include "gif/reduced_frame_source.h"
 #include "recording/frame_store.h"
 #include "recording/gif_assembler.h"
 #include "recording/spool_reader.h"
@@ -30,11 +32,16 @@ struct TFlagScope {
 TRecorder::TRecorder() = default;
 TRecorder::~TRecorder() = default;
 
+bool TRecorder::WantsFullColor() const {
+  return Options.Reduction != TReductionMode::Windows256;
+}
+
 void TRecorder::AddCapturedFrame(const TBitmap& bitmap, std::optional<uint16_t> delayCs) {
   if (finishing_ || stopped_) return;
   if (!StagingBitmap_) {
     if (bitmap.IsEmpty()) return;
-    StagingBitmap_.emplace(bitmap.Width(), bitmap.Height(), TPixelFormat::Pf8);
+    StagingBitmap_.emplace(bitmap.Width(), bitmap.Height(),
+                           WantsFullColor() ? TPixelFormat::Pf32 : TPixelFormat::Pf8);
     StartStore();
     if (!store_) return;
   }
@@ -55,8 +62,11 @@ void TRecorder::StartStore() {
   TFrameStore::TOptions options;
   options.Overflow =
       DropFramesWhenBehind ? TFrameStore::TOverflow::Drop : TFrameStore::TOverflow::Wait;
-  const TSpoolHeader header{StagingBitmap_->Width(), StagingBitmap_->Height(),
-                            TPixelKind::Halftone8, int64_t(std::time(nullptr))};
+  const TPixelKind kind = StagingBitmap_->PixelFormat() == TPixelFormat::Pf32
+                              ? TPixelKind::Color32
+                              : TPixelKind::Halftone8;
+  const TSpoolHeader header{StagingBitmap_->Width(), StagingBitmap_->Height(), kind,
+                            int64_t(std::time(nullptr))};
   try {
     store_ = std::make_unique<TFrameStore>(
         AnonymousSpool ? TSpoolFile::CreateAnonymous(folder) : TSpoolFile::CreateNamed(folder),
@@ -108,10 +118,21 @@ TRecordingResult TRecorder::Save(TSpoolFile& spool, const std::string& path) {
     Raise(OnProgressVisible, true);
     TSaveOptions options;
     options.Flags = Options.Flags;
-    options.Progress = [this](int percent) {
-      OnOptimizeProgress(int(TProgressStage::Running), percent);
+    // A step's 0..100 as the part of the bar from `from`, `share` wide.
+    const auto barPart = [this](int from, int share) {
+      return [this, from, share](int percent) {
+        OnOptimizeProgress(int(TProgressStage::Running), from + percent * share / 100);
+      };
     };
-    SaveRecording(frames, options, path);
+    options.Progress = barPart(0, 100);
+    if (frames.Header().Kind == TPixelKind::Color32) {
+      // The palette's pass over the frames is the first third of the bar.
+      TReducedFrameSource reduced(frames, Options.Reduction, barPart(0, 33));
+      options.Progress = barPart(33, 67);
+      SaveRecording(reduced, options, path);
+    } else {
+      SaveRecording(frames, options, path);
+    }
     result.Outcome = TRecordingOutcome::Saved;
     spool.Remove();
   } catch (const std::bad_alloc&) {

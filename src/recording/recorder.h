@@ -19,6 +19,9 @@ struct TRecorderOptions {
   int32_t TimerMs = 150;         // the capture period, in milliseconds
   TOptimizationFlags Flags = 0;  // the optimisation steps
   std::string OutputPath;        // where Finish writes the GIF
+  // The colour reduction: Windows256 keeps the captures' halftone frames; any other mode keeps
+  // full colour and reduces it at the save.
+  TReductionMode Reduction = TReductionMode::Windows256;
 };
 
 // How one Finish ended.
@@ -35,10 +38,11 @@ struct TRecordingResult {
   int FrameCount = 0;  // frames in the recording (those its spool kept)
 };
 
-// Turns captured bitmaps into one animated GIF: maps each capture to the halftone palette and
-// hands it to a frame store, which keeps it compressed in a spool file; when the recording
-// stops, saves the frames read back from the spool, optimised with the settings' flags, to the
-// file named by "fie_gif", holding only a few of them at a time. A saved recording's spool is
+// Turns captured bitmaps into one animated GIF: maps each capture to the halftone palette (with
+// "ColorReduction" 2, the default) or keeps its full colour (any other mode) and hands it to a
+// frame store, which keeps it compressed in a spool file; when the recording stops, saves the
+// frames read back from the spool, reduced by the mode and optimised with the settings' flags, to
+// the file named by "fie_gif", holding only a few of them at a time. A saved recording's spool is
 // deleted; one that could not be saved (or a crash) leaves it for the next start to recover.
 //
 // Its outputs are the callbacks below; the application connects them, and any left empty is
@@ -80,6 +84,10 @@ class TRecorder {
   // A capture tick never waits: when the store is behind, the frame is dropped (its time goes
   // to the frame before). Off, a frame waits for the store instead (input faster than real time).
   bool DropFramesWhenBehind = true;
+
+  // Whether captures should be full colour (32 bits) rather than halftone: a halftone capture
+  // is recorded as it is, but a mode other than Windows256 can only be as good as its input.
+  bool WantsFullColor() const;
 
   // One capture tick. The first capture of a recording fixes the frame size; later captures
   // are drawn at (0, 0) onto a bitmap of that size. Ignored while Finish runs. The frame shows

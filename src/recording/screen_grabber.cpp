@@ -60,8 +60,9 @@ const TBitmap& TScreenGrabber::GrabArea(const TDeviceRect& device, TDepth depth)
   return grabbed_;
 }
 
-void TScreenGrabber::CaptureFrame() {
-  const TBitmap& frame = GrabArea(CurrentCaptureArea(), TDepth::Halftone8);
+void TScreenGrabber::CaptureFrame(bool fullColor) {
+  const TBitmap& frame =
+      GrabArea(CurrentCaptureArea(), fullColor ? TDepth::Display : TDepth::Halftone8);
   if (!frame.IsEmpty() && OnFrame) OnFrame(frame);
 }
 

@@ -25,7 +25,8 @@ class TScreenGrabber : public TCaptureSource {
   std::function<void(const TBitmap&)> OnFrame;
   std::function<void(const TBitmap&)> OnSnapshot;
 
-  void CaptureFrame() override;
+  // One capture tick's frame: full colour or mapped to the halftone palette.
+  void CaptureFrame(bool fullColor) override;
   void CaptureSnapshot() override;
 
   TScaleFactors ScaleFactors() const;

@@ -23,7 +23,7 @@ TSpoolReader::TSpoolReader(int fd) : fd_(fd) {
   const auto header = ReadAt(0, kSpoolHeaderSize, bytes) ? DecodeSpoolHeader(bytes) : std::nullopt;
   if (!header) throw std::runtime_error("Not a recording's spool file");
   header_ = *header;
-  const int pixelBytes = BytesPerPixel(header_.Kind);
+  const int pixelBytes = quillon::BytesPerPixel(header_.Kind);
   uint64_t offset = kSpoolHeaderSize;
   for (;;) {
     if (!ReadAt(offset, kRecordHeaderSize, bytes)) break;
@@ -50,10 +50,17 @@ void TSpoolReader::Rewind() {
 }
 
 bool TSpoolReader::Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) {
+  std::span<const uint8_t> view;
+  if (!NextView(view, delayCs)) return false;
+  pixels.assign(view.begin(), view.end());
+  return true;
+}
+
+bool TSpoolReader::NextView(std::span<const uint8_t>& pixels, uint16_t& delayCs) {
   if (next_ == records_.size()) return false;
   const TEntry& entry = records_[next_];
   const TPixelRect& changed = entry.record.Changed;
-  const int pixelBytes = BytesPerPixel(header_.Kind);
+  const int pixelBytes = quillon::BytesPerPixel(header_.Kind);
   if (next_ == 0) frame_.assign(header_.FrameBytes(), 0);
   if (!changed.IsEmpty()) {
     const size_t rawSize = size_t(changed.Width()) * size_t(changed.Height()) * size_t(pixelBytes);

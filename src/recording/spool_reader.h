@@ -21,9 +21,11 @@ class TSpoolReader final : public TFrameSource {
   int Width() const override { return header_.Width; }
   int Height() const override { return header_.Height; }
   size_t FrameCount() const override { return records_.size(); }
+  int BytesPerPixel() const override { return quillon::BytesPerPixel(header_.Kind); }
   void Rewind() override;
   // Throws std::runtime_error when the file changed since it was opened.
   bool Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) override;
+  bool NextView(std::span<const uint8_t>& pixels, uint16_t& delayCs) override;
 
   // The size of the file up to the end of its last complete record.
   uint64_t CompleteSize() const { return completeSize_; }

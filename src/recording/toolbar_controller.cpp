@@ -31,6 +31,7 @@ int64_t SteadyClockMs() {
 TRecorderOptions RecorderOptionsFrom(const TSettingsStore& settings) {
   TRecorderOptions options;
   options.TimerMs = settings.Value(TSetting::Timer);
+  options.Reduction = TReductionMode(std::clamp(settings.Value(TSetting::ColorReduction), 0, 255));
   const std::pair<TSetting, TOptimizationFlags> flags[] = {{TSetting::Crop, ooCrop},
                                                            {TSetting::Merge, ooMerge},
                                                            {TSetting::Cleanup, ooCleanup},
@@ -321,7 +322,8 @@ void TToolbarController::CaptureTick() {
   inTick_ = true;
   do {
     tickPending_ = false;
-    screen_.CaptureFrame();
+    // The recorder keeps full colour for every mode but the halftone one.
+    screen_.CaptureFrame(recorder_.WantsFullColor());
   } while (tickPending_ && captureTimer_->Enabled());
   inTick_ = false;
 }

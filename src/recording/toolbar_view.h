@@ -66,7 +66,8 @@ class TViewfinderShape {
 class TCaptureSource {
  public:
   virtual ~TCaptureSource() = default;
-  virtual void CaptureFrame() = 0;
+  // Full colour, or mapped to the halftone palette.
+  virtual void CaptureFrame(bool fullColor) = 0;
   // A full-colour copy for the clipboard.
   virtual void CaptureSnapshot() = 0;
 };

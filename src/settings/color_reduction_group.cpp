@@ -17,18 +17,26 @@ struct ModeControl {
 
 constexpr int kFirstTop = 20;
 
-// In the order of the reduction mode numbers, 20 pixels apart.
+// In the order of the reduction mode numbers, 20 pixels apart. The tooltips say what each mode
+// makes of a recording.
 constexpr ModeControl kModeControls[] = {
-    {"None", 55, "Do not perform any color reduction."},
-    {"Windows20", 90, "Reduce to the Windows 20 color system palette."},
+    {"None", 55,
+     "Record in full color: 256 colors built from the whole recording, exact when it has no "
+     "more; a frame of at most 256 colors that they do not hold gets its own exact colors."},
+    {"Windows20", 90, "Record in the 20 Windows system colors, each pixel the nearest one."},
     {"Windows256", 95,
-     "Reduce to the Windows 256 color halftone palette. This only works in 256 color display mode"},
-    {"WindowsGray", 90, "Reduce to the Windows 4 grayscale colors"},
-    {"Monochrome", 95, "Reduce to a black/white monochrome palette"},
-    {"GrayScale", 100, "Reduce to a uniform 256 shade grayscale palette"},
-    {"Netscape", 95, "Reduce to the Netscape 216 color palette"},
-    {"Quantize", 95, "Reduce to an optimal 2^n color palette"},
-    {"QuantizeWindows", 115, "Reduce to an optimal 256 color windows palette"},
+     "Record in the fixed 256-color halftone palette (the default; smallest and fastest to "
+     "save, but soft colors turn grey)."},
+    {"WindowsGray", 90, "Record in the four Windows greys: black, dark grey, light grey, white."},
+    {"Monochrome", 95, "Record in black and white, split at half brightness."},
+    {"GrayScale", 100, "Record in 256 shades of grey by brightness."},
+    {"Netscape", 95, "Record in the 216-color web palette (six levels of each channel)."},
+    {"Quantize", 95,
+     "Record in the 256 colors that best fit the whole recording, weighted towards what shows "
+     "longest and what moves; exact when it has no more colors."},
+    {"QuantizeWindows", 115,
+     "As Quantize, with 236 colors that best fit the recording beside the 20 Windows system "
+     "colors."},
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <set>
@@ -88,15 +89,18 @@ uint32_t HalftoneOf(TRgb c) {
 }
 
 // The pattern of the screen painter that `frame` shows at the hole (left, top, width x height)
-// of the screen, mapped to the halftone palette; nothing when it is none of them.
-std::optional<int> PatternShown(const std::vector<uint32_t>& frame, int left, int top, int width,
-                                int height) {
+// of the screen, mapped to the halftone palette (or exactly, without `halftone`); nothing when
+// it is none of them.
+std::optional<int> PatternShown(
+    const std::vector<uint32_t>& frame, int left, int top, int width, int height,
+    TScreenPainter::TPicture picture = TScreenPainter::TPicture::Gradients, bool halftone = true) {
   for (int k = 0; k < TScreenPainter::kPatterns; ++k) {
     bool same = true;
     for (int y = 0; y < height && same; ++y)
-      for (int x = 0; x < width && same; ++x)
-        same = frame[size_t(y) * width + x] ==
-               HalftoneOf(TScreenPainter::ColourAt(left + x, top + y, k));
+      for (int x = 0; x < width && same; ++x) {
+        const TRgb c = TScreenPainter::ColourAt(left + x, top + y, k, picture);
+        same = frame[size_t(y) * width + x] == (halftone ? HalftoneOf(c) : Rgb(c));
+      }
     if (same) return k;
   }
   return std::nullopt;
@@ -156,6 +160,22 @@ class EndToEndTest : public ::testing::Test {
           std::to_string(toY) + " sleep 0.2 mouseup 1");
   }
 
+  // Drags the viewfinder by its toolbar until its top left corner is at (x, y).
+  void DragWindowTo(TWindowPlace& window, int x, int y) {
+    const int toolbarY = window.height - kEdge - kToolbar / 2;
+    Drag(window.x + 300, window.y + toolbarY, x + 300, y + toolbarY);
+    std::optional<TWindowPlace> moved;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          moved = FindWindow();
+          return moved && moved->x == x && moved->y == y;
+        },
+        10s))
+        << "the window did not follow the drag: " << (moved ? moved->x : -1) << ","
+        << (moved ? moved->y : -1);
+    window = *moved;
+  }
+
   fs::path folder_;
   pid_t pid_ = 0;
   std::unique_ptr<TScreenPainter> painter_;
@@ -172,15 +192,7 @@ TEST_F(EndToEndTest, RecordsWhatShowsThroughTheViewfinderAndPlaysIt) {
   // Drag the viewfinder by its toolbar so its see-through area covers the painted block.
   const int toolbarY = window->height - kEdge - kToolbar / 2;
   const int targetX = 100, targetY = 100;
-  Drag(window->x + 300, window->y + toolbarY, targetX + 300, targetY + toolbarY);
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        window = FindWindow();
-        return window && window->x == targetX && window->y == targetY;
-      },
-      10s))
-      << "the window did not follow the drag: " << (window ? window->x : -1) << ","
-      << (window ? window->y : -1);
+  ASSERT_NO_FATAL_FAILURE(DragWindowTo(*window, targetX, targetY));
 
   // The hole shows the screen beneath; the frame is teal; the toolbar covers the bottom strip.
   const int holeLeft = targetX + 2 * kEdge, holeTop = targetY + 2 * kEdge;
@@ -429,6 +441,57 @@ TEST_F(EndToEndTest, AShortcutHeldByAnotherProgramIsReportedOnce) {
   ASSERT_TRUE(WaitFor([&] { return windows() == 2; }, 20s)) << "no message";
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(windows(), 2);
+}
+
+// With "ColorReduction=8" a screen of a few dozen colours off the halftone cube, with text,
+// records exactly: every frame is the area in its own colours.
+TEST_F(EndToEndTest, QuantizeWindowsRecordsFewColoursExactly) {
+  painter_.reset();
+  painter_ = std::make_unique<TScreenPainter>(TScreenPainter::TPicture::FewColours);
+  ASSERT_TRUE(painter_->Started());
+  {
+    std::ofstream settings(folder_ / "Setings.ini", std::ios::binary);
+    settings << "[Optimization]\r\nCrop=1\r\nMerge=1\r\nCleanup=1\r\nColorMap=1\r\n"
+                "ColorReduction=8\r\nTimer=150\r\n";
+  }
+  StartQuillon();
+  std::optional<TWindowPlace> window;
+  ASSERT_TRUE(WaitFor([&] { return (window = FindWindow()).has_value(); }, 20s))
+      << "no Quillon window";
+  ASSERT_NO_FATAL_FAILURE(DragWindowTo(*window, 100, 100));
+
+  const int recordX = window->x + kEdge + 30 + 10;
+  const int recordY = window->y + window->height - kEdge - kToolbar / 2;
+  Click(recordX, recordY);
+  std::this_thread::sleep_for(1500ms);
+  Click(recordX, recordY);
+  std::vector<fs::path> gifs;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        gifs.clear();
+        if (fs::is_directory(folder_ / "Gifs"))
+          for (const auto& entry : fs::directory_iterator(folder_ / "Gifs"))
+            gifs.push_back(entry.path());
+        return !gifs.empty();
+      },
+      60s))
+      << "no GIF saved";
+
+  const int holeLeft = window->x + 2 * kEdge, holeTop = window->y + 2 * kEdge;
+  const int width = window->width - 4 * kEdge;
+  const int height = window->height - 4 * kEdge - kToolbar;
+  const auto gif = testing::ReadWithGiflib(gifs[0].string());
+  ASSERT_EQ(gif.width, width);
+  ASSERT_EQ(gif.height, height);
+  ASSERT_GE(gif.frames.size(), 3u);
+  std::set<int> patterns;
+  for (size_t i = 0; i < gif.frames.size(); ++i) {
+    const std::optional<int> match = PatternShown(gif.frames[i], holeLeft, holeTop, width, height,
+                                                  TScreenPainter::TPicture::FewColours, false);
+    EXPECT_TRUE(match.has_value()) << "frame " << i << " is not the screen area exactly";
+    if (match) patterns.insert(*match);
+  }
+  EXPECT_GE(patterns.size(), 2u);
 }
 
 TEST_F(EndToEndTest, InformationSwitchShowsOnlyTheBoxAndEnds) {

@@ -18,12 +18,13 @@ bool InBlock(int x, int y) {
 }
 
 // Rows of 32-bit pixels (blue, green, red, unused) for the rectangle, as PutImage takes them.
-std::vector<uint8_t> Pixels(int left, int top, int width, int height, int k) {
+std::vector<uint8_t> Pixels(int left, int top, int width, int height, int k,
+                            TScreenPainter::TPicture picture) {
   std::vector<uint8_t> bytes(size_t(width) * height * 4);
   uint8_t* p = bytes.data();
   for (int y = top; y < top + height; ++y)
     for (int x = left; x < left + width; ++x, p += 4) {
-      const TRgb c = TScreenPainter::ColourAt(x, y, k);
+      const TRgb c = TScreenPainter::ColourAt(x, y, k, picture);
       p[0] = c.b;
       p[1] = c.g;
       p[2] = c.r;
@@ -34,13 +35,20 @@ std::vector<uint8_t> Pixels(int left, int top, int width, int height, int k) {
 
 }  // namespace
 
-TRgb TScreenPainter::ColourAt(int x, int y, int k) {
+TRgb TScreenPainter::ColourAt(int x, int y, int k, TPicture picture) {
+  if (picture == TPicture::FewColours) {
+    if ((x % 9 < 2 && y % 14 >= 3 && y % 14 < 11) || (y % 14 == 10 && x % 9 < 6))
+      return {28, 33, 47};
+    const int tile = (x / 24 + 7 * (y / 20) + (InBlock(x, y) ? k : 0)) % 40;
+    return {uint8_t(17 + tile * 53 % 211), uint8_t(29 + tile * 97 % 199),
+            uint8_t(41 + tile * 31 % 173)};
+  }
   if (InBlock(x, y))
     return {uint8_t(x * 4 + k * 37), uint8_t(y * 4 + k * 11), uint8_t(k * 53 + x + y)};
   return {uint8_t(x * 7), uint8_t(y * 5), uint8_t((x + y) * 3)};
 }
 
-TScreenPainter::TScreenPainter() : thread_([this] { Run(); }) {
+TScreenPainter::TScreenPainter(TPicture picture) : picture_(picture), thread_([this] { Run(); }) {
   while (!started_ && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
@@ -63,7 +71,7 @@ void TScreenPainter::Run() {
   const xcb_gcontext_t gc = xcb_generate_id(c);
   xcb_create_gc(c, gc, pixmap, 0, nullptr);
   auto put = [&](int left, int top, int w, int h, int k) {
-    const std::vector<uint8_t> bytes = Pixels(left, top, w, h, k);
+    const std::vector<uint8_t> bytes = Pixels(left, top, w, h, k, picture_);
     xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, uint16_t(w), uint16_t(h), int16_t(left),
                   int16_t(top), 0, screen->root_depth, uint32_t(bytes.size()), bytes.data());
   };

@@ -12,14 +12,14 @@
 #include "gif/frame_list.h"
 #include "gif/gif_optimizer.h"
 #include "gif/recording_save.h"
-#include "gif_save/screen_recording.h"
-#include "recorder/screen_scenarios.h"
 #include "recording/gif_assembler.h"
 #include "recording/recorder.h"
 #include "shared/halftone_palette.h"
 #include "shared/shared_values.h"
 #include "support/gif_error.h"
 #include "support/giflib_frames.h"
+#include "support/screen_recording.h"
+#include "support/screen_scenarios.h"
 
 namespace quillon::testing {
 namespace {

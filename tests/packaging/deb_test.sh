@@ -58,7 +58,7 @@ check_installed() {
     COMP_WORDS=(quillon-gif e); COMP_CWORD=1; _quillon_gif; echo "${COMPREPLY[*]}"
     COMP_WORDS=(quillon-gif encode --); COMP_CWORD=2; _quillon_gif; echo "${COMPREPLY[*]}"' \
     _ "$share/bash-completion/completions/quillon-gif")
-  [ "$report" = $'encode\n--timer --optimize' ] || fail "bash completion answered: $report"
+  [ "$report" = $'encode\n--timer --optimize --reduction' ] || fail "bash completion answered: $report"
 }
 
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "recorder/screen_scenarios.h"
 #include "recording/recorder.h"
 #include "support/giflib_frames.h"
+#include "support/screen_scenarios.h"
 
 namespace quillon::testing {
 namespace {
@@ -129,6 +129,21 @@ TEST_F(EncodeCommand, WritesTheRecordersFile) {
   EXPECT_TRUE(ReadFile(output) == ReadFile(folder_ / "recorded.gif"));
 }
 
+// A mode by its number or its name gives the same file; 2 is the default.
+TEST_F(EncodeCommand, ReductionByNumberOrName) {
+  const fs::path frames = WriteFrames(ScreenScenarios()[2].captures);
+  const auto encoded = [&](const std::string& reduction) {
+    const fs::path output = folder_ / "out.gif";
+    EXPECT_EQ(Run(reduction + "-o " + output.string() + " " + frames.string()).status, 0);
+    return ReadFile(output);
+  };
+  EXPECT_TRUE(encoded("") == encoded("--reduction windows256 "));
+  EXPECT_TRUE(encoded("--reduction 2 ") == encoded("--reduction windows256 "));
+  EXPECT_TRUE(encoded("--reduction 8 ") == encoded("--reduction quantizewindows "));
+  EXPECT_TRUE(encoded("--reduction 0 ") == encoded("--reduction none "));
+  EXPECT_FALSE(encoded("--reduction 8 ") == encoded(""));
+}
+
 TEST_F(EncodeCommand, OptimizeNoneKeepsEveryFrameWhole) {
   const auto captures = ScreenScenarios()[1].captures;  // identical frames
   const fs::path frames = WriteFrames(captures);
@@ -139,21 +154,25 @@ TEST_F(EncodeCommand, OptimizeNoneKeepsEveryFrameWhole) {
   EXPECT_EQ(gif.delays, std::vector<int>(captures.size(), 15));
 }
 
-// Frames from a pipe go through the same store and save as images: the files are equal.
+// Frames from a pipe go through the same store and save as images: the files are equal, with
+// the default reduction and with one that keeps full colour.
 TEST_F(EncodeCommand, RawFramesFromAPipeGiveTheSameFileAsTheImages) {
-  for (const ScreenScenario& scenario : ScreenScenarios()) {
-    SCOPED_TRACE(scenario.name);
-    const fs::path frames = WriteFrames(scenario.captures, scenario.name);
-    WriteRaw(scenario.captures, folder_ / "frames.rgb");
-    const fs::path fromImages = folder_ / "images.gif", fromPipe = folder_ / "pipe.gif";
-    ASSERT_EQ(Run("--timer 100 -o " + fromImages.string() + " " + frames.string()).status, 0);
-    const RunResult run = Run("--raw 64x48 --timer 100 -o " + fromPipe.string() + " - < " +
-                              (folder_ / "frames.rgb").string());
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find(std::to_string(scenario.captures.size()) + " frames"),
-              std::string::npos);
-    EXPECT_TRUE(ReadFile(fromImages) == ReadFile(fromPipe));
-  }
+  for (const std::string reduction : {"", "--reduction 8 ", "--reduction netscape "})
+    for (const ScreenScenario& scenario : ScreenScenarios()) {
+      SCOPED_TRACE(reduction + scenario.name);
+      const fs::path frames = WriteFrames(scenario.captures, scenario.name);
+      WriteRaw(scenario.captures, folder_ / "frames.rgb");
+      const fs::path fromImages = folder_ / "images.gif", fromPipe = folder_ / "pipe.gif";
+      ASSERT_EQ(
+          Run(reduction + "--timer 100 -o " + fromImages.string() + " " + frames.string()).status,
+          0);
+      const RunResult run = Run(reduction + "--raw 64x48 --timer 100 -o " + fromPipe.string() +
+                                " - < " + (folder_ / "frames.rgb").string());
+      ASSERT_EQ(run.status, 0) << run.err;
+      EXPECT_NE(run.out.find(std::to_string(scenario.captures.size()) + " frames"),
+                std::string::npos);
+      EXPECT_TRUE(ReadFile(fromImages) == ReadFile(fromPipe));
+    }
 }
 
 TEST_F(EncodeCommand, AShortLastFrameNamesTheFrameAndItsBytes) {
@@ -210,6 +229,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"unwritable_output", "-o $D/gone/out.gif $F"},
                       ErrorCase{"output_is_a_folder", "-o $F $F/000.ppm"},
                       ErrorCase{"unknown_step", "--optimize crop,shrink -o $O $F"},
+                      ErrorCase{"reduction_out_of_range", "--reduction 9 -o $O $F"},
+                      ErrorCase{"reduction_unknown_name", "--reduction Quantize -o $O $F"},
+                      ErrorCase{"reduction_without_value", "-o $O $F --reduction"},
                       ErrorCase{"no_output", "$F"},
                       ErrorCase{"raw_short_last_frame", "--raw 64x48 -o $O - < $D/short.rgb"},
                       ErrorCase{"raw_no_frames", "--raw 64x48 -o $O - < /dev/null"},

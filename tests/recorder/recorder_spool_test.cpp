@@ -17,13 +17,13 @@
 #include "gif/document_frame_source.h"
 #include "gif/gif_image.h"
 #include "gif/recording_save.h"
-#include "recorder/screen_scenarios.h"
 #include "recording/frame_store.h"
 #include "recording/gif_assembler.h"
 #include "recording/recorder.h"
 #include "recording/spool_reader.h"
 #include "recording/spool_recovery.h"
 #include "support/giflib_frames.h"
+#include "support/screen_scenarios.h"
 #include "support/test_folder.h"
 
 namespace quillon::testing {

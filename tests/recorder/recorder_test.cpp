@@ -5,10 +5,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "recorder/screen_scenarios.h"
 #include "recording/recorder.h"
 #include "recording/spool_reader.h"
 #include "support/giflib_frames.h"
+#include "support/screen_scenarios.h"
 #include "support/test_folder.h"
 
 namespace quillon::testing {

@@ -103,7 +103,7 @@ class TFakeViewfinder : public TViewfinderShape {
 // Hands the controller 8-bit halftone captures of one size, a new picture each time.
 class TFakeScreen : public TCaptureSource {
  public:
-  void CaptureFrame() override {
+  void CaptureFrame(bool) override {
     ++captures;
     if (duringCapture) duringCapture();
     TBitmap frame(24, 16, TPixelFormat::Pf8);
@@ -370,7 +370,7 @@ TEST_F(ToolbarControllerTest, PausedTimeIsNotRecorded) {
   EXPECT_TRUE(view_.pausedShown);
   EXPECT_TRUE(viewfinder_.locked);
   nowMs_ += 2000;
-  screen_.CaptureFrame();  // a tick already on its way when the pause came
+  screen_.CaptureFrame(false);  // a tick already on its way when the pause came
   controller_->PauseRecordingClicked();
   EXPECT_FALSE(controller_->RecordingPaused());
   EXPECT_EQ(view_.look, TWindowLook::Recording);

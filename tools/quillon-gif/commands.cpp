@@ -16,12 +16,14 @@ const std::vector<Command>& Commands() {
        "decode [--fill '#RRGGBB'] FILE OUTDIR  every frame as the player composes it, as PNG",
        DecodeCommand},
       {"encode",
-       "encode [--timer MS] [--optimize LIST] -o OUT.gif IMAGE...\n"
+       "encode [--timer MS] [--optimize LIST] [--reduction MODE] -o OUT.gif IMAGE...\n"
        "        images (PNG, BMP, JPEG, PPM; a folder stands for its images in name order)\n"
        "        as the frames of one recording, saved exactly as the recorder saves it;\n"
        "        --timer: capture period in ms (default 150); --optimize: comma list of crop,\n"
-       "        merge, cleanup, colormap, or none (default: all four)\n"
-       "  encode --raw WxH [--timer MS] [--optimize LIST] -o OUT.gif -\n"
+       "        merge, cleanup, colormap, or none (default: all four); --reduction: colour\n"
+       "        reduction 0-8 or its name (none, windows20, windows256, windowsgray,\n"
+       "        monochrome, grayscale, netscape, quantize, quantizewindows; default 2)\n"
+       "  encode --raw WxH [--timer MS] [--optimize LIST] [--reduction MODE] -o OUT.gif -\n"
        "        raw RGB24 frames of W x H from standard input until its end, as one recording",
        EncodeCommand},
   };

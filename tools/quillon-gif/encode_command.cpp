@@ -1,6 +1,7 @@
 // quillon-gif encode: images (or raw frames from a pipe) in, one GIF out, through the save a
-// recording goes through. Images are read and mapped to the halftone palette on a few threads;
-// raw frames wait compressed in the recorder's store, as a recording's do.
+// recording goes through. Images are read (and, with the default reduction, mapped to the halftone
+// palette) on a few threads; raw frames wait compressed in the recorder's store, as a recording's
+// do. Any other reduction keeps full colour until the save reduces it.
 
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "gif/gif_exception.h"
 #include "gif/ordered_jobs.h"
 #include "gif/recording_save.h"
+#include "gif/reduced_frame_source.h"
 #include "raw_frames.h"
 #include "recording/recorder.h"
 #include "shared/halftone_palette.h"
@@ -31,6 +33,7 @@ namespace fs = std::filesystem;
 
 struct EncodeOptions {
   int32_t timerMs = 150;
+  TReductionMode reduction = TReductionMode::Windows256;
   bool crop = true, merge = true, cleanup = true, colorMap = true;
   std::string output;
   std::vector<std::string> inputs;
@@ -70,12 +73,12 @@ std::vector<std::string> ExpandInputs(const std::vector<std::string>& inputs) {
 
 struct TLoadedImage {
   int width = 0, height = 0;
-  std::vector<uint8_t> pixels;  // halftone indices
+  std::vector<uint8_t> pixels;  // halftone indices, or 4 bytes a pixel with `fullColor`
 };
 
-// The image mapped to the halftone palette exactly as a screen capture is. Its 32-bit form holds
-// blue, green, red and an unused byte in memory, as a capture does.
-TLoadedImage LoadImage(const std::string& path) {
+// The image mapped to the halftone palette exactly as a screen capture is, or with `fullColor`
+// as a full-colour capture holds it: blue, green, red and an unused byte in memory.
+TLoadedImage LoadImage(const std::string& path, bool fullColor) {
   QImageReader reader(QString::fromStdString(path));
   QImage image = reader.read();
   if (image.isNull())
@@ -84,6 +87,13 @@ TLoadedImage LoadImage(const std::string& path) {
   image = image.convertToFormat(QImage::Format_RGB32);
   TLoadedImage loaded{image.width(), image.height(), {}};
   const size_t width = size_t(loaded.width);
+  if (fullColor) {
+    loaded.pixels.reserve(width * 4 * size_t(loaded.height));
+    for (int y = 0; y < loaded.height; ++y)
+      loaded.pixels.insert(loaded.pixels.end(), image.constScanLine(y),
+                           image.constScanLine(y) + width * 4);
+    return loaded;
+  }
   loaded.pixels.resize(width * size_t(loaded.height));
   for (int y = 0; y < loaded.height; ++y)
     MapRowToHalftone(image.constScanLine(y), loaded.pixels.data() + size_t(y) * width, width);
@@ -125,12 +135,26 @@ int32_t ParseTimer(const std::string& text) {
   return int32_t(value);
 }
 
+// A mode's number (0-8) or its name in lower case.
+TReductionMode ParseReduction(const std::string& text) {
+  static const char* const names[] = {"none",        "windows20",  "windows256",
+                                      "windowsgray", "monochrome", "grayscale",
+                                      "netscape",    "quantize",   "quantizewindows"};
+  for (int mode = 0; mode < 9; ++mode)
+    if (text == names[mode] || text == std::to_string(mode)) return TReductionMode(mode);
+  throw std::runtime_error(
+      "--reduction wants 0-8 or none, windows20, windows256, windowsgray, "
+      "monochrome, grayscale, netscape, quantize, quantizewindows, not '" +
+      text + "'");
+}
+
 EncodeOptions ParseArguments(const Arguments& args) {
   EncodeOptions options;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const bool hasValue = i + 1 < args.size();
-    if (arg == "--timer" || arg == "--optimize" || arg == "-o" || arg == "--raw") {
+    if (arg == "--timer" || arg == "--optimize" || arg == "-o" || arg == "--raw" ||
+        arg == "--reduction") {
       if (!hasValue) throw std::runtime_error(arg + " needs a value");
       const std::string& value = args[++i];
       if (arg == "--timer")
@@ -139,6 +163,8 @@ EncodeOptions ParseArguments(const Arguments& args) {
         ParseOptimize(value, options);
       else if (arg == "--raw")
         options.raw = ParseRawSize(value);
+      else if (arg == "--reduction")
+        options.reduction = ParseReduction(value);
       else
         options.output = value;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -192,6 +218,7 @@ std::string WriteFailure(const std::string& reason, const std::string& output) {
 // number of frames.
 size_t SaveImages(const EncodeOptions& options, ProgressBar& bar) {
   const std::vector<std::string> files = ExpandInputs(options.inputs);
+  const bool fullColor = options.reduction != TReductionMode::Windows256;
   const int threads = DefaultJobThreads();
   TOrderedJobs<TLoadedImage> reads(threads);
   std::unique_ptr<TFrameList> frames;
@@ -199,7 +226,7 @@ size_t SaveImages(const EncodeOptions& options, ProgressBar& bar) {
     TLoadedImage image = reads.TakeOldest();
     const size_t index = frames ? frames->FrameCount() : 0;
     if (!frames) {
-      frames = std::make_unique<TFrameList>(image.width, image.height);
+      frames = std::make_unique<TFrameList>(image.width, image.height, fullColor ? 4 : 1);
     } else if (image.width != frames->Width() || image.height != frames->Height()) {
       throw std::runtime_error("image '" + files[index] + "' is " + std::to_string(image.width) +
                                "x" + std::to_string(image.height) + ", the first image is " +
@@ -211,7 +238,7 @@ size_t SaveImages(const EncodeOptions& options, ProgressBar& bar) {
     bar.Show("reading", int((index + 1) * 100 / files.size()));
   };
   for (const std::string& file : files) {
-    reads.Add([file] { return LoadImage(file); });
+    reads.Add([file, fullColor] { return LoadImage(file, fullColor); });
     while (reads.Pending() > 2 * size_t(threads)) takeOldest();
   }
   while (reads.Pending() > 0) takeOldest();
@@ -220,7 +247,12 @@ size_t SaveImages(const EncodeOptions& options, ProgressBar& bar) {
   save.Flags = Flags(options);
   save.Progress = [&](int percent) { bar.Show("saving", percent); };
   try {
-    SaveRecording(*frames, save, options.output);
+    if (fullColor) {
+      TReducedFrameSource reduced(*frames, options.reduction);
+      SaveRecording(reduced, save, options.output);
+    } else {
+      SaveRecording(*frames, save, options.output);
+    }
   } catch (const GIFException& failure) {
     throw std::runtime_error(WriteFailure(failure.what(), options.output));
   }
@@ -232,13 +264,13 @@ size_t SaveImages(const EncodeOptions& options, ProgressBar& bar) {
 // number of frames.
 size_t SaveRawFrames(const EncodeOptions& options, const fs::path& folder, ProgressBar& bar) {
   TRecorder recorder;
-  recorder.Options = {options.timerMs, Flags(options), options.output};
+  recorder.Options = {options.timerMs, Flags(options), options.output, options.reduction};
   recorder.OnProgress = [&](int percent) { bar.Show("saving", percent); };
   recorder.SpoolFolder = folder.string();
   recorder.AnonymousSpool = true;
   recorder.DropFramesWhenBehind = false;  // reading never outruns the store
   recorder.OnMustStop = [](const std::string& reason) { throw std::runtime_error(reason); };
-  RawFrameReader reader(STDIN_FILENO, *options.raw);
+  RawFrameReader reader(STDIN_FILENO, *options.raw, recorder.WantsFullColor());
   TBitmap frame;
   while (reader.Next(frame)) recorder.AddCapturedFrame(frame);
   if (recorder.FrameTotal() == 0) throw std::runtime_error("no frames on standard input");

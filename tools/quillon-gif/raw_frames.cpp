@@ -27,8 +27,11 @@ RawSize ParseRawSize(const std::string& text) {
   return size;
 }
 
-RawFrameReader::RawFrameReader(int fd, RawSize size)
-    : fd_(fd), size_(size), buffer_(size_t(size.width) * size_t(size.height) * 3) {}
+RawFrameReader::RawFrameReader(int fd, RawSize size, bool fullColor)
+    : fd_(fd),
+      size_(size),
+      fullColor_(fullColor),
+      buffer_(size_t(size.width) * size_t(size.height) * 3) {}
 
 bool RawFrameReader::Next(TBitmap& frame) {
   size_t filled = 0;
@@ -46,22 +49,23 @@ bool RawFrameReader::Next(TBitmap& frame) {
         "standard input ends inside frame " + std::to_string(framesRead_ + 1) + ": " +
         std::to_string(filled) + " of its " + std::to_string(buffer_.size()) + " bytes (" +
         std::to_string(size_.width) + "x" + std::to_string(size_.height) + " RGB24)");
+  const TPixelFormat format = fullColor_ ? TPixelFormat::Pf32 : TPixelFormat::Pf8;
   if (frame.Width() != size_.width || frame.Height() != size_.height ||
-      frame.PixelFormat() != TPixelFormat::Pf8 || frame.Palette().size() != 256) {
-    frame = TBitmap(size_.width, size_.height, TPixelFormat::Pf8);
-    frame.SetPalette({HalftonePalette().begin(), HalftonePalette().end()});
+      frame.PixelFormat() != format || (!fullColor_ && frame.Palette().size() != 256)) {
+    frame = TBitmap(size_.width, size_.height, format);
+    if (!fullColor_) frame.SetPalette({HalftonePalette().begin(), HalftonePalette().end()});
   }
   row_.resize(size_t(size_.width) * 4);
   const uint8_t* in = buffer_.data();
   for (int y = 0; y < size_.height; ++y) {
-    uint8_t* out = row_.data();
+    uint8_t* out = fullColor_ ? frame.Row(y) : row_.data();
     for (int x = 0; x < size_.width; ++x, in += 3, out += 4) {
       out[0] = in[2];
       out[1] = in[1];
       out[2] = in[0];
       out[3] = 0;
     }
-    MapRowToHalftone(row_.data(), frame.Row(y), size_t(size_.width));
+    if (!fullColor_) MapRowToHalftone(row_.data(), frame.Row(y), size_t(size_.width));
   }
   ++framesRead_;
   return true;

@@ -18,16 +18,18 @@ RawSize ParseRawSize(const std::string& text);
 // as ffmpeg's `-f rawvideo -pix_fmt rgb24` writes them.
 class RawFrameReader {
  public:
-  RawFrameReader(int fd, RawSize size);
+  // With `fullColor` frames keep their colours, as a full-colour capture does.
+  RawFrameReader(int fd, RawSize size, bool fullColor);
 
   // The next frame as a capture tick gives it: 8 bits, each pixel the nearest colour of the
-  // halftone palette. False at the end of the input. Throws std::runtime_error when the input ends
-  // inside a frame or cannot be read.
+  // halftone palette, or 32 bits with full colour. False at the end of the input. Throws
+  // std::runtime_error when the input ends inside a frame or cannot be read.
   bool Next(TBitmap& frame);
 
  private:
   int fd_;
   RawSize size_;
+  bool fullColor_;
   std::vector<uint8_t> buffer_;
   std::vector<uint8_t> row_;  // one row as blue, green, red, unused
   size_t framesRead_ = 0;

@@ -1,4 +1,4 @@
-#include "gif_save/screen_recording.h"
+#include "support/screen_recording.h"
 
 #include <algorithm>
 #include <cmath>

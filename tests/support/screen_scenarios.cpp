@@ -1,4 +1,4 @@
-#include "recorder/screen_scenarios.h"
+#include "support/screen_scenarios.h"
 
 #include "shared/halftone_palette.h"
 

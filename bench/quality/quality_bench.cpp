@@ -1,0 +1,319 @@
+// What the colour reduction makes of desktop-like frames (text, windows, a photo, a cursor), in
+// PSNR against the frames, in bytes and in time, beside ffmpeg's one palette for the whole clip
+// (palettegen stats_mode=diff, paletteuse without dithering, only the changed rectangle) on the
+// same frames in the same run. Also the octree quantiser against median cut with k-means on the
+// same weighted colours.
+
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "gif/color_reduction.h"
+#include "gif/frame_list.h"
+#include "gif/median_cut.h"
+#include "gif/octree_quantizer.h"
+#include "gif/recording_save.h"
+#include "gif/reduced_frame_source.h"
+#include "support/giflib_frames.h"
+#include "support/screen_recording.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 800, kHeight = 600, kFrames = 100, kTimerMs = 150;
+
+const fs::path& Scratch() {
+  static const struct Folder {
+    fs::path path = fs::temp_directory_path() / ("quillon_quality_" + std::to_string(getpid()));
+    Folder() { fs::create_directories(path); }
+    ~Folder() { fs::remove_all(path); }
+  } folder;
+  return folder.path;
+}
+
+const std::vector<TBitmap>& Frames() {
+  static const std::vector<TBitmap> frames = [] {
+    std::vector<TBitmap> all;
+    for (int i = 0; i < kFrames; ++i)
+      all.push_back(testing::ScreenRecordingFrame(kWidth, kHeight, i));
+    return all;
+  }();
+  return frames;
+}
+
+// The frames as a full-colour source.
+TFrameList FullColorFrames() {
+  TFrameList list(kWidth, kHeight, 4);
+  for (const TBitmap& frame : Frames()) {
+    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+    for (int y = 0; y < kHeight; ++y)
+      std::copy_n(frame.Row(y), 4 * kWidth, pixels.data() + size_t(y) * kWidth * 4);
+    list.Add(std::move(pixels), kTimerMs / 10);
+  }
+  return list;
+}
+
+// The frames as PPM files, read by both programs.
+const fs::path& ImageFolder() {
+  static const fs::path folder = [] {
+    const fs::path path = Scratch() / "images";
+    fs::create_directories(path);
+    for (int i = 0; i < kFrames; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "%04d.ppm", i);
+      std::ofstream file(path / name, std::ios::binary);
+      file << "P6\n" << kWidth << " " << kHeight << "\n255\n";
+      std::vector<char> row(size_t(kWidth) * 3);
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x)
+          for (int c = 0; c < 3; ++c)
+            row[size_t(3 * x + c)] = char(Frames()[size_t(i)].Row(y)[4 * x + 2 - c]);
+        file.write(row.data(), std::streamsize(row.size()));
+      }
+    }
+    return path;
+  }();
+  return folder;
+}
+
+// Runs a program without a shell, its output to /dev/null; returns its wall time in seconds.
+double RunProgram(std::vector<std::string> arguments) {
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const auto start = Clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    std::freopen("/dev/null", "w", stdout);
+    std::freopen("/dev/null", "w", stderr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double Ours(const fs::path& output) {
+  return RunProgram({QUILLON_BUILD_DIR "/quillon-gif", "encode", "--reduction", "8", "--timer",
+                     std::to_string(kTimerMs), "-o", output.string(), ImageFolder().string()});
+}
+
+double Ffmpeg(const fs::path& output) {
+  return RunProgram({"ffmpeg", "-y", "-loglevel", "error", "-framerate", "100/15", "-i",
+                     (ImageFolder() / "%04d.ppm").string(), "-filter_complex",
+                     "[0:v]split[a][b];[a]palettegen=stats_mode=diff[p];"
+                     "[b][p]paletteuse=dither=none:diff_mode=rectangle",
+                     output.string()});
+}
+
+double Psnr(double squaredError, double samples) {
+  return squaredError == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 * samples / squaredError);
+}
+
+// The mean over the frames of each frame's PSNR against what the screen showed.
+double FilePsnr(const fs::path& gif) {
+  const testing::GiflibAnimation animation = testing::ReadWithGiflib(gif.string());
+  // Joined repeats show one frame for several captures: match frames by time.
+  std::vector<size_t> shown;
+  for (size_t i = 0; i < animation.frames.size(); ++i)
+    for (int t = 0; t < std::max(1, int(std::lround(animation.delays[i] / 15.0))); ++t)
+      shown.push_back(i);
+  double total = 0;
+  for (int k = 0; k < kFrames; ++k) {
+    const auto& screen = animation.frames[shown[std::min(size_t(k), shown.size() - 1)]];
+    double error = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const uint8_t* p = Frames()[size_t(k)].Row(y) + 4 * x;
+        const uint32_t c = screen[size_t(y) * kWidth + size_t(x)];
+        const int dr = int(c >> 16 & 255) - p[2], dg = int(c >> 8 & 255) - p[1],
+                  db = int(c & 255) - p[0];
+        error += dr * dr + dg * dg + db * db;
+      }
+    total += Psnr(error, 3.0 * kWidth * kHeight);
+  }
+  return total / kFrames;
+}
+
+struct TRun {
+  double oursSeconds = 0, ffmpegSeconds = 0;
+  fs::path ours = Scratch() / "ours.gif", ffmpeg = Scratch() / "ffmpeg.gif",
+           ffmpegO3 = Scratch() / "ffmpeg_O3.gif";
+};
+
+// Both files, made once per run.
+const TRun& Files() {
+  static const TRun run = [] {
+    TRun made;
+    ImageFolder();
+    made.oursSeconds = Ours(made.ours);
+    made.ffmpegSeconds = Ffmpeg(made.ffmpeg);
+    RunProgram({"gifsicle", "-O3", made.ffmpeg.string(), "-o", made.ffmpegO3.string()});
+    return made;
+  }();
+  return run;
+}
+
+// Our PSNR (mode 8) minus ffmpeg's.
+void quality_psnr_vs_ffmpeg_db(benchmark::State& state) {
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    ours = FilePsnr(Files().ours);
+    theirs = FilePsnr(Files().ffmpeg);
+  }
+  state.counters["psnr_db"] = ours;
+  state.counters["ffmpeg_psnr_db"] = theirs;
+  state.counters["quality_psnr_vs_ffmpeg_db"] = ours - theirs;
+}
+BENCHMARK(quality_psnr_vs_ffmpeg_db)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Our file over ffmpeg's after gifsicle -O3.
+void quality_size_vs_ffmpeg_O3(benchmark::State& state) {
+  for (auto _ : state) Files();
+  state.counters["bytes"] = double(fs::file_size(Files().ours));
+  state.counters["ffmpeg_O3_bytes"] = double(fs::file_size(Files().ffmpegO3));
+  state.counters["quality_size_vs_ffmpeg_O3"] =
+      double(fs::file_size(Files().ours)) / double(fs::file_size(Files().ffmpegO3));
+}
+BENCHMARK(quality_size_vs_ffmpeg_O3)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// `quillon-gif encode --reduction 8` wall time over ffmpeg's, both from the same image files.
+void quality_time_vs_ffmpeg(benchmark::State& state) {
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    ours += Ours(Scratch() / "timed.gif");
+    theirs += Ffmpeg(Scratch() / "timed_ffmpeg.gif");
+  }
+  state.counters["quality_time_vs_ffmpeg"] = ours / theirs;
+}
+BENCHMARK(quality_time_vs_ffmpeg)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The recording's PSNR through one palette for every frame, nearest entry per pixel.
+double PalettePsnr(const std::vector<TRgb>& palette) {
+  std::unordered_map<uint32_t, int> nearest;  // colour -> squared distance to its entry
+  double total = 0;
+  for (const TBitmap& frame : Frames()) {
+    double error = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const uint8_t* p = frame.Row(y) + 4 * x;
+        const TRgb c{p[2], p[1], p[0]};
+        const auto [at, added] = nearest.try_emplace(uint32_t(p[2]) << 16 | p[1] << 8 | p[0], 0);
+        if (added) at->second = ColorDistance(c, palette[size_t(NearestEntry(palette, c))]);
+        error += at->second;
+      }
+    total += Psnr(error, 3.0 * kWidth * kHeight);
+  }
+  return total / kFrames;
+}
+
+// Median cut with k-means (what mode 8 uses) minus the octree on every pixel of every frame, in
+// PSNR, both with 236 colours beside the system colours.
+void quality_mediancut_vs_octree_db(benchmark::State& state) {
+  double mine = 0, octree = 0;
+  for (auto _ : state) {
+    // The octree takes every pixel of every frame, from one tall picture.
+    TBitmap all(kWidth, kHeight * kFrames, TPixelFormat::Pf24);
+    for (int k = 0; k < kFrames; ++k)
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+          std::copy_n(Frames()[size_t(k)].Row(y) + 4 * x, 3, all.Row(k * kHeight + y) + 3 * x);
+    TFrameList list = FullColorFrames();
+    const TReducedFrameSource reduced(list, TReductionMode::QuantizeWindows);
+    std::vector<TRgb> palette;
+    for (const TGIFRgb& c : reduced.Palette()) palette.push_back({c.Red, c.Green, c.Blue});
+    mine = PalettePsnr(palette);
+    octree = PalettePsnr(QuantizePalette(all, 256, 8, true));
+  }
+  state.counters["mediancut_psnr_db"] = mine;
+  state.counters["octree_psnr_db"] = octree;
+  state.counters["quality_mediancut_vs_octree_db"] = mine - octree;
+}
+BENCHMARK(quality_mediancut_vs_octree_db)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Indices with a palette of their own, as a reduced source gives them.
+class TPaletteFrames : public TFrameList {
+ public:
+  explicit TPaletteFrames(std::vector<TGIFRgb> palette)
+      : TFrameList(kWidth, kHeight), palette_(std::move(palette)) {}
+  std::span<const TGIFRgb> Palette() const override { return palette_; }
+
+ private:
+  std::vector<TGIFRgb> palette_;
+};
+
+// Burkes error diffusion (what the recorder hands over) against none, both over whole frames
+// with mode 8's palette: PSNR and the saved file's size. Diffusing only where frames change
+// can only do less of either. Worked out once for both figures.
+struct TDitherFigures {
+  double gainDb = 0, sizeRatio = 0;
+};
+const TDitherFigures& DitherFigures() {
+  static const TDitherFigures figures = [] {
+    TFrameList list = FullColorFrames();
+    const TReducedFrameSource reduced(list, TReductionMode::QuantizeWindows);
+    const std::vector<TGIFRgb> entries(reduced.Palette().begin(), reduced.Palette().end());
+    std::vector<TRgb> palette;
+    for (const TGIFRgb& c : entries) palette.push_back({c.Red, c.Green, c.Blue});
+    double psnr[2] = {0, 0};
+    size_t bytes[2] = {0, 0};
+    for (const int dithered : {0, 1}) {
+      TPaletteFrames frames(entries);
+      for (const TBitmap& frame : Frames()) {
+        const TBitmap mapped =
+            ReduceToPalette(frame, TReductionMode::CustomPalette,
+                            dithered ? TDitherMode::Burkes : TDitherMode::Nearest, 8, palette);
+        std::vector<uint8_t> indices(size_t(kWidth) * kHeight);
+        double error = 0;
+        for (int y = 0; y < kHeight; ++y)
+          for (int x = 0; x < kWidth; ++x) {
+            const uint8_t index = mapped.Row(y)[x];
+            indices[size_t(y) * kWidth + size_t(x)] = index;
+            const uint8_t* p = frame.Row(y) + 4 * x;
+            error += ColorDistance(palette[index], {p[2], p[1], p[0]});
+          }
+        psnr[dithered] += Psnr(error, 3.0 * kWidth * kHeight) / kFrames;
+        frames.Add(std::move(indices), kTimerMs / 10);
+      }
+      TMemoryStream stream;
+      SaveRecording(
+          frames,
+          {.Flags = ooCrop | ooMerge | ooCleanup | ooColorMap, .Threads = 0, .Progress = {}},
+          stream);
+      bytes[dithered] = stream.Size();
+    }
+    return TDitherFigures{psnr[1] - psnr[0], double(bytes[1]) / double(bytes[0])};
+  }();
+  return figures;
+}
+
+// PSNR with diffusion minus without.
+void quality_dither_vs_none_db(benchmark::State& state) {
+  for (auto _ : state) DitherFigures();
+  state.counters["quality_dither_vs_none_db"] = DitherFigures().gainDb;
+}
+BENCHMARK(quality_dither_vs_none_db)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The file with diffusion over the file without.
+void quality_dither_vs_none_size(benchmark::State& state) {
+  for (auto _ : state) DitherFigures();
+  state.counters["quality_dither_vs_none_size"] = DitherFigures().sizeRatio;
+}
+BENCHMARK(quality_dither_vs_none_size)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quillon

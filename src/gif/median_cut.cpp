@@ -1,0 +1,193 @@
+#include "gif/median_cut.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <unordered_set>
+
+namespace quillon {
+
+namespace {
+
+// Beyond this many colours the cut works on 5-5-5 cells, each the weighted mean of its colours:
+// the boxes come out the same within a cell's width, in far less time.
+constexpr size_t kMostColorsCut = 1 << 15;
+
+struct TSums {
+  double Weight = 0;
+  std::array<double, 3> Sum{};
+  std::array<double, 3> Square{};
+
+  void Add(const TWeightedColor& c) {
+    const double w = double(c.Weight);
+    const std::array<double, 3> v{double(c.Color.r), double(c.Color.g), double(c.Color.b)};
+    Weight += w;
+    for (int i = 0; i < 3; ++i) {
+      Sum[i] += w * v[i];
+      Square[i] += w * v[i] * v[i];
+    }
+  }
+  double Error(int channel) const {
+    return Weight > 0 ? Square[channel] - Sum[channel] * Sum[channel] / Weight : 0;
+  }
+  double Error() const { return Error(0) + Error(1) + Error(2); }
+  TRgb Mean() const {
+    const auto channel = [&](int i) {
+      return uint8_t(std::clamp(std::lround(Sum[i] / Weight), 0L, 255L));
+    };
+    return {channel(0), channel(1), channel(2)};
+  }
+};
+
+TSums Total(std::span<const TWeightedColor> colors) {
+  TSums sums;
+  for (const TWeightedColor& c : colors) sums.Add(c);
+  return sums;
+}
+
+uint8_t Channel(TRgb color, int channel) {
+  return channel == 0 ? color.r : channel == 1 ? color.g : color.b;
+}
+
+struct TBox {
+  size_t Begin = 0, End = 0;
+  TSums Sums;
+};
+
+// Splits `box` where the two halves' errors add up to the least, along its widest channel.
+std::pair<TBox, TBox> Cut(std::vector<TWeightedColor>& colors, const TBox& box) {
+  int axis = 0;
+  for (int i = 1; i < 3; ++i)
+    if (box.Sums.Error(i) > box.Sums.Error(axis)) axis = i;
+  const auto first = colors.begin() + std::ptrdiff_t(box.Begin);
+  const auto last = colors.begin() + std::ptrdiff_t(box.End);
+  std::sort(first, last, [axis](const TWeightedColor& a, const TWeightedColor& b) {
+    return Channel(a.Color, axis) < Channel(b.Color, axis);
+  });
+  TSums left;
+  size_t best = box.Begin + 1;
+  double bestError = INFINITY;
+  for (size_t at = box.Begin; at + 1 < box.End; ++at) {
+    left.Add(colors[at]);
+    // Only between different values of the channel.
+    if (Channel(colors[at].Color, axis) == Channel(colors[at + 1].Color, axis)) continue;
+    TSums right;
+    right.Weight = box.Sums.Weight - left.Weight;
+    for (int i = 0; i < 3; ++i) {
+      right.Sum[i] = box.Sums.Sum[i] - left.Sum[i];
+      right.Square[i] = box.Sums.Square[i] - left.Square[i];
+    }
+    const double error = left.Error() + right.Error();
+    if (error < bestError) {
+      bestError = error;
+      best = at + 1;
+    }
+  }
+  const std::span<const TWeightedColor> all(colors);
+  return {{box.Begin, best, Total(all.subspan(box.Begin, best - box.Begin))},
+          {best, box.End, Total(all.subspan(best, box.End - best))}};
+}
+
+std::vector<TWeightedColor> Cells(std::span<const TWeightedColor> colors) {
+  std::vector<TSums> cells(1 << 15);
+  for (const TWeightedColor& c : colors)
+    cells[size_t((c.Color.r >> 3) << 10 | (c.Color.g >> 3) << 5 | (c.Color.b >> 3))].Add(c);
+  std::vector<TWeightedColor> result;
+  for (const TSums& cell : cells)
+    if (cell.Weight > 0) result.push_back({cell.Mean(), int64_t(cell.Weight)});
+  return result;
+}
+
+}  // namespace
+
+int NearestEntry(std::span<const TRgb> palette, TRgb color) {
+  int best = 0, bestDistance = INT_MAX;
+  for (size_t i = 0; i < palette.size(); ++i) {
+    const int distance = ColorDistance(palette[i], color);
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = int(i);
+    }
+  }
+  return best;
+}
+
+TNearestEntry::TNearestEntry(std::span<const TRgb> palette) {
+  for (size_t i = 0; i < palette.size(); ++i) byGreen_.push_back({palette[i], int(i)});
+  std::stable_sort(byGreen_.begin(), byGreen_.end(),
+                   [](const TEntry& a, const TEntry& b) { return a.Color.g < b.Color.g; });
+}
+
+int TNearestEntry::Find(TRgb color) const {
+  const auto start =
+      std::lower_bound(byGreen_.begin(), byGreen_.end(), color.g,
+                       [](const TEntry& entry, uint8_t green) { return entry.Color.g < green; });
+  int best = -1, bestDistance = INT_MAX;
+  const auto consider = [&](const TEntry& entry) {
+    const int distance = ColorDistance(entry.Color, color);
+    if (distance < bestDistance || (distance == bestDistance && entry.Index < best)) {
+      bestDistance = distance;
+      best = entry.Index;
+    }
+  };
+  const auto far = [&](const TEntry& entry) {
+    const int dg = int(entry.Color.g) - color.g;
+    return dg * dg > bestDistance;
+  };
+  for (auto up = start; up != byGreen_.end() && !far(*up); ++up) consider(*up);
+  for (auto down = start; down != byGreen_.begin() && !far(*(down - 1));) consider(*--down);
+  return std::max(best, 0);
+}
+
+std::vector<TRgb> MedianCutPalette(std::span<const TWeightedColor> colors, int count,
+                                   std::span<const TRgb> fixed, int rounds) {
+  const auto key = [](TRgb c) { return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; };
+  std::unordered_set<uint32_t> fixedKeys;
+  for (TRgb c : fixed) fixedKeys.insert(key(c));
+  std::vector<TWeightedColor> free;
+  for (const TWeightedColor& c : colors)
+    if (c.Weight > 0 && !fixedKeys.count(key(c.Color))) free.push_back(c);
+  if (count <= 0) return {};
+  if (free.size() <= size_t(count)) {
+    std::vector<TRgb> exact;
+    for (const TWeightedColor& c : free) exact.push_back(c.Color);
+    return exact;
+  }
+  if (free.size() > kMostColorsCut) free = Cells(free);
+
+  std::vector<TBox> boxes{{0, free.size(), Total(free)}};
+  while (boxes.size() < size_t(count)) {
+    size_t widest = boxes.size();
+    double widestError = 0;
+    for (size_t i = 0; i < boxes.size(); ++i)
+      if (boxes[i].End - boxes[i].Begin > 1 && boxes[i].Sums.Error() > widestError) {
+        widestError = boxes[i].Sums.Error();
+        widest = i;
+      }
+    if (widest == boxes.size()) break;
+    auto [low, high] = Cut(free, boxes[widest]);
+    boxes[widest] = low;
+    boxes.push_back(high);
+  }
+  std::vector<TRgb> palette(fixed.begin(), fixed.end());
+  for (const TBox& box : boxes) palette.push_back(box.Sums.Mean());
+
+  // k-means: every colour joins its nearest entry, the free entries move to their members' mean.
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<TSums> members(palette.size());
+    const TNearestEntry nearest(palette);
+    for (const TWeightedColor& c : free) members[size_t(nearest.Find(c.Color))].Add(c);
+    bool moved = false;
+    for (size_t i = fixed.size(); i < palette.size(); ++i) {
+      if (members[i].Weight <= 0) continue;
+      const TRgb mean = members[i].Mean();
+      moved = moved || !(mean == palette[i]);
+      palette[i] = mean;
+    }
+    if (!moved) break;
+  }
+  return {palette.begin() + std::ptrdiff_t(fixed.size()), palette.end()};
+}
+
+}  // namespace quillon

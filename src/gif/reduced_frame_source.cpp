@@ -1,0 +1,268 @@
+#include "gif/reduced_frame_source.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+#include <utility>
+
+#include "gif/color_histogram.h"
+#include "gif/color_reduction.h"
+#include "gif/gif_exception.h"
+#include "gif/median_cut.h"
+#include "shared/halftone_palette.h"
+
+namespace quillon {
+
+namespace {
+
+// What each appearance of a colour adds to its weight, in hundredths of a second: a colour that
+// only moves across the screen is still seen.
+constexpr int64_t kAppearanceWeight = 10;
+constexpr int kKMeansRounds = 4;
+constexpr size_t kCacheSize = 1 << 16;
+
+uint32_t PixelAt(const uint8_t* row, size_t x) {
+  uint32_t pixel;
+  std::memcpy(&pixel, row + 4 * x, 4);
+  return pixel & 0xFFFFFF;
+}
+
+// Columns from the first to past the last whose pixel differs, compared two pixels at a time with
+// the unused bytes: the span may take in a pixel whose colour is the same, which the caller
+// skips. Empty when none differs.
+std::pair<size_t, size_t> ChangedSpan(const uint8_t* before, const uint8_t* after, size_t width) {
+  const auto pairsDiffer = [&](size_t x) {
+    return std::memcmp(before + 4 * x, after + 4 * x, 8) != 0;
+  };
+  size_t first = 0, end = width;
+  while (first + 2 <= end && !pairsDiffer(first)) first += 2;
+  while (end >= first + 2 && !pairsDiffer(end - 2)) end -= 2;
+  return {first, end};
+}
+
+// Adds runs of one colour at once.
+class TRunAdder {
+ public:
+  explicit TRunAdder(TColorHistogram& histogram) : histogram_(histogram) {}
+  ~TRunAdder() { Flush(); }
+  void Add(uint32_t color, int64_t weight) {
+    if (color != color_) {
+      Flush();
+      color_ = color;
+    }
+    weight_ += weight;
+  }
+  void Flush() {
+    if (weight_ != 0) histogram_.Add(color_, weight_);
+    weight_ = 0;
+  }
+
+ private:
+  TColorHistogram& histogram_;
+  uint32_t color_ = 0;
+  int64_t weight_ = 0;
+};
+
+// The distinct colours of one frame while there are at most 256 of them.
+class TFrameColors {
+ public:
+  void Add(uint32_t color) {
+    if (many_ || color == last_) return;
+    last_ = color;
+    if (seen_.insert(color).second && seen_.size() > 256) {
+      many_ = true;
+      seen_.clear();
+    }
+  }
+  // Sorted; empty once there were more than 256.
+  std::vector<TRgb> Colors() const {
+    std::vector<uint32_t> sorted(seen_.begin(), seen_.end());
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<TRgb> colors;
+    for (const uint32_t c : sorted)
+      colors.push_back({uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+    return colors;
+  }
+
+ private:
+  std::unordered_set<uint32_t> seen_;
+  uint32_t last_ = 0xFFFFFFFF;
+  bool many_ = false;
+};
+
+// Every colour of the recording, weighted by how long it shows and how often a pixel takes it;
+// with `frameColors`, also each frame's colours while it has at most 256.
+TColorHistogram WeightedColors(TFrameSource& colors, const std::function<void(int)>& progress,
+                               std::vector<std::vector<TRgb>>* frameColors = nullptr) {
+  TColorHistogram histogram;
+  const size_t width = size_t(colors.Width()), count = width * size_t(colors.Height());
+  std::vector<uint8_t> previous;
+  std::span<const uint8_t> current;
+  std::vector<uint32_t> since(count, 0);  // when each pixel took its colour
+  int64_t now = 0;
+  uint16_t delay = 0;
+  size_t read = 0;
+  const size_t frames = std::max<size_t>(colors.FrameCount(), 1);
+  colors.Rewind();
+  {
+    TRunAdder adder(histogram);
+    while (colors.NextView(current, delay)) {
+      if (current.size() != count * 4) throw GIFException(gif_messages::kInvalidGifData);
+      if (frameColors) {
+        TFrameColors frame;
+        for (size_t i = 0; i < count; ++i) frame.Add(PixelAt(current.data(), i));
+        frameColors->push_back(frame.Colors());
+      }
+      if (previous.empty()) {
+        for (size_t i = 0; i < count; ++i) adder.Add(PixelAt(current.data(), i), kAppearanceWeight);
+        previous.assign(current.begin(), current.end());
+      } else {
+        for (size_t at = 0; at < count; at += width) {
+          uint8_t* before = previous.data() + 4 * at;
+          const uint8_t* after = current.data() + 4 * at;
+          if (std::memcmp(before, after, 4 * width) == 0) continue;
+          const auto [first, end] = ChangedSpan(before, after, width);
+          for (size_t x = first; x < end; ++x) {
+            const uint32_t old = PixelAt(before, x), fresh = PixelAt(after, x);
+            if (old == fresh) continue;
+            histogram.Add(old, now - since[at + x]);
+            since[at + x] = uint32_t(now);
+            adder.Add(fresh, kAppearanceWeight);
+          }
+          std::memcpy(before + 4 * first, after + 4 * first, 4 * (end - first));
+        }
+      }
+      now = std::min<int64_t>(now + delay, UINT32_MAX);
+      if (progress) progress(int(std::min(++read, frames) * 100 / frames));
+    }
+    for (size_t i = 0; i < count && !previous.empty(); ++i)
+      adder.Add(PixelAt(previous.data(), i), now - since[i]);
+  }
+  return histogram;
+}
+
+std::vector<TRgb> BuiltPalette(TFrameSource& colors, TReductionMode mode,
+                               const std::function<void(int)>& progress,
+                               std::vector<std::vector<TRgb>>* frameColors = nullptr) {
+  const std::vector<TWeightedColor> weighted =
+      WeightedColors(colors, progress, frameColors).Colors();
+  if (mode != TReductionMode::QuantizeWindows)
+    return MedianCutPalette(weighted, 256, {}, kKMeansRounds);
+  const auto& system = SystemColors();
+  std::vector<TRgb> palette(system.begin(), system.begin() + 10);
+  const std::vector<TRgb> built = MedianCutPalette(weighted, 236, system, kKMeansRounds);
+  palette.insert(palette.end(), built.begin(), built.end());
+  palette.insert(palette.end(), system.begin() + 10, system.end());
+  return palette;
+}
+
+}  // namespace
+
+TReducedFrameSource::TReducedFrameSource(TFrameSource& colors, TReductionMode mode,
+                                         const std::function<void(int)>& progress)
+    : colors_(colors), cache_(kCacheSize) {
+  if (colors.BytesPerPixel() != 4) throw GIFException(gif_messages::kInvalidGifData);
+  switch (mode) {
+    case TReductionMode::None: {
+      entries_ = BuiltPalette(colors, mode, progress, &frameEntries_);
+      // Frames the recording's palette shows exactly keep it.
+      std::unordered_set<uint32_t> held;
+      for (const TRgb& c : entries_) held.insert(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+      for (std::vector<TRgb>& frame : frameEntries_)
+        if (std::all_of(frame.begin(), frame.end(), [&](const TRgb& c) {
+              return held.count(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b) > 0;
+            }))
+          frame.clear();
+      break;
+    }
+    case TReductionMode::Quantize:
+    case TReductionMode::QuantizeWindows:
+      entries_ = BuiltPalette(colors, mode, progress);
+      break;
+    case TReductionMode::Windows20:
+    case TReductionMode::WindowsGray:
+      entries_ = ReductionPalette(mode, {}, 8, {});
+      break;
+    case TReductionMode::Monochrome:
+    case TReductionMode::GrayScale:
+    case TReductionMode::Netscape:
+      entries_ = ReductionPalette(mode, {}, 8, {});
+      lookup_ = CreateReductionLookup(mode, entries_);
+      break;
+    default:
+      entries_.assign(HalftonePalette().begin(), HalftonePalette().end());
+      break;
+  }
+  // A recording of one colour everywhere still needs an entry.
+  if (entries_.empty()) entries_.push_back({0, 0, 0});
+  for (const TRgb& c : entries_) palette_.push_back({c.r, c.g, c.b});
+  Rewind();
+}
+
+std::span<const TGIFRgb> TReducedFrameSource::FramePalette() const {
+  return framePalette_;
+}
+
+void TReducedFrameSource::UseTable(size_t frame) {
+  const std::vector<TRgb>* table = frame < frameEntries_.size() && !frameEntries_[frame].empty()
+                                       ? &frameEntries_[frame]
+                                       : &entries_;
+  framePalette_.clear();
+  if (table != &entries_)
+    for (const TRgb& c : *table) framePalette_.push_back({c.r, c.g, c.b});
+  if (table == table_) return;
+  table_ = table;
+  std::fill(cache_.begin(), cache_.end(), TCached{});
+  if (!lookup_) nearest_ = std::make_unique<TNearestEntry>(*table_);
+  // Indices into another table say nothing: every pixel is mapped again.
+  first_ = true;
+}
+
+TReducedFrameSource::~TReducedFrameSource() = default;
+
+void TReducedFrameSource::Rewind() {
+  colors_.Rewind();
+  next_ = 0;
+  table_ = nullptr;
+  first_ = true;
+}
+
+uint8_t TReducedFrameSource::Map(uint32_t color) {
+  TCached& cached = cache_[((color * 0x9E3779B1u) >> 16) & (kCacheSize - 1)];
+  if (cached.Key == color + 1) return cached.Index;
+  const TRgb rgb{uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color)};
+  TRgb matched;
+  const int index = lookup_ ? lookup_->MapColor(rgb.r, rgb.g, rgb.b, matched) : nearest_->Find(rgb);
+  cached = {color + 1, uint8_t(index)};
+  return cached.Index;
+}
+
+bool TReducedFrameSource::Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) {
+  std::span<const uint8_t> frame;
+  if (!colors_.NextView(frame, delayCs)) return false;
+  UseTable(next_++);
+  const size_t width = size_t(Width()), count = width * size_t(Height());
+  if (frame.size() != count * 4) throw GIFException(gif_messages::kInvalidGifData);
+  if (first_) {
+    indices_.resize(count);
+    for (size_t i = 0; i < count; ++i) indices_[i] = Map(PixelAt(frame.data(), i));
+    previousColors_.assign(frame.begin(), frame.end());
+  } else {
+    for (size_t at = 0; at < count; at += width) {
+      uint8_t* before = previousColors_.data() + 4 * at;
+      const uint8_t* after = frame.data() + 4 * at;
+      if (std::memcmp(before, after, 4 * width) == 0) continue;
+      const auto [first, end] = ChangedSpan(before, after, width);
+      for (size_t x = first; x < end; ++x) {
+        const uint32_t fresh = PixelAt(after, x);
+        if (fresh != PixelAt(before, x)) indices_[at + x] = Map(fresh);
+      }
+      std::memcpy(before + 4 * first, after + 4 * first, 4 * (end - first));
+    }
+  }
+  first_ = false;
+  pixels = indices_;
+  return true;
+}
+
+}  // namespace quillon
