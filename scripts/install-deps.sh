@@ -11,7 +11,7 @@ packages=(
   libwayland-dev wayland-protocols sway swaybg grim xwayland
   libpipewire-0.3-dev libspa-0.2-dev pipewire wireplumber xdg-desktop-portal
   xdg-desktop-portal-wlr
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-14-dev clang-format clang-tidy
   dpkg-dev file desktop-file-utils appstream groff-base
 )
 missing=()

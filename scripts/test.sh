@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything twice (plain, and with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test. The closing CTest summary is the verdict.
+# UndefinedBehaviorSanitizer), checks the naming and runs every test. The closing CTest summary is
+# the verdict.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -11,4 +12,5 @@ cmake --build build-sanitize -j "$jobs"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WERROR=ON \
   -DQUILLON_SANITIZER_BUILD_DIR="$PWD/build-sanitize"
 cmake --build build -j "$jobs"
+scripts/check-naming.sh build
 ctest --test-dir build --output-on-failure -j "$jobs"

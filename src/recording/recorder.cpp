@@ -38,19 +38,19 @@ bool TRecorder::WantsFullColor() const {
 
 void TRecorder::AddCapturedFrame(const TBitmap& bitmap, std::optional<uint16_t> delayCs) {
   if (finishing_ || stopped_) return;
-  if (!StagingBitmap_) {
+  if (!stagingBitmap_) {
     if (bitmap.IsEmpty()) return;
-    StagingBitmap_.emplace(bitmap.Width(), bitmap.Height(),
+    stagingBitmap_.emplace(bitmap.Width(), bitmap.Height(),
                            WantsFullColor() ? TPixelFormat::Pf32 : TPixelFormat::Pf8);
     StartStore();
     if (!store_) return;
   }
-  StagingBitmap_->Draw(bitmap, 0, 0);
-  if (store_->Add(StagingBitmap_->Row(0), StagingBitmap_->Stride(),
+  stagingBitmap_->Draw(bitmap, 0, 0);
+  if (store_->Add(stagingBitmap_->Row(0), stagingBitmap_->Stride(),
                   delayCs.value_or(CaptureDelayCs(Options.TimerMs))))
-    ++FrameTotal_;
+    ++frameTotal_;
   if (const std::string failure = store_->Failure(); !failure.empty()) return MustStop(failure);
-  std::string count = "Count - " + std::to_string(FrameTotal_);
+  std::string count = "Count - " + std::to_string(frameTotal_);
   if (const size_t dropped = store_->DroppedFrames())
     count += " (" + std::to_string(dropped) + " dropped)";
   Raise(OnLabelVisible, true);
@@ -62,10 +62,10 @@ void TRecorder::StartStore() {
   TFrameStore::TOptions options;
   options.Overflow =
       DropFramesWhenBehind ? TFrameStore::TOverflow::Drop : TFrameStore::TOverflow::Wait;
-  const TPixelKind kind = StagingBitmap_->PixelFormat() == TPixelFormat::Pf32
+  const TPixelKind kind = stagingBitmap_->PixelFormat() == TPixelFormat::Pf32
                               ? TPixelKind::Color32
                               : TPixelKind::Halftone8;
-  const TSpoolHeader header{StagingBitmap_->Width(), StagingBitmap_->Height(), kind,
+  const TSpoolHeader header{stagingBitmap_->Width(), stagingBitmap_->Height(), kind,
                             int64_t(std::time(nullptr))};
   try {
     store_ = std::make_unique<TFrameStore>(
@@ -85,10 +85,10 @@ TRecordingResult TRecorder::Finish() {
   if (finishing_) return {};
   TFlagScope finishing(finishing_);
   TRecordingResult result;
-  result.FrameCount = FrameTotal_;
-  FrameTotal_ = 0;
+  result.FrameCount = frameTotal_;
+  frameTotal_ = 0;
   const bool stopReported = std::exchange(stopped_, false);
-  StagingBitmap_.reset();
+  stagingBitmap_.reset();
   if (const std::unique_ptr<TFrameStore> store = std::move(store_)) {
     store->Close();
     // The spool may have failed after the last tick: the frames after are not in the file.

@@ -106,7 +106,7 @@ class TRecorder {
   // Installed as the document's progress handler while Finish runs.
   void OnOptimizeProgress(int stage, int percent);
 
-  int FrameTotal() const { return FrameTotal_; }
+  int FrameTotal() const { return frameTotal_; }
   bool IsFinishing() const { return finishing_; }
 
  private:
@@ -115,9 +115,9 @@ class TRecorder {
   TRecordingResult Save(TSpoolFile& spool, const std::string& path);
   TRecordingResult Done(const TRecordingResult& result);
 
-  std::optional<TBitmap> StagingBitmap_;
+  std::optional<TBitmap> stagingBitmap_;
   std::unique_ptr<TFrameStore> store_;
-  int FrameTotal_ = 0;
+  int frameTotal_ = 0;
   bool finishing_ = false;
   bool stopped_ = false;
 };

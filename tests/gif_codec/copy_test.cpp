@@ -80,8 +80,11 @@ TEST(DocumentCopy, CopiesFramesAndExtensions) {
     EXPECT_EQ(to.LocalTable[2], from.LocalTable[2]);
     EXPECT_EQ(to.HasTransparency, i == 1);
     ASSERT_EQ(to.ExtList.Count(), from.ExtList.Count());
-    for (int e = 0; e < to.ExtList.Count(); ++e)
-      EXPECT_EQ(typeid(*to.ExtList[e]), typeid(*from.ExtList[e]));
+    for (int e = 0; e < to.ExtList.Count(); ++e) {
+      const auto& copied = *to.ExtList[e];
+      const auto& original = *from.ExtList[e];
+      EXPECT_EQ(typeid(copied), typeid(original));
+    }
     EXPECT_EQ(ExtensionBytes(to), ExtensionBytes(from));
     EXPECT_EQ(to.ControlExtension, to.ExtList[to.ExtList.Count() - 1]);
   }
