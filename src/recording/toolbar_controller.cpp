@@ -51,12 +51,12 @@ TToolbarController::TToolbarController(TToolbarView& view, TViewfinderShape& vie
       settings_(settings),
       captureTimer_(std::move(captureTimer)),
       player_(std::move(playerTimer)),
-      capturePeriodMs_(SpecOf(TSetting::Timer).defaultValue) {
+      capturePeriodMs_(EntryOf(TSetting::Timer).defaultValue) {
   ClockMs = SteadyClockMs;
   captureTimer_->SetInterval(capturePeriodMs_);
   captureTimer_->SetOnTimer([this] { CaptureTick(); });
   settings_.AddLoadedListener([this] {
-    capturePeriodMs_ = std::max(SpecOf(TSetting::Timer).minimum, settings_.Value(TSetting::Timer));
+    capturePeriodMs_ = std::max(EntryOf(TSetting::Timer).minimum, settings_.Value(TSetting::Timer));
     if (countdown_ == 0) captureTimer_->SetInterval(capturePeriodMs_);
   });
 

@@ -11,8 +11,8 @@ namespace quillon {
 
 std::string DefaultSettingsText() {
   std::string text = "[" + std::string(kSettingsSection) + "]\r\n";
-  for (const TSettingSpec& spec : kSettingsTable)
-    text += std::string(spec.key) + "=" + std::to_string(spec.defaultValue) + "\r\n";
+  for (const TSettingEntry& entry : kSettingsTable)
+    text += std::string(entry.key) + "=" + std::to_string(entry.defaultValue) + "\r\n";
   return text;
 }
 
@@ -23,8 +23,8 @@ std::string SettingsFilePath() {
 
 // The values in memory before the file is read are the defaults; loading replaces all of them.
 TSettingsStore::TSettingsStore(std::string filePath) : filePath_(std::move(filePath)) {
-  for (const TSettingSpec& spec : kSettingsTable)
-    values_.emplace_back(std::string(spec.key), spec.defaultValue);
+  for (const TSettingEntry& entry : kSettingsTable)
+    values_.emplace_back(std::string(entry.key), entry.defaultValue);
 }
 
 void TSettingsStore::EnsureDefaultFile() {
@@ -35,8 +35,9 @@ void TSettingsStore::EnsureDefaultFile() {
 
 void TSettingsStore::LoadSettings() {
   const TIniDocument document(ReadFileText(filePath_).value_or(""));
-  for (const TSettingSpec& spec : kSettingsTable)
-    SetValue(spec.setting, LeadingInteger(document.Read(kSettingsSection, spec.key).value_or("")));
+  for (const TSettingEntry& entry : kSettingsTable)
+    SetValue(entry.setting,
+             LeadingInteger(document.Read(kSettingsSection, entry.key).value_or("")));
   for (const auto& listener : loadedListeners_) listener();
 }
 
@@ -45,8 +46,8 @@ void TSettingsStore::SaveSettings() {
   // A file that is there but cannot be read is not replaced, or its other content would be lost.
   if (!text && PathExists(filePath_)) return;
   TIniDocument document(text.value_or(""));
-  for (const TSettingSpec& spec : kSettingsTable)
-    document.Write(kSettingsSection, spec.key, std::to_string(Value(spec.setting)));
+  for (const TSettingEntry& entry : kSettingsTable)
+    document.Write(kSettingsSection, entry.key, std::to_string(Value(entry.setting)));
   ReplaceFileAtomically(filePath_, document.Text());
 }
 

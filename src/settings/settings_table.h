@@ -19,7 +19,7 @@ enum class TSettingKind {
 
 // One setting: its key in the settings file (also the name of its shared value), what it holds,
 // the value a new settings file gives it, and the range the program uses.
-struct TSettingSpec {
+struct TSettingEntry {
   TSetting setting;
   std::string_view key;
   TSettingKind kind;
@@ -33,7 +33,7 @@ inline constexpr std::string_view kSettingsSection = "Optimization";
 
 // Every setting, in the order of TSetting. The settings file, the store, the settings window,
 // the recorder and the toolbar all take names and defaults from here.
-inline constexpr std::array<TSettingSpec, 6> kSettingsTable = {{
+inline constexpr std::array<TSettingEntry, 6> kSettingsTable = {{
     {TSetting::Crop, "Crop", TSettingKind::Flag, 1, 0, 1},
     {TSetting::Merge, "Merge", TSettingKind::Flag, 1, 0, 1},
     {TSetting::Cleanup, "Cleanup", TSettingKind::Flag, 1, 0, 1},
@@ -45,7 +45,7 @@ inline constexpr std::array<TSettingSpec, 6> kSettingsTable = {{
      std::numeric_limits<int32_t>::max()},
 }};
 
-constexpr const TSettingSpec& SpecOf(TSetting setting) {
+constexpr const TSettingEntry& EntryOf(TSetting setting) {
   return kSettingsTable[size_t(setting)];
 }
 

@@ -35,7 +35,7 @@ class SettingsStoreTest : public ::testing::Test {
   }
   std::vector<int32_t> ValuesOf(const TSettingsStore& store) const {
     std::vector<int32_t> values;
-    for (const TSettingSpec& spec : kSettingsTable) values.push_back(store.Value(spec.setting));
+    for (const TSettingEntry& entry : kSettingsTable) values.push_back(store.Value(entry.setting));
     return values;
   }
   // Only the settings file may be left in the folder: no temporary files.
