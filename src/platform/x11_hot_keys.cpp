@@ -5,15 +5,11 @@
 #include <QSocketNotifier>
 #include <cstdlib>
 
+#include "platform/xcb_reply.h"
+
 namespace quillon {
 
 namespace {
-
-struct TFree {
-  void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using TReply = std::unique_ptr<T, TFree>;
 
 constexpr uint32_t kNumLockKeysym = 0xFF7F;
 constexpr uint8_t kBadAccess = 10;
@@ -21,18 +17,10 @@ constexpr uint8_t kBadAccess = 10;
 }  // namespace
 
 TX11HotKeys::TX11HotKeys() {
-  if (!std::getenv("DISPLAY")) return;
-  int screenNumber = 0;
-  connection_ = xcb_connect(nullptr, &screenNumber);
-  if (xcb_connection_has_error(connection_)) {
-    xcb_disconnect(connection_);
-    connection_ = nullptr;
-    return;
-  }
-  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
-  for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
-  if (!screens.rem) return;
-  root_ = screens.data->root;
+  const TXcbDisplay display = ConnectToDisplay();
+  connection_ = display.Connection;
+  root_ = display.Root;
+  if (!connection_ || !root_) return;
   numLock_ = NumLockMask();
   notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection_),
                                                 QSocketNotifier::Read);
@@ -47,7 +35,7 @@ TX11HotKeys::~TX11HotKeys() {
 uint8_t TX11HotKeys::KeycodeOf(uint32_t keysym) const {
   const xcb_setup_t* setup = xcb_get_setup(connection_);
   const int count = setup->max_keycode - setup->min_keycode + 1;
-  TReply<xcb_get_keyboard_mapping_reply_t> mapping(xcb_get_keyboard_mapping_reply(
+  XcbReply<xcb_get_keyboard_mapping_reply_t> mapping(xcb_get_keyboard_mapping_reply(
       connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, uint8_t(count)),
       nullptr));
   if (!mapping) return 0;
@@ -62,7 +50,7 @@ uint8_t TX11HotKeys::KeycodeOf(uint32_t keysym) const {
 // The modifier Num Lock sets (Mod2 on nearly every keyboard map).
 uint16_t TX11HotKeys::NumLockMask() const {
   const uint8_t numLock = KeycodeOf(kNumLockKeysym);
-  TReply<xcb_get_modifier_mapping_reply_t> mapping(
+  XcbReply<xcb_get_modifier_mapping_reply_t> mapping(
       xcb_get_modifier_mapping_reply(connection_, xcb_get_modifier_mapping(connection_), nullptr));
   if (!mapping || numLock == 0) return XCB_MOD_MASK_2;
   const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(mapping.get());
@@ -80,7 +68,7 @@ TX11HotKeys::TGrab TX11HotKeys::Grab(const TKeyChord& chord, std::function<void(
   const uint16_t numLock = numLock_;
   TGrab result = TGrab::Done;
   for (uint16_t locks : {uint16_t(0), kLockMask, numLock, uint16_t(kLockMask | numLock)}) {
-    TReply<xcb_generic_error_t> error(xcb_request_check(
+    XcbReply<xcb_generic_error_t> error(xcb_request_check(
         connection_, xcb_grab_key_checked(connection_, 1, root_, chord.modifiers | locks, keycode,
                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
     if (error) result = error->error_code == kBadAccess ? TGrab::Taken : TGrab::Failed;
@@ -98,7 +86,7 @@ TX11HotKeys::TGrab TX11HotKeys::Grab(const TKeyChord& chord, std::function<void(
 
 void TX11HotKeys::ReadEvents() {
   const uint16_t ignored = kLockMask | numLock_;
-  while (TReply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
+  while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
     if ((event->response_type & 0x7F) != XCB_KEY_PRESS) continue;
     const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event.get());
     for (const THotKey& key : keys_)

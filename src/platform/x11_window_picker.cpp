@@ -6,26 +6,22 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/xcb_reply.h"
+
 namespace quillon {
 
 namespace {
 
-struct TFree {
-  void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using TReply = std::unique_ptr<T, TFree>;
-
 constexpr uint16_t kCrosshairGlyph = 34;  // in the X cursor font
 
 xcb_atom_t Atom(xcb_connection_t* c, std::string_view name) {
-  TReply<xcb_intern_atom_reply_t> reply(
+  XcbReply<xcb_intern_atom_reply_t> reply(
       xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.data()), nullptr));
   return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 bool HasProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
-  TReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+  XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
       c, xcb_get_property(c, 0, window, property, XCB_ATOM_ANY, 0, 0), nullptr));
   return reply && reply->type != XCB_ATOM_NONE;
 }
@@ -35,7 +31,8 @@ bool HasProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) 
 xcb_window_t ClientOf(xcb_connection_t* c, xcb_window_t window, xcb_atom_t wmState, int depth = 3) {
   if (HasProperty(c, window, wmState)) return window;
   if (depth == 0) return XCB_WINDOW_NONE;
-  TReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+  XcbReply<xcb_query_tree_reply_t> tree(
+      xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
   if (!tree) return XCB_WINDOW_NONE;
   const xcb_window_t* children = xcb_query_tree_children(tree.get());
   for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i)
@@ -44,7 +41,7 @@ xcb_window_t ClientOf(xcb_connection_t* c, xcb_window_t window, xcb_atom_t wmSta
 }
 
 QMargins FrameExtents(xcb_connection_t* c, xcb_window_t window) {
-  TReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+  XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
       c, xcb_get_property(c, 0, window, Atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4),
       nullptr));
   if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 16) return {};
@@ -56,18 +53,10 @@ QMargins FrameExtents(xcb_connection_t* c, xcb_window_t window) {
 }  // namespace
 
 TX11WindowPicker::TX11WindowPicker() {
-  if (!std::getenv("DISPLAY")) return;
-  int screenNumber = 0;
-  connection_ = xcb_connect(nullptr, &screenNumber);
-  if (xcb_connection_has_error(connection_)) {
-    xcb_disconnect(connection_);
-    connection_ = nullptr;
-    return;
-  }
-  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
-  for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
-  if (!screens.rem) return;
-  root_ = screens.data->root;
+  const TXcbDisplay display = ConnectToDisplay();
+  connection_ = display.Connection;
+  root_ = display.Root;
+  if (!connection_ || !root_) return;
   const xcb_font_t font = xcb_generate_id(connection_);
   xcb_open_font(connection_, font, 6, "cursor");
   cursor_ = xcb_generate_id(connection_);
@@ -86,14 +75,14 @@ TX11WindowPicker::~TX11WindowPicker() {
 
 bool TX11WindowPicker::Pick(std::function<void(std::optional<TPickedWindow>)> onPicked) {
   if (!connection_ || !root_) return false;
-  TReply<xcb_grab_pointer_reply_t> grab(xcb_grab_pointer_reply(
+  XcbReply<xcb_grab_pointer_reply_t> grab(xcb_grab_pointer_reply(
       connection_,
       xcb_grab_pointer(connection_, 0, root_, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
                        XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE, cursor_, XCB_CURRENT_TIME),
       nullptr));
   if (!grab || grab->status != XCB_GRAB_STATUS_SUCCESS) return false;
   // Keys too, so that a key press cancels (without the keyboard a click still picks).
-  TReply<xcb_grab_keyboard_reply_t> keyboard(
+  XcbReply<xcb_grab_keyboard_reply_t> keyboard(
       xcb_grab_keyboard_reply(connection_,
                               xcb_grab_keyboard(connection_, 0, root_, XCB_CURRENT_TIME,
                                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
@@ -103,7 +92,7 @@ bool TX11WindowPicker::Pick(std::function<void(std::optional<TPickedWindow>)> on
 }
 
 void TX11WindowPicker::ReadEvents() {
-  while (TReply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
+  while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
     const uint8_t type = event->response_type & 0x7F;
     if ((type != XCB_BUTTON_PRESS && type != XCB_KEY_PRESS) || !onPicked_) continue;
     xcb_ungrab_pointer(connection_, XCB_CURRENT_TIME);
@@ -119,9 +108,9 @@ void TX11WindowPicker::ReadEvents() {
 }
 
 std::optional<TPickedWindow> TX11WindowPicker::Describe(uint32_t topLevel) {
-  TReply<xcb_get_geometry_reply_t> frame(
+  XcbReply<xcb_get_geometry_reply_t> frame(
       xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, topLevel), nullptr));
-  TReply<xcb_get_geometry_reply_t> root(
+  XcbReply<xcb_get_geometry_reply_t> root(
       xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, root_), nullptr));
   if (!frame || !root) return std::nullopt;
   TPickedWindow picked;

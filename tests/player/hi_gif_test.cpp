@@ -11,6 +11,7 @@
 
 #include "gif_builder.h"
 #include "shared/program_folder.h"
+#include "support/fake_timer.h"
 
 namespace quillon {
 namespace {
@@ -26,24 +27,6 @@ constexpr TRgb kFill{9, 9, 9};
 std::vector<TRgb> EightColors() {
   return {kBlack, kRed, kGreen, kBlue, kYellow, kWhite, {255, 0, 255}, {0, 255, 255}};
 }
-
-class FakeTimer : public TFrameTimer {
- public:
-  void SetOnTimer(std::function<void()> onTimer) override { onTimer_ = std::move(onTimer); }
-  void SetInterval(int milliseconds) override { interval_ = milliseconds; }
-  int Interval() const override { return interval_; }
-  void SetEnabled(bool enabled) override { enabled_ = enabled; }
-  bool Enabled() const override { return enabled_; }
-  // One step, as the real timer gives when it runs.
-  void Fire() {
-    if (enabled_ && onTimer_) onTimer_();
-  }
-
- private:
-  std::function<void()> onTimer_;
-  int interval_ = 0;
-  bool enabled_ = false;
-};
 
 class FakeWindow : public TPlayerWindow {
  public:
@@ -72,7 +55,7 @@ class HIGifTest : public ::testing::Test {
             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    auto timer = std::make_unique<FakeTimer>();
+    auto timer = std::make_unique<testing::FakeTimer>();
     timer_ = timer.get();
     player_ = std::make_unique<THIGif>(std::move(timer));
     player_->FillColor = kFill;
@@ -90,7 +73,7 @@ class HIGifTest : public ::testing::Test {
   std::vector<TRgb> Last() const { return shown_.empty() ? std::vector<TRgb>{} : shown_.back(); }
 
   fs::path dir_;
-  FakeTimer* timer_ = nullptr;
+  testing::FakeTimer* timer_ = nullptr;
   std::unique_ptr<THIGif> player_;
   int opened_ = 0;
   std::vector<int> shownIndex_;

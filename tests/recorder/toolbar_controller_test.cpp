@@ -11,6 +11,7 @@
 
 #include "shared/halftone_palette.h"
 #include "shared/program_folder.h"
+#include "support/fake_timer.h"
 #include "support/giflib_frames.h"
 #include "support/giflib_writer.h"
 #include "support/test_folder.h"
@@ -19,24 +20,6 @@ namespace quillon::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A timer fired by hand.
-class TFakeTimer : public TFrameTimer {
- public:
-  void SetOnTimer(std::function<void()> onTimer) override { onTimer_ = std::move(onTimer); }
-  void SetInterval(int milliseconds) override { interval_ = milliseconds; }
-  int Interval() const override { return interval_; }
-  void SetEnabled(bool enabled) override { enabled_ = enabled; }
-  bool Enabled() const override { return enabled_; }
-  void Fire() {
-    if (enabled_ && onTimer_) onTimer_();
-  }
-
- private:
-  std::function<void()> onTimer_;
-  int interval_ = 0;
-  bool enabled_ = false;
-};
 
 // What the window shows, as the controller last told it.
 class TFakeView : public TToolbarView {
@@ -124,11 +107,11 @@ class ToolbarControllerTest : public ::testing::Test {
   ToolbarControllerTest() {
     SharedValue::ResetAllForTests();
     SetProgramFolder(folder_.Path().string() + "/");
-    auto capture = std::make_unique<TFakeTimer>();
+    auto capture = std::make_unique<testing::FakeTimer>();
     captureTimer_ = capture.get();
     controller_ = std::make_unique<TToolbarController>(
-        view_, viewfinder_, screen_, settings_, std::move(capture), std::make_unique<TFakeTimer>(),
-        TRgb{1, 2, 3});
+        view_, viewfinder_, screen_, settings_, std::move(capture),
+        std::make_unique<testing::FakeTimer>(), TRgb{1, 2, 3});
     screen_.controller = controller_.get();
     controller_->ClockMs = [this] { return nowMs_; };
     controller_->Startup();
@@ -156,7 +139,7 @@ class ToolbarControllerTest : public ::testing::Test {
   TFakeView view_;
   TFakeViewfinder viewfinder_;
   TFakeScreen screen_;
-  TFakeTimer* captureTimer_ = nullptr;
+  testing::FakeTimer* captureTimer_ = nullptr;
   int64_t nowMs_ = 1'000'000;
   std::unique_ptr<TToolbarController> controller_;
 };
