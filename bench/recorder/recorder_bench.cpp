@@ -117,6 +117,8 @@ void finish_vs_gifsicle_O2(benchmark::State& state) {
     ours += TimedFinish(k800x600, Scratch() / "finish.gif");
     theirs += Gifsicle("-O2", k800x600, Scratch() / "gifsicle.gif");
   }
+  state.counters["ours_ms"] = ours * 1000;
+  state.counters["gifsicle_ms"] = theirs * 1000;
   state.counters["finish_vs_gifsicle_O2"] = ours / theirs;
 }
 BENCHMARK(finish_vs_gifsicle_O2)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -177,6 +179,8 @@ void encode_vs_gifsicle_O2(benchmark::State& state) {
             .first;
     theirs += Gifsicle("-O2", k800x600, Scratch() / "gifsicle.gif");
   }
+  state.counters["ours_ms"] = ours * 1000;
+  state.counters["gifsicle_ms"] = theirs * 1000;
   state.counters["encode_vs_gifsicle_O2"] = ours / theirs;
 }
 BENCHMARK(encode_vs_gifsicle_O2)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -6,9 +6,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <memory>
-
-#include "gif/lzw_string_table.h"
 
 namespace quillon {
 
@@ -58,22 +55,29 @@ TPixelRect ChangedBounds(const TPicturePair& pictures) {
   return {left, top, right + 1, bottom + 1};
 }
 
-std::vector<uint8_t> ChangePixels(const TPicturePair& pictures, const TPixelRect& rect,
-                                  int transparent, int minRun) {
+TChangePixels ChangePixels(const TPicturePair& pictures, const TPixelRect& rect, int transparent,
+                           int minRun) {
   const size_t rowLength = size_t(rect.Width());
-  std::vector<uint8_t> pixels(rowLength * size_t(rect.Height()));
+  TChangePixels result;
+  std::vector<uint8_t>& opaque = result.Opaque;
+  opaque.resize(rowLength * size_t(rect.Height()));
   const TColorIndexMap& map = *pictures.Map;
   for (int y = rect.Top; y < rect.Bottom; ++y)
     std::transform(RowAt(pictures.Current, pictures.Width, rect.Left, y),
                    RowAt(pictures.Current, pictures.Width, rect.Right, y),
-                   pixels.data() + size_t(y - rect.Top) * rowLength,
+                   opaque.data() + size_t(y - rect.Top) * rowLength,
                    [&map](uint8_t pixel) { return map[pixel]; });
-  if (transparent < 0) return pixels;
+  if (transparent < 0) return result;
 
+  // Each run of unchanged pixels goes transparent in one form and stays the other choice in the
+  // second.
+  result.Transparent = opaque;
+  result.Others = opaque;
   const uint8_t t = uint8_t(transparent);
   size_t runStart = 0, runLength = 0, at = 0;
   const auto endRun = [&] {
-    if (runLength >= size_t(minRun)) std::fill_n(pixels.begin() + long(runStart), runLength, t);
+    std::vector<uint8_t>& target = runLength >= size_t(minRun) ? result.Transparent : result.Others;
+    std::fill_n(target.begin() + long(runStart), runLength, t);
     runLength = 0;
   };
   for (int y = rect.Top; y < rect.Bottom; ++y) {
@@ -93,64 +97,7 @@ std::vector<uint8_t> ChangePixels(const TPicturePair& pictures, const TPixelRect
     at += rowLength;
   }
   endRun();
-  return pixels;
-}
-
-std::vector<uint8_t> LzwFriendlyPixels(const TPicturePair& pictures, const TPixelRect& rect,
-                                       int transparent, int minRun, int minCodeSize) {
-  // The run rule's choice stands wherever the encoder's strings leave the choice open.
-  std::vector<uint8_t> pixels = ChangePixels(pictures, rect, transparent, minRun);
-  if (pixels.empty()) return pixels;
-  const uint32_t t = uint32_t(transparent);
-  // The encoder's table as it grows over these pixels: strings are added and the table starts
-  // afresh exactly as the encoder does it.
-  const auto table = std::make_unique<TStringTable>();
-  const int firstFree = (1 << std::max(minCodeSize, 2)) + 2;
-  int nextCode = firstFree;
-  const size_t rowLength = size_t(rect.Width());
-  uint32_t prefix = pixels[0];  // the code of the current string
-  size_t x = 1, y = size_t(rect.Top);
-  for (size_t at = 1; at < pixels.size(); ++at, ++x) {
-    if (x == rowLength) {
-      x = 0;
-      ++y;
-    }
-    // A run the table follows leaves no pixel to choose.
-    const size_t taken = table->FollowRun(prefix, pixels.data() + at, pixels.size() - at);
-    if (taken > 0) {
-      at += taken - 1;
-      x += taken - 1;
-      y += x / rowLength;
-      x %= rowLength;
-      continue;
-    }
-    uint32_t pixel = pixels[at];
-    uint32_t slot = 0;
-    int code = table->Find(prefix, pixel, slot);
-    const size_t offset = y * size_t(pictures.Width) + size_t(rect.Left) + x;
-    if (code < 0 && pictures.Previous[offset] == pictures.Current[offset]) {
-      const uint32_t other = pixel == t ? (*pictures.Map)[pictures.Current[offset]] : t;
-      uint32_t otherSlot = 0;
-      const int otherCode = table->Find(prefix, other, otherSlot);
-      if (otherCode >= 0) {
-        pixel = other;
-        code = otherCode;
-      }
-    }
-    if (code >= 0) {
-      prefix = uint32_t(code);
-    } else {
-      if (nextCode >= kMaxLzwCode) {
-        table->Clear();
-        nextCode = firstFree;
-      } else {
-        table->Insert(slot, prefix, pixel, nextCode++);
-      }
-      prefix = pixel;
-    }
-    pixels[at] = uint8_t(pixel);
-  }
-  return pixels;
+  return result;
 }
 
 int UnusedIndex(const TPicturePair& pictures, const TPixelRect& rect, int limit) {

@@ -22,18 +22,22 @@ struct TPicturePair {
 // The bounds of the pixels that differ; empty when none do.
 TPixelRect ChangedBounds(const TPicturePair& pictures);
 
-// The current picture's pixels inside `rect`, mapped, rows from the top. With `transparent` >= 0,
-// the pixels that equal the previous picture become `transparent` where they lie in a run of at
-// least `minRun` such pixels (counted along the rows of the rectangle as they are encoded): a long
-// run of one index encodes in few codes, while a short one only breaks the runs around it.
-std::vector<uint8_t> ChangePixels(const TPicturePair& pictures, const TPixelRect& rect,
-                                  int transparent = -1, int minRun = 1);
+// The current picture's pixels inside `rect`, mapped, rows from the top, in the forms a frame may
+// store them.
+struct TChangePixels {
+  std::vector<uint8_t> Opaque;  // every pixel in its colour
+  // With a transparent index: the pixels that equal the previous picture are transparent where
+  // they lie in a run of at least the given length (counted along the rows of the rectangle as
+  // they are encoded), since a long run of one index encodes in few codes while a short one only
+  // breaks the runs around it. Others holds what each pixel may be written as instead: an unchanged
+  // pixel the other of transparent and its colour, a changed one itself. Empty without one.
+  std::vector<uint8_t> Transparent;
+  std::vector<uint8_t> Others;
+};
 
-// ChangePixels with `transparent` and `minRun`, then each unchanged pixel switched between
-// `transparent` and its own colour where only the other lets the current string of an LZW
-// encoder with `minCodeSize` go on: the encoder finds longer strings.
-std::vector<uint8_t> LzwFriendlyPixels(const TPicturePair& pictures, const TPixelRect& rect,
-                                       int transparent, int minRun, int minCodeSize);
+// The pixels of `rect`; the transparent forms only with `transparent` >= 0.
+TChangePixels ChangePixels(const TPicturePair& pictures, const TPixelRect& rect,
+                           int transparent = -1, int minRun = 1);
 
 // A mapped index below `limit` that no pixel of the current picture inside `rect` maps to, or -1.
 int UnusedIndex(const TPicturePair& pictures, const TPixelRect& rect, int limit);

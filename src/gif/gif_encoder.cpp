@@ -36,6 +36,13 @@ void TGIFWriter::Flush() {
 
 namespace {
 
+// Where each pixel may be written as another index: Others[i] in place of pixel i, noted in
+// Chosen[i] when taken.
+struct TPixelChoice {
+  const uint8_t* Others;
+  uint8_t* Chosen;
+};
+
 // Packs variable-width codes least significant bit first into the sub-block writer.
 class TGIFEncoder {
  public:
@@ -84,8 +91,10 @@ class TLZWEncoder : public TGIFEncoder {
   using TGIFEncoder::TGIFEncoder;
 
   // Encodes pixels [0, count), each below `colorCount`; stops before `count` without the last
-  // string when `stopped`.
-  void EncodePixels(const uint8_t* pixels, size_t count, bool stopped, int colorCount) {
+  // string when `stopped`. With a choice, pixel i may be written as Others[i] instead, which is
+  // taken where only it lets the current string go on and then stored in Chosen[i].
+  void EncodePixels(const uint8_t* pixels, size_t count, bool stopped, int colorCount,
+                    const TPixelChoice* choice) {
     OutputClear();
     if (count == 0) return;
     // Runs take the short way only when every pixel is a code of its own.
@@ -105,6 +114,15 @@ class TLZWEncoder : public TGIFEncoder {
       if (code >= 0) {
         prefix = uint32_t(code);
         continue;
+      }
+      if (choice && choice->Others[i] != pixel) {
+        uint32_t otherSlot;
+        const int otherCode = table_.Find(prefix, choice->Others[i], otherSlot);
+        if (otherCode >= 0) {
+          choice->Chosen[i] = choice->Others[i];
+          prefix = uint32_t(otherCode);
+          continue;
+        }
       }
       OutputCode(int(prefix));
       if (nextCode_ >= kMaxLzwCode) {
@@ -154,7 +172,8 @@ class TRLEEncoder : public TGIFEncoder {
         bumpThreshold_(initialBump_),
         clearThreshold_(initialClear_) {}
 
-  void EncodePixels(const uint8_t* pixels, size_t count, bool stopped, int /*colorCount*/) {
+  void EncodePixels(const uint8_t* pixels, size_t count, bool stopped, int /*colorCount*/,
+                    const TPixelChoice* /*choice*/) {
     OutputClear();
     for (size_t i = 0; i < count; ++i) {
       const int pixel = pixels[i];
@@ -289,20 +308,26 @@ class TRLEEncoder : public TGIFEncoder {
   int tableLength_ = 0;
 };
 
-// Runs one encoder over the pixels up to the first one not below `colorCount`, then fails there.
+// How many of `pixels` come before the first one not below `colorCount`.
+size_t ValidLength(std::span<const uint8_t> pixels, int colorCount) {
+  if (colorCount >= 256) return pixels.size();
+  const uint8_t limit = uint8_t(std::max(colorCount, 0));
+  return size_t(
+      std::find_if(pixels.begin(), pixels.end(), [limit](uint8_t p) { return p >= limit; }) -
+      pixels.begin());
+}
+
+// Runs one encoder over the pixels up to the first one (of the pixels or their choices) not below
+// `colorCount`, then fails there.
 template <class TEncoder>
-void EncodeWith(TStream& target, int minCodeSize, int colorCount, std::span<const uint8_t> pixels) {
+void EncodeWith(TStream& target, int minCodeSize, int colorCount, std::span<const uint8_t> pixels,
+                const TPixelChoice* choice) {
   auto encoder = std::make_unique<TEncoder>(target, minCodeSize);
-  size_t valid = pixels.size();
-  if (colorCount < 256) {
-    const uint8_t limit = uint8_t(std::max(colorCount, 0));
-    valid = size_t(
-        std::find_if(pixels.begin(), pixels.end(), [limit](uint8_t p) { return p >= limit; }) -
-        pixels.begin());
-  }
+  size_t valid = ValidLength(pixels, colorCount);
+  if (choice) valid = std::min(valid, ValidLength({choice->Others, pixels.size()}, colorCount));
   const bool stopped = valid < pixels.size();
   try {
-    if (!pixels.empty()) encoder->EncodePixels(pixels.data(), valid, stopped, colorCount);
+    if (!pixels.empty()) encoder->EncodePixels(pixels.data(), valid, stopped, colorCount, choice);
     if (stopped) throw GIFException(gif_messages::kColorNotInTable);
     encoder->OutputEnd();
     encoder->Writer().Flush();
@@ -316,10 +341,8 @@ void EncodeWith(TStream& target, int minCodeSize, int colorCount, std::span<cons
   }
 }
 
-}  // namespace
-
-void EncodeImageData(TStream& target, uint8_t encoderKind, int minCodeSize, int colorCount,
-                     std::span<const uint8_t> pixels, int width, int height) {
+void Encode(TStream& target, uint8_t encoderKind, int minCodeSize, int colorCount,
+            std::span<const uint8_t> pixels, const TPixelChoice* choice, int width, int height) {
   minCodeSize = std::clamp(minCodeSize, 2, 8);
   const size_t count = width > 0 && height > 0 ? size_t(width) * size_t(height) : 0;
   if (pixels.size() < count) throw GIFException(gif_messages::kInvalidGifData);
@@ -327,11 +350,25 @@ void EncodeImageData(TStream& target, uint8_t encoderKind, int minCodeSize, int 
 
   target.WriteByte(uint8_t(minCodeSize));
   if (encoderKind == RunLengthEncoding) {
-    EncodeWith<TRLEEncoder>(target, minCodeSize, colorCount, pixels);
+    EncodeWith<TRLEEncoder>(target, minCodeSize, colorCount, pixels, nullptr);
   } else {
-    EncodeWith<TLZWEncoder>(target, minCodeSize, colorCount, pixels);
+    EncodeWith<TLZWEncoder>(target, minCodeSize, colorCount, pixels, choice);
   }
   target.WriteByte(0);
+}
+
+}  // namespace
+
+void EncodeImageData(TStream& target, uint8_t encoderKind, int minCodeSize, int colorCount,
+                     std::span<const uint8_t> pixels, int width, int height) {
+  Encode(target, encoderKind, minCodeSize, colorCount, pixels, nullptr, width, height);
+}
+
+void EncodeImageData(TStream& target, int minCodeSize, int colorCount, std::span<uint8_t> pixels,
+                     std::span<const uint8_t> others, int width, int height) {
+  if (others.size() < pixels.size()) throw GIFException(gif_messages::kInvalidGifData);
+  const TPixelChoice choice{others.data(), pixels.data()};
+  Encode(target, LzwEncoding, minCodeSize, colorCount, pixels, &choice, width, height);
 }
 
 }  // namespace quillon

@@ -39,4 +39,10 @@ class TGIFWriter {
 void EncodeImageData(TStream& target, uint8_t encoderKind, int minCodeSize, int colorCount,
                      std::span<const uint8_t> pixels, int width, int height);
 
+// The same with LZW, where pixel i may also be written as others[i]: the encoder takes others[i]
+// where only that lets its current string go on, so its strings get longer, and leaves the index
+// it wrote in `pixels`. Both choices must be below `colorCount`.
+void EncodeImageData(TStream& target, int minCodeSize, int colorCount, std::span<uint8_t> pixels,
+                     std::span<const uint8_t> others, int width, int height);
+
 }  // namespace quillon

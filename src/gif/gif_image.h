@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gif/gif_color_map.h"
@@ -129,6 +130,10 @@ class TGIFSubImage : public TGIFItem {
   // The image data SaveToStream writes for `pixels` in place of Pixels: minimum code size,
   // data sub-blocks and terminator.
   void EncodeData(TStream& stream, std::span<const uint8_t> pixels) const;
+  // The same with LZW where pixel i may be written as others[i] instead (see EncodeImageData);
+  // `pixels` is left holding the indices written.
+  void EncodeData(TStream& stream, std::span<uint8_t> pixels,
+                  std::span<const uint8_t> others) const;
 
   // Deep copy; extensions are copied through their file form.
   void CopyFrom(const TGIFSubImage* frame);
@@ -138,6 +143,8 @@ class TGIFSubImage : public TGIFItem {
  private:
   // Extensions, then (unless empty) descriptor and local table.
   void SaveBlocksBeforeData(TStream& stream);
+  // The minimum code size and the number of indices the image data may use.
+  std::pair<int, int> CodeSizeAndColorCount() const;
 };
 
 // Writes the trailer byte; exists only while a file is written.

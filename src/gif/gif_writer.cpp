@@ -83,15 +83,22 @@ void TGIFSubImage::SaveBlocksBeforeData(TStream& stream) {
   LocalTable.SaveToStream(stream);
 }
 
+std::pair<int, int> TGIFSubImage::CodeSizeAndColorCount() const {
+  if (LocalTable.Count() > 0) return {LocalTable.IndexBits(), LocalTable.Count()};
+  const int bits = Document() ? LargestIndexBits(*Document()) : 0;
+  return {bits, 1 << bits};
+}
+
 void TGIFSubImage::EncodeData(TStream& stream, std::span<const uint8_t> pixels) const {
-  int colorCount = LocalTable.Count();
-  int bits = LocalTable.IndexBits();
-  if (colorCount == 0) {
-    bits = Document() ? LargestIndexBits(*Document()) : 0;
-    colorCount = 1 << bits;
-  }
+  const auto [bits, colorCount] = CodeSizeAndColorCount();
   const uint8_t kind = Document() ? Document()->EncoderKind : LzwEncoding;
   EncodeImageData(stream, kind, bits, colorCount, pixels, Width(), Height());
+}
+
+void TGIFSubImage::EncodeData(TStream& stream, std::span<uint8_t> pixels,
+                              std::span<const uint8_t> others) const {
+  const auto [bits, colorCount] = CodeSizeAndColorCount();
+  EncodeImageData(stream, bits, colorCount, pixels, others, Width(), Height());
 }
 
 int TGIFImage::Version() const {

@@ -290,23 +290,22 @@ class TRecordingSave {
 
     // Two candidates: the transparent one is taken only when it is smaller than the opaque one,
     // whose encoding stops as soon as it is the larger.
-    std::vector<uint8_t> best;
-    TMemoryStream bestData;
     int transparent = -1;
     if (previous && Has(ooMerge)) {
       const int bits = frame.EffectiveColorMap().IndexBits();
-      const int index = spareIndex_ >= 0 ? spareIndex_ : UnusedIndex(pictures, rect, 1 << bits);
-      if (index >= 0) {
-        best = LzwFriendlyPixels(pictures, rect, index, kLongRun, bits);
-        frame.EncodeData(bestData, best);
-        transparent = index;
-      }
+      transparent = spareIndex_ >= 0 ? spareIndex_ : UnusedIndex(pictures, rect, 1 << bits);
     }
-    std::vector<uint8_t> opaque = ChangePixels(pictures, rect);
+    TChangePixels change = ChangePixels(pictures, rect, transparent, kLongRun);
+    std::vector<uint8_t> best;
+    TMemoryStream bestData;
+    if (transparent >= 0) {
+      frame.EncodeData(bestData, change.Transparent, change.Others);
+      best = std::move(change.Transparent);
+    }
     TBudgetStream opaqueData(transparent >= 0 ? bestData.Size() : SIZE_MAX);
     try {
-      frame.EncodeData(opaqueData, opaque);
-      best = std::move(opaque);
+      frame.EncodeData(opaqueData, change.Opaque);
+      best = std::move(change.Opaque);
       bestData = std::move(opaqueData);
       transparent = -1;
     } catch (const TBudgetStream::TOverBudget&) {
