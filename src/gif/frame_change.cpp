@@ -55,6 +55,15 @@ TPixelRect ChangedBounds(const TPicturePair& pictures) {
   return {left, top, right + 1, bottom + 1};
 }
 
+bool EqualInside(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int width,
+                 const TPixelRect& rect) {
+  for (int y = rect.Top; y < rect.Bottom; ++y)
+    if (std::memcmp(RowAt(a.data(), width, rect.Left, y), RowAt(b.data(), width, rect.Left, y),
+                    size_t(rect.Width())) != 0)
+      return false;
+  return true;
+}
+
 TChangePixels ChangePixels(const TPicturePair& pictures, const TPixelRect& rect, int transparent,
                            int minRun) {
   const size_t rowLength = size_t(rect.Width());

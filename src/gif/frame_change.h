@@ -22,6 +22,10 @@ struct TPicturePair {
 // The bounds of the pixels that differ; empty when none do.
 TPixelRect ChangedBounds(const TPicturePair& pictures);
 
+// Whether two pictures `width` pixels wide agree inside `rect`.
+bool EqualInside(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int width,
+                 const TPixelRect& rect);
+
 // The current picture's pixels inside `rect`, mapped, rows from the top, in the forms a frame may
 // store them.
 struct TChangePixels {

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "gif/color_table_merge.h"
@@ -54,26 +56,34 @@ class TUseCounter {
   std::array<std::array<uint32_t, 256>, 4> partial_{};
 };
 
+using TPicture = std::shared_ptr<const std::vector<uint8_t>>;
+
 // How the uses of the current picture differ from those of the previous one (all of them for the
-// first picture), counted over the part of each row that changed; and whether none did.
+// first picture), counted over the part of each row that changed; whether none did, and the
+// bounds of what did.
 struct TUseChange {
   TUses Change{};
   bool Unchanged = true;
   bool Whole = false;  // counted without a previous picture: the uses themselves
+  TPixelRect Bounds;   // empty when counted without a previous picture
+  TPicture Current;
 };
 
-TUseChange UseChange(const std::vector<uint8_t>* previous, const std::vector<uint8_t>& current,
-                     size_t rowLength) {
+TUseChange UseChange(const TPicture& previous, const TPicture& current, int width) {
   TUseChange result;
+  result.Current = current;
   TUseCounter added, removed;
+  const std::vector<uint8_t>& pixels = *current;
   if (!previous) {
-    added.Count(current.data(), current.size());
-    result.Unchanged = current.empty();
+    added.Count(pixels.data(), pixels.size());
+    result.Unchanged = pixels.empty();
     result.Whole = true;
   }
-  for (size_t at = 0; previous && at < current.size(); at += rowLength) {
+  const size_t rowLength = size_t(width);
+  int left = width, right = 0, top = -1, bottom = 0;
+  for (size_t at = 0, y = 0; previous && at < pixels.size(); at += rowLength, ++y) {
     const uint8_t* before = previous->data() + at;
-    const uint8_t* after = current.data() + at;
+    const uint8_t* after = pixels.data() + at;
     size_t first = 0, end = rowLength;
     while (first < end && before[first] == after[first]) ++first;
     if (first == end) continue;
@@ -81,7 +91,12 @@ TUseChange UseChange(const std::vector<uint8_t>* previous, const std::vector<uin
     added.Count(after + first, end - first);
     removed.Count(before + first, end - first);
     result.Unchanged = false;
+    left = std::min(left, int(first));
+    right = std::max(right, int(end));
+    if (top < 0) top = int(y);
+    bottom = int(y) + 1;
   }
+  if (top >= 0) result.Bounds = {left, top, right, bottom};
   added.AddTo(result.Change, 1);
   removed.AddTo(result.Change, -1);
   return result;
@@ -93,6 +108,9 @@ struct TFramePlan {
   bool SameAsBefore = false;   // equal to the frame before it
   bool Joined = false;         // shown by lengthening the frame before it; not written
   std::vector<TGIFRgb> Local;  // the frame's own colours, written as its local table; or empty
+  TPixelRect Bounds;           // what differs from the frame before; empty when not compared
+  // RestorePrevious when the next frame shown puts back what this one covered.
+  TDisposal Disposal = TDisposal::Unspecified;
 };
 
 // The mapping of a frame with a table of its own: its indices go into the file as they are.
@@ -104,8 +122,6 @@ const TColorIndexMap& IdentityMap() {
   }();
   return identity;
 }
-
-using TPicture = std::shared_ptr<const std::vector<uint8_t>>;
 
 // A memory stream that gives up, with TOverBudget, once it holds more than `budget` bytes.
 class TBudgetStream : public TMemoryStream {
@@ -119,6 +135,41 @@ class TBudgetStream : public TMemoryStream {
 
  private:
   size_t budget_;
+};
+
+// Chooses, as the first pass learns the frames in order, the frames whose area the next frame
+// shown puts back exactly as it was before them: such a frame is disposed of by restoring the
+// previous picture, so the next one stores only its own changes. Typical: a caret or a tooltip
+// that shows for one frame.
+class TRestoreChoice {
+ public:
+  explicit TRestoreChoice(int width) : width_(width) {}
+
+  // Learns the newest plan, whose change from the frame before is `change`.
+  void Next(std::vector<TFramePlan>& plans, const TUseChange& change) {
+    const size_t k = plans.size() - 1;
+    const TPicture previous = std::exchange(last_, change.Current);
+    // A repeat is joined to the candidate (or, too long to join, drawn over whatever it left).
+    if (plans[k].SameAsBefore) return;
+    const bool compared = !plans[k].Bounds.IsEmpty();
+    if (compared && candidate_ &&
+        EqualInside(*before_, *last_, width_, plans[*candidate_].Bounds)) {
+      plans[*candidate_].Disposal = TDisposal::RestorePrevious;
+      // This frame is drawn over an older picture than the one before it: no candidate itself.
+      candidate_.reset();
+    } else if (compared) {
+      candidate_ = k;
+      before_ = previous;
+    } else {
+      candidate_.reset();
+    }
+  }
+
+ private:
+  const int width_;
+  std::optional<size_t> candidate_;  // the last frame shown, drawn over `before_`
+  TPicture before_;
+  TPicture last_;  // the newest frame's picture
 };
 
 class TRecordingSave {
@@ -166,6 +217,7 @@ class TRecordingSave {
     TUses uses{};
     static const TUses kUnused{};
     const size_t expected = std::max<size_t>(source_.FrameCount(), 1);
+    TRestoreChoice restore(width_);
     const auto takeOldest = [&] {
       const TUseChange change = jobs.TakeOldest();
       std::vector<TGIFRgb> local = std::move(locals[plans_.size()]);
@@ -177,8 +229,9 @@ class TRecordingSave {
       } else {
         merge_.AddTable(local, std::span(kUnused).first(local.size()));
       }
-      plans_.push_back(
-          {delays[plans_.size()], !plans_.empty() && change.Unchanged, false, std::move(local)});
+      plans_.push_back({delays[plans_.size()], !plans_.empty() && change.Unchanged, false,
+                        std::move(local), change.Bounds});
+      if (Has(ooCrop)) restore.Next(plans_, change);
       Report(int(std::min(plans_.size(), expected) * 50 / expected));
     };
     std::vector<uint8_t> pixels;
@@ -193,8 +246,8 @@ class TRecordingSave {
       delays.push_back(delay);
       // Indices into different tables cannot be compared.
       const bool comparable = local.empty() && !previousLocal;
-      jobs.Add([previous = comparable ? previous : nullptr, current, rowLength = size_t(width_)] {
-        return UseChange(previous.get(), *current, rowLength);
+      jobs.Add([previous = comparable ? previous : nullptr, current, width = width_] {
+        return UseChange(previous, current, width);
       });
       previous = std::move(current);
       previousLocal = !local.empty();
@@ -216,10 +269,15 @@ class TRecordingSave {
   }
 
   // A frame equal to the one before lengthens that one instead, while its delay still fits.
+  // Once a frame is restored, the frames after it say that they stay: some players take a frame
+  // that gives no disposal to repeat the choice of the one before.
   void PlanFrames() {
     size_t shown = 0;
+    bool restored = false;
     for (size_t k = 0; k < plans_.size(); ++k) {
       TFramePlan& plan = plans_[k];
+      if (restored && plan.Disposal == TDisposal::Unspecified) plan.Disposal = TDisposal::Keep;
+      restored = restored || plan.Disposal == TDisposal::RestorePrevious;
       if (Has(ooCrop) && plan.SameAsBefore && int(plans_[shown].Delay) + plan.Delay <= 0xFFFF) {
         plans_[shown].Delay = uint16_t(plans_[shown].Delay + plan.Delay);
         plan.Joined = true;
@@ -246,14 +304,22 @@ class TRecordingSave {
     };
     std::vector<uint8_t> pixels;
     uint16_t delay = 0;
-    TPicture previous;
+    TPicture canvas;            // what the screen holds when the next frame is drawn
+    bool canvasIsLast = false;  // the canvas is the last frame's picture
     size_t k = 0;
     for (; ReadFrame(pixels, delay); ++k) {
       if (k >= plans_.size()) throw GIFException(gif_messages::kInvalidGifData);
       auto current = std::make_shared<const std::vector<uint8_t>>(std::move(pixels));
-      if (!plans_[k].Joined)
-        jobs.Add([this, k, previous, current] { return EncodeFrame(k, previous, current); });
-      previous = std::move(current);
+      const TFramePlan& plan = plans_[k];
+      if (!plan.Joined) {
+        jobs.Add([this, k, canvas, canvasIsLast, current] {
+          return EncodeFrame(k, canvas, canvasIsLast, current);
+        });
+      }
+      // A joined frame only lengthens the one before; a restored frame leaves the canvas as it
+      // found it.
+      canvasIsLast = plan.Joined ? canvasIsLast : plan.Disposal != TDisposal::RestorePrevious;
+      if (canvasIsLast) canvas = std::move(current);
       while (jobs.Pending() > kQueuedPerThread * size_t(threads_)) writeOldest();
     }
     if (k != plans_.size()) throw GIFException(gif_messages::kInvalidGifData);
@@ -262,17 +328,19 @@ class TRecordingSave {
 
   // One frame's blocks as they go into the file. Runs on a job thread: it only reads the save's
   // state and builds the frame in a document of its own.
-  std::shared_ptr<TMemoryStream> EncodeFrame(size_t k, const TPicture& before,
+  std::shared_ptr<TMemoryStream> EncodeFrame(size_t k, const TPicture& canvas, bool canvasIsLast,
                                              const TPicture& current) const {
     // A frame with its own table, or after one, is stored whole and opaque.
-    const std::vector<TGIFRgb>& local = plans_[k].Local;
+    const TFramePlan& plan = plans_[k];
+    const std::vector<TGIFRgb>& local = plan.Local;
     const TPicture previous =
-        local.empty() && k > 0 && plans_[k - 1].Local.empty() ? before : nullptr;
+        local.empty() && k > 0 && plans_[k - 1].Local.empty() ? canvas : nullptr;
     const TPicturePair pictures{previous ? previous->data() : nullptr, current->data(), width_,
                                 height_, local.empty() ? &merge_.Mapping(int(k)) : &IdentityMap()};
     TPixelRect rect{0, 0, width_, height_};
     if (previous && Has(ooCrop)) {
-      rect = ChangedBounds(pictures);
+      // The first pass measured the change from the last frame.
+      rect = canvasIsLast ? plan.Bounds : ChangedBounds(pictures);
       // A repeat that could not be joined: one pixel keeps its time.
       if (rect.IsEmpty()) rect = {0, 0, 1, 1};
     }
@@ -311,13 +379,15 @@ class TRecordingSave {
     } catch (const TBudgetStream::TOverBudget&) {
     }
 
-    const uint16_t delay = plans_[k].Delay;
+    const uint16_t delay = plan.Delay;
     if (k == 0 && !(Has(ooCleanup) && written_ == 1))
       frame.ExtList.Append(std::make_unique<TGIFAppExtNSLoop>(frame));
-    const bool blockChangesNothing = written_ == 1 || delay == 0;
+    const bool blockChangesNothing =
+        (written_ == 1 || delay == 0) && plan.Disposal == TDisposal::Unspecified;
     if (!Has(ooCleanup) || !blockChangesNothing || transparent >= 0) {
       auto control = std::make_unique<TGIFGraphicControlExtension>(frame);
       control->SetDelay(delay);
+      control->ChangeDisposal(plan.Disposal);
       frame.ExtList.Append(std::move(control));
       if (transparent >= 0) {
         frame.ControlExtension->MarkTransparent(true);

@@ -1,6 +1,7 @@
 // The save of a recording, read back by giflib: every optimisation shows exactly the recorded
 // frames for exactly their time, and with no optimisation the file is the document's own.
 
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -209,6 +210,26 @@ TEST_F(SaveTest, ScrollingTextIsNoLargerThanUnoptimised) {
   const auto plain = fs::file_size(Save(frames, 0, 0, "plain.gif"));
   const auto optimised = fs::file_size(Save(frames, kAll, 0, "optimised.gif"));
   EXPECT_LE(optimised, plain);
+}
+
+// A caret or a tooltip that is gone (or moved off) a tick later is restored away by its own frame's
+// disposal: the frame after it stores only its own change (a pixel when there is none), not the
+// area the caret or tooltip covered. A frame after a restored one is drawn over an older picture
+// and is not restored itself.
+TEST_F(SaveTest, WhatShowsForATickIsRestoredNotRedrawn) {
+  TFrameList frames = FromCaptures("transient", ScreenScenarios()[5].captures).Source();
+  const GiflibAnimation gif = ReadWithGiflib(Save(frames, kAll));
+  // The tooltip's two ticks are one image.
+  ASSERT_EQ(gif.frames.size(), 9u);
+  // After the first restored frame every frame says that it stays.
+  constexpr int kStays = DISPOSE_DO_NOT, kRestored = DISPOSE_PREVIOUS;
+  const std::vector<int> restored{0,      kRestored, kStays,    kRestored, kStays,
+                                  kStays, kStays,    kRestored, kStays};
+  EXPECT_EQ(gif.disposals, restored);
+  EXPECT_EQ(gif.areas[2], 1);      // the caret gone: nothing left to store
+  EXPECT_EQ(gif.areas[4], 3 * 3);  // the tooltip gone, the caret back: only the caret
+  EXPECT_GT(gif.areas[5], 1);      // the caret gone after a restored frame: drawn over
+  EXPECT_EQ(gif.areas[8], 3 * 3);  // the caret moved on: only its new place
 }
 
 TEST_F(SaveTest, ProgressRisesToOneHundred) {

@@ -9,9 +9,14 @@
 #include <filesystem>
 #include <future>
 
+#include "gif/frame_list.h"
+#include "gif/recording_save.h"
 #include "gif_builder.h"
 #include "shared/program_folder.h"
 #include "support/fake_timer.h"
+#include "support/giflib_frames.h"
+#include "support/screen_recording.h"
+#include "support/screen_scenarios.h"
 
 namespace quillon {
 namespace {
@@ -172,6 +177,27 @@ TEST_F(HIGifTest, RestoringAFrameGivesBackWhatWasUnderIt) {
   timer_->Fire();
   EXPECT_EQ(shown_[1], (std::vector<TRgb>{kRed, kBlue, kRed}));
   EXPECT_EQ(shown_[2], (std::vector<TRgb>{kYellow, kGreen, kRed}));
+}
+
+// A recording saved with every optimisation plays as giflib composes it, frames that are
+// restored away included.
+TEST_F(HIGifTest, PlaysASavedRecordingAsGiflibComposesIt) {
+  const std::vector<TBitmap> captures = testing::ScreenScenarios()[5].captures;
+  TFrameList frames(captures[0].Width(), captures[0].Height());
+  for (const TBitmap& capture : captures) frames.Add(testing::HalftoneIndices(capture), 15);
+  const std::string path = (dir_ / "saved.gif").string();
+  SaveRecording(frames,
+                {.Flags = ooCrop | ooMerge | ooCleanup | ooColorMap, .Threads = 0, .Progress = {}},
+                path);
+  const testing::GiflibAnimation expected = testing::ReadWithGiflib(path);
+  player_->OpenFile(path);
+  for (size_t i = 1; i < expected.frames.size(); ++i) timer_->Fire();
+  ASSERT_EQ(shown_.size(), expected.frames.size());
+  for (size_t i = 0; i < shown_.size(); ++i) {
+    std::vector<uint32_t> shown;
+    for (const TRgb& c : shown_[i]) shown.push_back(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+    EXPECT_TRUE(shown == expected.frames[i]) << "frame " << i;
+  }
 }
 
 TEST_F(HIGifTest, TransparencyShowsTheFillColourAndDisposalFollowsTheNextFrame) {

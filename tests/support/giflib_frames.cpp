@@ -53,6 +53,8 @@ GiflibAnimation ReadWithGiflib(const std::string& path) {
     GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
     DGifSavedExtensionToGCB(gif, i, &control);
     out.delays.push_back(control.DelayTime);
+    out.disposals.push_back(control.DisposalMode);
+    out.areas.push_back(image.ImageDesc.Width * image.ImageDesc.Height);
     const ColorMapObject* map =
         image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
     if (!map) throw std::runtime_error("image without colour table in " + path);

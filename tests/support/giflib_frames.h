@@ -18,6 +18,8 @@ struct GiflibAnimation {
   bool loopsForever = false;                  // a NETSCAPE2.0 block with loop count 0
   int loopBlocks = 0;                         // NETSCAPE2.0 blocks in the file
   std::vector<int> delays;                    // hundredths of a second, one per image
+  std::vector<int> disposals;                 // the disposal method of each image
+  std::vector<int> areas;                     // width x height of each image
   std::vector<std::vector<uint32_t>> frames;  // the screen after each image
   std::string version;                        // "87a" or "89a"
 };

@@ -65,6 +65,18 @@ std::vector<ScreenScenario> ScreenScenarios() {
   for (int i = 0; i < 6; ++i) text.captures.push_back(Desktop(2 * i));
   scenarios.push_back(text);
   scenarios.push_back({"full_screen_change", {Desktop(0), Noise(1), Noise(2), Desktop(0)}});
+  // A caret that blinks for single ticks and a tooltip that shows for two, then text that
+  // scrolls under a caret that moves.
+  const auto with = [](TBitmap screen, bool caret, bool tooltip, int caretX = 30) {
+    if (caret) DrawSquare(screen, caretX, 20, 3, {0, 0, 0});
+    if (tooltip) DrawSquare(screen, 12, 30, 10, {255, 255, 0});
+    return screen;
+  };
+  scenarios.push_back(
+      {"transient_caret_and_tooltip",
+       {Desktop(0), with(Desktop(0), true, false), Desktop(0), with(Desktop(0), false, true),
+        with(Desktop(0), false, true), with(Desktop(0), true, false), Desktop(0), Desktop(2),
+        with(Desktop(2), true, false), with(Desktop(2), true, false, 34)}});
   return scenarios;
 }
 

@@ -14,7 +14,8 @@ struct ScreenScenario {
   std::vector<TBitmap> captures;
 };
 
-// one frame, identical frames, a moving cursor-like square, scrolling text, full-screen changes.
+// one frame, identical frames, a moving cursor-like square, scrolling text, full-screen changes,
+// a caret and a tooltip that show for a tick or two.
 std::vector<ScreenScenario> ScreenScenarios();
 
 // What a capture looks like in the recording: every pixel the nearest halftone colour, as
