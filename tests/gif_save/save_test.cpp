@@ -191,9 +191,13 @@ TEST_F(SaveTest, TheRecorderWritesWhatTheSaveWritesFromTheSameFrames) {
 }
 
 TEST_F(SaveTest, TheFileDoesNotDependOnTheNumberOfThreads) {
-  TFrameList frames = FromCaptures("desktop", Desktop(400, 300, 24)).Source();
-  const std::string one = Bytes(Save(frames, kAll, 1, "one.gif"));
-  for (const int threads : {2, 3, 5}) EXPECT_TRUE(Bytes(Save(frames, kAll, threads)) == one);
+  for (const TRecording& recording : {FromCaptures("desktop", Desktop(400, 300, 24)),
+                                      FromCaptures("transient", ScreenScenarios()[5].captures)}) {
+    SCOPED_TRACE(recording.name);
+    TFrameList frames = recording.Source();
+    const std::string one = Bytes(Save(frames, kAll, 1, "one.gif"));
+    for (const int threads : {2, 3, 5}) EXPECT_TRUE(Bytes(Save(frames, kAll, threads)) == one);
+  }
 }
 
 // Text that scrolls changes nearly every line: making its unchanged pixels transparent would
