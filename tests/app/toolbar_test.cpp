@@ -130,10 +130,10 @@ TEST_F(AppTest, StartsAsIdleViewfinderWithDefaultSettings) {
   // The frame and the toolbar strip are the window; the see-through hole is not.
   const TEdges hole = SeeThroughRect(window_->width(), window_->height(), kViewfinderBorder);
   const QRegion shape = window_->mask();
-  EXPECT_FALSE(shape.contains(QPoint(hole.left, hole.top)));
-  EXPECT_FALSE(shape.contains(QPoint(hole.right - 1, hole.bottom - 1)));
-  EXPECT_TRUE(shape.contains(QPoint(hole.left - 1, hole.top)));
-  EXPECT_TRUE(shape.contains(QPoint(hole.left, hole.bottom)));
+  EXPECT_FALSE(shape.contains(QPoint(hole.Left, hole.Top)));
+  EXPECT_FALSE(shape.contains(QPoint(hole.Right - 1, hole.Bottom - 1)));
+  EXPECT_TRUE(shape.contains(QPoint(hole.Left - 1, hole.Top)));
+  EXPECT_TRUE(shape.contains(QPoint(hole.Left, hole.Bottom)));
   EXPECT_TRUE(shape.contains(Panel().mapTo(window_.get(), QPoint(5, 5))));
 }
 
@@ -340,13 +340,13 @@ TEST_F(AppTest, RecordingSavesALoopingGifAndShowsItPausedInPlayerMode) {
       << files[0];
   EXPECT_EQ(SharedValue("fie_gif").AsText(), files[0].string());
   const auto gif = testing::ReadWithGiflib(files[0].string());
-  ASSERT_EQ(gif.frames.size(), 3u);
-  EXPECT_EQ(gif.delays, (std::vector<int>{15, 15, 15}));
-  EXPECT_TRUE(gif.loopsForever);
+  ASSERT_EQ(gif.Frames.size(), 3u);
+  EXPECT_EQ(gif.Delays, (std::vector<int>{15, 15, 15}));
+  EXPECT_TRUE(gif.LoopsForever);
   for (int i = 0; i < 3; ++i) {
     const TRgb left = HalftonePalette()[20 + 7 * i], right = HalftonePalette()[21 + 7 * i];
-    EXPECT_EQ(gif.frames[i][0], uint32_t(left.r << 16 | left.g << 8 | left.b)) << i;
-    EXPECT_EQ(gif.frames[i][39], uint32_t(right.r << 16 | right.g << 8 | right.b)) << i;
+    EXPECT_EQ(gif.Frames[i][0], uint32_t(left.R << 16 | left.G << 8 | left.B)) << i;
+    EXPECT_EQ(gif.Frames[i][39], uint32_t(right.R << 16 | right.G << 8 | right.B)) << i;
   }
 
   EXPECT_EQ(Mode(), 0);
@@ -374,7 +374,7 @@ TEST_F(AppTest, TimerEditedAtRunTimeChangesTheDelaysButNotTheCapturePeriod) {
   EXPECT_EQ(Panel().Controller().CaptureTimer().Interval(), 150);
   const auto files = SavedGifs();
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(testing::ReadWithGiflib(files[0].string()).delays, (std::vector<int>{10, 10}));
+  EXPECT_EQ(testing::ReadWithGiflib(files[0].string()).Delays, (std::vector<int>{10, 10}));
 }
 
 TEST_F(AppTest, TwoRecordingsInOneMinuteKeepBothFiles) {
@@ -383,7 +383,7 @@ TEST_F(AppTest, TwoRecordingsInOneMinuteKeepBothFiles) {
   Record(2);
   const auto files = SavedGifs();
   ASSERT_EQ(files.size(), 2u) << "the second recording replaced the first";
-  EXPECT_EQ(testing::ReadWithGiflib(SharedValue("fie_gif").AsText()).frames.size(), 2u);
+  EXPECT_EQ(testing::ReadWithGiflib(SharedValue("fie_gif").AsText()).Frames.size(), 2u);
 }
 
 TEST_F(AppTest, RecordingStoppedBeforeItsFirstFrameWritesNothing) {
@@ -431,8 +431,8 @@ TEST_F(AppTest, RecordClicksWhileSavingAreIgnored) {
 TEST_F(AppTest, SaveEndsInThePlayerOnTheNewRecording) {
   const std::string other = UseTenFrameGif();
   struct Case {
-    const char* name;
-    std::function<void()> duringSave;
+    const char* Name;
+    std::function<void()> DuringSave;
   };
   const Case cases[] = {
       {"nothing", [] {}},
@@ -454,17 +454,17 @@ TEST_F(AppTest, SaveEndsInThePlayerOnTheNewRecording) {
     bool done = false;
     auto runPending = Panel().Controller().Recorder().RunPendingMessages;
     Panel().Controller().Recorder().RunPendingMessages = [&] {
-      if (!std::exchange(done, true)) c.duringSave();
+      if (!std::exchange(done, true)) c.DuringSave();
       runPending();
     };
     const size_t before = SavedGifs().size();
     Record(3);
     Panel().Controller().Recorder().RunPendingMessages = runPending;
-    ASSERT_EQ(SavedGifs().size(), before + 1) << c.name;
-    EXPECT_EQ(Mode(), 0) << c.name;
-    EXPECT_TRUE(Panel().PlayerControlsVisible()) << c.name;
-    EXPECT_EQ(SharedValue("fie_gif").AsText(), Panel().Controller().LastOutputName()) << c.name;
-    EXPECT_EQ(Panel().Controller().Player().FrameCount(), 3) << c.name << ": not the new recording";
+    ASSERT_EQ(SavedGifs().size(), before + 1) << c.Name;
+    EXPECT_EQ(Mode(), 0) << c.Name;
+    EXPECT_TRUE(Panel().PlayerControlsVisible()) << c.Name;
+    EXPECT_EQ(SharedValue("fie_gif").AsText(), Panel().Controller().LastOutputName()) << c.Name;
+    EXPECT_EQ(Panel().Controller().Player().FrameCount(), 3) << c.Name << ": not the new recording";
   }
 }
 

@@ -25,9 +25,9 @@ std::vector<uint8_t> Pixels(int left, int top, int width, int height, int k,
   for (int y = top; y < top + height; ++y)
     for (int x = left; x < left + width; ++x, p += 4) {
       const TRgb c = TScreenPainter::ColourAt(x, y, k, picture);
-      p[0] = c.b;
-      p[1] = c.g;
-      p[2] = c.r;
+      p[0] = c.B;
+      p[1] = c.G;
+      p[2] = c.R;
       p[3] = 0;
     }
   return bytes;

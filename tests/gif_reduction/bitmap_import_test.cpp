@@ -34,9 +34,9 @@ std::vector<TRgb> TableOf(const TGIFColorMap& table) {
 }
 
 struct TProgressEvent {
-  TProgressStage stage;
-  int percent;
-  std::string message;
+  TProgressStage Stage;
+  int Percent;
+  std::string Message;
   friend bool operator==(const TProgressEvent&, const TProgressEvent&) = default;
 };
 

@@ -65,8 +65,8 @@ TEST(ReduceToPaletteTest, EveryModeUsesItsOwnPalette) {
   for (int i = 0; i < 256; ++i) grays.push_back({uint8_t(i), uint8_t(i), uint8_t(i)});
   const std::vector<TRgb> custom = {{9, 9, 9}, {250, 10, 10}, {10, 250, 10}};
   struct TCase {
-    TReductionMode mode;
-    std::vector<TRgb> palette;
+    TReductionMode Mode;
+    std::vector<TRgb> Palette;
   };
   const TCase cases[] = {
       {TReductionMode::Windows20, {SystemColors().begin(), SystemColors().end()}},
@@ -80,14 +80,14 @@ TEST(ReduceToPaletteTest, EveryModeUsesItsOwnPalette) {
   const auto pixels = RandomColors(40, 2);
   for (const auto& c : cases) {
     for (TDitherMode dither : {TDitherMode::Nearest, TDitherMode::Sierra}) {
-      const TBitmap result = ReduceToPalette(ImageOf(pixels, 8), c.mode, dither, 8, custom);
-      ASSERT_EQ(result.PixelFormat(), TPixelFormat::Pf8) << int(c.mode);
+      const TBitmap result = ReduceToPalette(ImageOf(pixels, 8), c.Mode, dither, 8, custom);
+      ASSERT_EQ(result.PixelFormat(), TPixelFormat::Pf8) << int(c.Mode);
       EXPECT_EQ(result.Width(), 8);
       EXPECT_EQ(result.Height(), 5);
       ASSERT_EQ(result.Palette().size(), 256u);
-      EXPECT_TRUE(std::equal(c.palette.begin(), c.palette.end(), result.Palette().begin()))
-          << int(c.mode);
-      for (int index : IndicesOf(result)) EXPECT_LT(index, int(c.palette.size())) << int(c.mode);
+      EXPECT_TRUE(std::equal(c.Palette.begin(), c.Palette.end(), result.Palette().begin()))
+          << int(c.Mode);
+      for (int index : IndicesOf(result)) EXPECT_LT(index, int(c.Palette.size())) << int(c.Mode);
     }
   }
 }
@@ -114,14 +114,14 @@ TEST(ReduceToPaletteTest, QuantizeListsTheImageColoursInTreeOrder) {
 TEST(ReduceToPaletteTest, QuantizeSizesItsPaletteByTheBitCountWithinOneToEight) {
   const TBitmap source = ImageOf(RandomColors(64, 3), 8);
   struct TCase {
-    int bits;
-    int colors;
+    int Bits;
+    int Colors;
   };
   for (const auto& c : {TCase{1, 2}, TCase{3, 8}, TCase{0, 2}, TCase{-4, 2}, TCase{12, 256}}) {
     const TBitmap result =
-        ReduceToPalette(source, TReductionMode::Quantize, TDitherMode::Nearest, c.bits);
+        ReduceToPalette(source, TReductionMode::Quantize, TDitherMode::Nearest, c.Bits);
     const auto indices = IndicesOf(result);
-    EXPECT_LT(*std::max_element(indices.begin(), indices.end()), c.colors) << c.bits;
+    EXPECT_LT(*std::max_element(indices.begin(), indices.end()), c.Colors) << c.Bits;
   }
 }
 
@@ -168,7 +168,7 @@ TEST(ReduceToPaletteTest, DitheringKeepsTheAverageColourOfAFlatArea) {
     const TBitmap result = ReduceToPalette(source, TReductionMode::WindowsGray, dither, 8);
     double sum = 0;
     for (int y = 0; y < 64; ++y)
-      for (int x = 0; x < 64; ++x) sum += result.PixelColor(x, y).r;
+      for (int x = 0; x < 64; ++x) sum += result.PixelColor(x, y).R;
     EXPECT_NEAR(sum / (64 * 64), 160, 2) << int(dither);
   }
 }

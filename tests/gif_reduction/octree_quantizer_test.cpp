@@ -21,7 +21,7 @@ TEST(ColorQuantizerTest, LeavesComeInTreeOrderNotInOrderOfAppearance) {
   // White, red, black: the tree walk gives black (child 0), red (child 4), white (child 7).
   TColorQuantizer quantizer(256, 8);
   for (TRgb c : {TRgb{255, 255, 255}, TRgb{255, 0, 0}, TRgb{0, 0, 0}, TRgb{255, 0, 0}})
-    quantizer.InsertColor(c.r, c.g, c.b);
+    quantizer.InsertColor(c.R, c.G, c.B);
   EXPECT_EQ(quantizer.CollectLeafColors(),
             (std::vector<TRgb>{{0, 0, 0}, {255, 0, 0}, {255, 255, 255}}));
 }
@@ -92,7 +92,7 @@ TEST(QuantizePaletteTest, ManyColoursFillThePaletteWithDistinctAverages) {
   const auto palette = QuantizePalette(ImageOf(pixels, 64), 16, 8, false);
   ASSERT_EQ(palette.size(), 16u);
   std::set<std::tuple<int, int, int>> distinct;
-  for (auto c : palette) distinct.insert({c.r, c.g, c.b});
+  for (auto c : palette) distinct.insert({c.R, c.G, c.B});
   EXPECT_GE(distinct.size(), 9u);  // a merge of 8 children can leave 16 - 7 leaves
 }
 

@@ -13,7 +13,7 @@ void WriteSolidFramesGif(const std::string& path, const std::vector<TRgb>& colou
   if (!gif) throw std::runtime_error("cannot create " + path);
   GifColorType table[256] = {};
   for (size_t i = 0; i < colours.size() && i < 256; ++i)
-    table[i] = {colours[i].r, colours[i].g, colours[i].b};
+    table[i] = {colours[i].R, colours[i].G, colours[i].B};
   ColorMapObject* map = GifMakeMapObject(256, table);
   EGifSetGifVersion(gif, true);
   EGifPutScreenDesc(gif, width, height, 8, 0, map);
