@@ -124,9 +124,9 @@ void TMainWindow::ShowFrame(const TBitmap& bitmap) {
   imageArea_->SetBitmap(bitmap);
 }
 
-void TMainWindow::SetAreaColour(const QColor& colour) {
-  imageArea_->Clear(colour);
-  SetBackground(colour);
+void TMainWindow::SetAreaColor(const QColor& color) {
+  imageArea_->Clear(color);
+  SetBackground(color);
   update();
 }
 
@@ -234,9 +234,9 @@ void TMainWindow::SetShape(const QRegion& shape) {
     setMask(shape);
 }
 
-void TMainWindow::SetBackground(const QColor& colour) {
+void TMainWindow::SetBackground(const QColor& color) {
   QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, colour);
+  palette.setColor(QPalette::Window, color);
   setPalette(palette);
 }
 

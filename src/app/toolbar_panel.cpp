@@ -223,8 +223,8 @@ void TToolbarPanel::HandleGifChosen(const QString&) {
 
 void TToolbarPanel::ShowLook(TWindowLook look) {
   // Idle, recording, paused (amber), player.
-  static constexpr QRgb kColours[] = {0x008080, 0xFF0000, 0xFFA000, 0x808080};
-  window_.SetAreaColour(QColor(kColours[int(look)]));
+  static constexpr QRgb kColors[] = {0x008080, 0xFF0000, 0xFFA000, 0x808080};
+  window_.SetAreaColor(QColor(kColors[int(look)]));
 }
 
 void TToolbarPanel::ShowRecordingState(TRecordingState state) {

@@ -35,9 +35,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<TRgb> kFrameColours = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255}, {255, 255, 0},
-                                         {0, 255, 255}, {255, 0, 255}, {128, 0, 0}, {0, 128, 0},
-                                         {0, 0, 128},   {128, 128, 0}};
+const std::vector<TRgb> kFrameColors = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255}, {255, 255, 0},
+                                        {0, 255, 255}, {255, 0, 255}, {128, 0, 0}, {0, 128, 0},
+                                        {0, 0, 128},   {128, 128, 0}};
 
 // The whole main window with its panel, started as the program starts it, in a fresh program
 // folder.
@@ -67,11 +67,11 @@ class AppTest : public testing::QtApplicationTest {
   // A ten-frame GIF, each frame a second long and of its own colour, as the current GIF.
   std::string UseTenFrameGif() {
     const std::string path = (folder_ / "ten.gif").string();
-    testing::WriteSolidFramesGif(path, kFrameColours, 16, 8, 100);
+    testing::WriteSolidFramesGif(path, kFrameColors, 16, 8, 100);
     SharedValue("fie_gif").Set(path);
     return path;
   }
-  TRgb ShownColour() { return window_->ImageArea().Bitmap().PixelColor(0, 0); }
+  TRgb ShownColor() { return window_->ImageArea().Bitmap().PixelColor(0, 0); }
 
   // A capture as the grabber hands it over: 8 bits with the halftone palette.
   static TBitmap Capture(uint8_t index) {
@@ -199,7 +199,7 @@ TEST_F(AppTest, PlayResumesAtThePausedFrameAndAfterStopAtTheFirst) {
   Panel().Controller().PlayClicked();
   EXPECT_TRUE(Panel().Controller().Player().Playing());
   EXPECT_EQ(Panel().PositionBar().maximum(), 10);
-  EXPECT_EQ(ShownColour(), kFrameColours[0]);
+  EXPECT_EQ(ShownColor(), kFrameColors[0]);
 
   Panel().PositionBar().setValue(7);  // as a drag of the thumb reports it
   EXPECT_EQ(Panel().Controller().Player().CurrentIndex(), 7);
@@ -210,17 +210,17 @@ TEST_F(AppTest, PlayResumesAtThePausedFrameAndAfterStopAtTheFirst) {
   EXPECT_FALSE(Panel().Controller().Player().Playing());
   Panel().Controller().PlayClicked();
   EXPECT_EQ(Panel().Controller().Player().CurrentIndex(), 7);
-  EXPECT_EQ(ShownColour(), kFrameColours[7]);
+  EXPECT_EQ(ShownColor(), kFrameColors[7]);
   EXPECT_TRUE(Panel().Controller().Player().Playing());
 
   Panel().Controller().StopClicked();
   EXPECT_EQ(Panel().Controller().PlayMemory(), 0);
   EXPECT_EQ(Panel().PositionBar().value(), 0);
   EXPECT_FALSE(Panel().Controller().Player().Playing());
-  EXPECT_EQ(ShownColour(), kFrameColours[7]);  // the image area keeps its frame
+  EXPECT_EQ(ShownColor(), kFrameColors[7]);  // the image area keeps its frame
   Panel().Controller().PlayClicked();
   EXPECT_EQ(Panel().Controller().Player().CurrentIndex(), 0);
-  EXPECT_EQ(ShownColour(), kFrameColours[0]);
+  EXPECT_EQ(ShownColor(), kFrameColors[0]);
 }
 
 TEST_F(AppTest, PositionBarAtItsMaximumShowsFrameZero) {
@@ -228,10 +228,10 @@ TEST_F(AppTest, PositionBarAtItsMaximumShowsFrameZero) {
   Click(Panel().ModeButton());
   Panel().Controller().PlayClicked();
   Panel().PositionBar().setValue(4);
-  EXPECT_EQ(ShownColour(), kFrameColours[4]);
+  EXPECT_EQ(ShownColor(), kFrameColors[4]);
   Panel().PositionBar().setValue(10);
   EXPECT_EQ(Panel().Controller().Player().CurrentIndex(), 0);
-  EXPECT_EQ(ShownColour(), kFrameColours[0]);
+  EXPECT_EQ(ShownColor(), kFrameColors[0]);
   EXPECT_EQ(Panel().Controller().PlayMemory(), 10);
 }
 
@@ -354,7 +354,7 @@ TEST_F(AppTest, RecordingSavesALoopingGifAndShowsItPausedInPlayerMode) {
   EXPECT_EQ(Panel().FrameCount(), 3);
   EXPECT_EQ(Panel().Controller().Player().CurrentIndex(), 0);
   EXPECT_FALSE(Panel().Controller().Player().Playing());
-  EXPECT_EQ(ShownColour(), HalftonePalette()[20]);
+  EXPECT_EQ(ShownColor(), HalftonePalette()[20]);
   EXPECT_TRUE(Panel().PlayerControlsVisible());
   EXPECT_FALSE(window_->Banner().isVisible());
   EXPECT_FALSE(Panel().FrameCountLabel().isVisibleTo(&Panel()));

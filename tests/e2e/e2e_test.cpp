@@ -98,7 +98,7 @@ std::optional<int> PatternShown(
     bool same = true;
     for (int y = 0; y < height && same; ++y)
       for (int x = 0; x < width && same; ++x) {
-        const TRgb c = TScreenPainter::ColourAt(left + x, top + y, k, picture);
+        const TRgb c = TScreenPainter::ColorAt(left + x, top + y, k, picture);
         same = frame[size_t(y) * width + x] == (halftone ? HalftoneOf(c) : Rgb(c));
       }
     if (same) return k;
@@ -203,12 +203,12 @@ TEST_F(EndToEndTest, RecordsWhatShowsThroughTheViewfinderAndPlaysIt) {
     ASSERT_FALSE(screen.isNull());
     for (QPoint p : {QPoint(holeLeft, holeTop), QPoint(holeRight - 1, holeBottom - 1),
                      QPoint(holeLeft + 20, holeBottom - 20)})
-      EXPECT_EQ(screen.pixel(p) & 0xFFFFFF, Rgb(TScreenPainter::ColourAt(p.x(), p.y(), 0)))
+      EXPECT_EQ(screen.pixel(p) & 0xFFFFFF, Rgb(TScreenPainter::ColorAt(p.x(), p.y(), 0)))
           << "screen under the hole covered at " << p.x() << "," << p.y();
     EXPECT_EQ(screen.pixel(targetX + 1, targetY + 40) & 0xFFFFFF, 0x008080u);
     EXPECT_EQ(screen.pixel(targetX + 1, holeBottom + 1) & 0xFFFFFF, 0x008080u);
     EXPECT_NE(screen.pixel(targetX + 250, targetY + toolbarY) & 0xFFFFFF,
-              Rgb(TScreenPainter::ColourAt(targetX + 250, targetY + toolbarY, 0)));
+              Rgb(TScreenPainter::ColorAt(targetX + 250, targetY + toolbarY, 0)));
   }
 
   // Snapshot: the area at full colour on the clipboard, and a message box.
@@ -230,8 +230,8 @@ TEST_F(EndToEndTest, RecordsWhatShowsThroughTheViewfinderAndPlaysIt) {
     for (int y = 0; y < snapshot.height(); y += 3)
       for (int x = 0; x < snapshot.width(); x += 3) {
         const int sx = holeLeft + x, sy = holeTop + y;
-        if (TScreenPainter::ColourAt(sx, sy, 0) != TScreenPainter::ColourAt(sx, sy, 1)) continue;
-        ASSERT_EQ(snapshot.pixel(x, y) & 0xFFFFFF, Rgb(TScreenPainter::ColourAt(sx, sy, 0)))
+        if (TScreenPainter::ColorAt(sx, sy, 0) != TScreenPainter::ColorAt(sx, sy, 1)) continue;
+        ASSERT_EQ(snapshot.pixel(x, y) & 0xFFFFFF, Rgb(TScreenPainter::ColorAt(sx, sy, 0)))
             << "snapshot pixel " << x << "," << y;
         ++compared;
       }
@@ -445,9 +445,9 @@ TEST_F(EndToEndTest, AShortcutHeldByAnotherProgramIsReportedOnce) {
 
 // With "ColorReduction=8" a screen of a few dozen colours off the halftone cube, with text,
 // records exactly: every frame is the area in its own colours.
-TEST_F(EndToEndTest, QuantizeWindowsRecordsFewColoursExactly) {
+TEST_F(EndToEndTest, QuantizeWindowsRecordsFewColorsExactly) {
   painter_.reset();
-  painter_ = std::make_unique<TScreenPainter>(TScreenPainter::TPicture::FewColours);
+  painter_ = std::make_unique<TScreenPainter>(TScreenPainter::TPicture::FewColors);
   ASSERT_TRUE(painter_->Started());
   {
     std::ofstream settings(folder_ / "Setings.ini", std::ios::binary);
@@ -487,7 +487,7 @@ TEST_F(EndToEndTest, QuantizeWindowsRecordsFewColoursExactly) {
   std::set<int> patterns;
   for (size_t i = 0; i < gif.Frames.size(); ++i) {
     const std::optional<int> match = PatternShown(gif.Frames[i], holeLeft, holeTop, width, height,
-                                                  TScreenPainter::TPicture::FewColours, false);
+                                                  TScreenPainter::TPicture::FewColors, false);
     EXPECT_TRUE(match.has_value()) << "frame " << i << " is not the screen area exactly";
     if (match) patterns.insert(*match);
   }

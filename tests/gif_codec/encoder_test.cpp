@@ -169,7 +169,7 @@ TEST(LzwEncoder, MinimumCodeSizeIsAtLeastTwo) {
   EXPECT_EQ(Encode(RunLengthEncoding, 0, 2, {1, 1, 0}, 3, 1)[0], 2);
 }
 
-TEST(Encoders, PixelBeyondTheColourCountFails) {
+TEST(Encoders, PixelBeyondTheColorCountFails) {
   for (uint8_t kind : {LzwEncoding, RunLengthEncoding}) {
     std::vector<uint8_t> pixels(1000);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i % 5);

@@ -218,7 +218,7 @@ TEST(Writer, ProgressPerFrame) {
                                                                    {TProgressStage::End, 100}}));
 }
 
-TEST(Writer, ShortColourTableWriteFails) {
+TEST(Writer, ShortColorTableWriteFails) {
   TGIFImage document;
   AddFrame(document, 1, 1, 2);
   TShortStream stream(25);  // header and descriptor fit, the table does not

@@ -25,7 +25,7 @@ TEST(SortByUsage, TiesEndInTheQuicksortsOrderAndUnusedEntriesAreCut) {
   EXPECT_EQ(frame.ControlExtension->TransparentIndex(), 2);
 }
 
-TEST(SortByUsage, EquallyUsedColoursComeOutReversed) {
+TEST(SortByUsage, EquallyUsedColorsComeOutReversed) {
   TGIFImage document;
   TGIFSubImage& frame =
       AddFrame(document, {.Width = 3, .Height = 1, .Pixels = {0, 1, 2}, .Local = {A, B, C}});

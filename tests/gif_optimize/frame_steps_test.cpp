@@ -10,7 +10,7 @@ namespace {
 
 const std::vector<TGIFColor> kGreys = {Grey(0x10), Grey(0x20), Grey(0x30)};
 
-TEST(MergeWithPrevious, PixelsThatShowTheSameColourBecomeTransparent) {
+TEST(MergeWithPrevious, PixelsThatShowTheSameColorBecomeTransparent) {
   TGIFImage document;
   SetGlobalTable(document, kGreys);
   TGIFSubImage& under =

@@ -61,7 +61,7 @@ class MergeColorMapsLimit : public ::testing::TestWithParam<LimitCase> {};
 
 // 256 reds, red 255 used least. With transparency in use only 255 of them fit beside the
 // shared black transparent entry, and red 255 takes the kept colour of nearest sum, red 254.
-TEST_P(MergeColorMapsLimit, KeepsTheMostUsedColoursAndMapsTheRestToTheNearestSum) {
+TEST_P(MergeColorMapsLimit, KeepsTheMostUsedColorsAndMapsTheRestToTheNearestSum) {
   const LimitCase& c = GetParam();
   TGIFImage document;
   FrameSpec reds{.Width = 256, .Height = 2, .Delay = 10};
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(, MergeColorMapsLimit,
                                            LimitCase{"transparent", true, 256}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(MergeColorMaps, ATransparentColourNobodyShowsIsDroppedWithTheTransparency) {
+TEST(MergeColorMaps, ATransparentColorNobodyShowsIsDroppedWithTheTransparency) {
   TGIFImage document;
   TGIFSubImage& frame = AddFrame(document, {.Width = 2,
                                             .Height = 1,

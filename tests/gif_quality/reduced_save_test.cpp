@@ -229,7 +229,7 @@ TEST_F(ReducedSaveTest, StillPixelsKeepTheirIndex) {
 
 // A picture of 236 colours (none a system colour) comes back exactly with None, Quantize and
 // QuantizeWindows; 256 colours exactly with None and Quantize.
-TEST_F(ReducedSaveTest, FewColoursComeBackExactly) {
+TEST_F(ReducedSaveTest, FewColorsComeBackExactly) {
   std::mt19937 random(7);
   std::set<uint32_t> system;
   for (const TRgb& c : SystemColors()) system.insert(Packed(c));
@@ -264,7 +264,7 @@ TEST_F(ReducedSaveTest, FewColoursComeBackExactly) {
 // None: frames of at most 256 colours each, 600 in all, come back exactly, through tables of
 // their own where the recording's palette cannot hold them; a frame of more colours between
 // them shows the recording's palette.
-TEST_F(ReducedSaveTest, NoneGivesFramesOfFewColoursTablesOfTheirOwn) {
+TEST_F(ReducedSaveTest, NoneGivesFramesOfFewColorsTablesOfTheirOwn) {
   std::mt19937 random(11);
   std::vector<TBitmap> captures;
   for (int set = 0; set < 3; ++set) {

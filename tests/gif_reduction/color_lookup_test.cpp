@@ -27,7 +27,7 @@ TEST(FastColorLookupTest, DistanceIsTheSumOfChannelDifferences) {
   EXPECT_EQ(lookup.MapColor(40, 40, 60, matched), 0);
 }
 
-TEST(FastColorLookupTest, AColourCellKeepsTheFirstAnswer) {
+TEST(FastColorLookupTest, AColorCellKeepsTheFirstAnswer) {
   TFastColorLookup lookup(kFourGrays);
   TRgb matched;
   EXPECT_EQ(lookup.MapColor(100, 100, 100, matched), 1);  // 84 against 300

@@ -34,7 +34,7 @@ std::vector<TRgb> RandomColors(size_t n, uint32_t seed) {
   return colors;
 }
 
-TEST(ReduceToPaletteTest, NoneGivesATrueColourCopyWhateverTheOtherSettings) {
+TEST(ReduceToPaletteTest, NoneGivesATrueColorCopyWhateverTheOtherSettings) {
   const auto pixels = RandomColors(12, 1);
   const TBitmap source = ImageOf(pixels, 4, TPixelFormat::Pf32);
   const TBitmap result = ReduceToPalette(source, TReductionMode::None, TDitherMode(99), -5);
@@ -44,7 +44,7 @@ TEST(ReduceToPaletteTest, NoneGivesATrueColourCopyWhateverTheOtherSettings) {
     EXPECT_EQ(result.PixelColor(int(i) % 4, int(i) / 4), pixels[i]);
 }
 
-TEST(ReduceToPaletteTest, OtherPixelFormatsAreReadAsTheirTrueColours) {
+TEST(ReduceToPaletteTest, OtherPixelFormatsAreReadAsTheirTrueColors) {
   const auto pixels = RandomColors(7 * 5, 12);
   const TBitmap reference = ReduceToPalette(ImageOf(pixels, 7), TReductionMode::QuantizeWindows,
                                             TDitherMode::FloydSteinberg, 8);
@@ -99,7 +99,7 @@ TEST(ReduceToPaletteTest, MonochromeMapsByLuminance) {
   EXPECT_EQ(IndicesOf(result), (std::vector<int>{0, 1, 0, 1}));
 }
 
-TEST(ReduceToPaletteTest, QuantizeListsTheImageColoursInTreeOrder) {
+TEST(ReduceToPaletteTest, QuantizeListsTheImageColorsInTreeOrder) {
   const TBitmap source = ImageOf({{255, 255, 255}, {255, 0, 0}, {0, 0, 0}, {255, 0, 0}}, 2);
   const TBitmap result =
       ReduceToPalette(source, TReductionMode::Quantize, TDitherMode::FloydSteinberg, 8);
@@ -142,7 +142,7 @@ TEST(ReduceToPaletteTest, AnEmptySourceHasNoDimensions) {
   }
 }
 
-TEST(ReduceToPaletteTest, ColoursOfThePaletteComeOutTheSameUnderEveryEngine) {
+TEST(ReduceToPaletteTest, ColorsOfThePaletteComeOutTheSameUnderEveryEngine) {
   // Each palette colour in its own 5-5-5 cell: every pixel matches exactly, no error is spread.
   const std::vector<TRgb> palette = {{0, 0, 0},      {255, 255, 255}, {200, 30, 60},
                                      {16, 128, 250}, {90, 90, 8},     {64, 200, 120}};
@@ -159,7 +159,7 @@ TEST(ReduceToPaletteTest, ColoursOfThePaletteComeOutTheSameUnderEveryEngine) {
         << dither;
 }
 
-TEST(ReduceToPaletteTest, DitheringKeepsTheAverageColourOfAFlatArea) {
+TEST(ReduceToPaletteTest, DitheringKeepsTheAverageColorOfAFlatArea) {
   // A flat mid grey between the Windows grey steps: Floyd-Steinberg mixes them so the area keeps
   // its brightness, where the nearest colour alone would shift all of it.
   const TBitmap source = ImageOf(std::vector<TRgb>(64 * 64, TRgb{160, 160, 160}), 64);

@@ -36,7 +36,7 @@ void ExpectRowMatchesPlainSearch(const std::vector<TRgb>& colors) {
   }
 }
 
-TEST(HalftoneMappingTest, EveryColourOfTheFiveBitGridMatchesThePlainSearch) {
+TEST(HalftoneMappingTest, EveryColorOfTheFiveBitGridMatchesThePlainSearch) {
   // Each 5-bit level is widened as a display does (v << 3 | v >> 2), which reaches 0 and 255,
   // and also taken at both ends of its 8-value span, where the mapping cells change.
   for (int shade = 0; shade < 3; ++shade) {
@@ -62,7 +62,7 @@ TEST(HalftoneMappingTest, ALargeRandomSampleMatchesThePlainSearch) {
   ExpectRowMatchesPlainSearch(colors);
 }
 
-TEST(HalftoneMappingTest, ColoursEquallyFarFromTwoEntriesTakeTheLowerIndex) {
+TEST(HalftoneMappingTest, ColorsEquallyFarFromTwoEntriesTakeTheLowerIndex) {
   const auto& palette = HalftonePalette();
   // Exact duplicates: black is entry 0 and cube entry 10, white cube entry 225 and system 255.
   EXPECT_EQ(NearestHalftoneIndex({0, 0, 0}), 0);

@@ -27,7 +27,7 @@ TBitmap TestFrame(TPixelFormat format = TPixelFormat::Pf24) {
 }
 
 // 50 colours: a GIF holds it exactly.
-TBitmap FewColourFrame() {
+TBitmap FewColorFrame() {
   TBitmap frame(50, 20);
   for (int y = 0; y < frame.Height(); ++y)
     for (int x = 0; x < frame.Width(); ++x)
@@ -124,8 +124,8 @@ class FrameExporterTest : public ::testing::Test {
 };
 
 TEST_F(FrameExporterTest, EachFormatReadsBackAsTheFrame) {
-  TBitmap fewColours32 = FewColourFrame();
-  fewColours32.SetPixelFormat(TPixelFormat::Pf32);
+  TBitmap fewColors32 = FewColorFrame();
+  fewColors32.SetPixelFormat(TPixelFormat::Pf32);
   const struct {
     const char* Name;
     TBitmap Frame;
@@ -139,8 +139,8 @@ TEST_F(FrameExporterTest, EachFormatReadsBackAsTheFrame) {
       {"halftone.bmp", TestFrame(TPixelFormat::Pf8), "bmp", 0},
       // A paletted frame keeps its palette; up to 256 colours survive the quantizer exactly.
       {"halftone.gif", TestFrame(TPixelFormat::Pf8), "gif", 0},
-      {"few.gif", FewColourFrame(), "gif", 0},
-      {"few32.gif", fewColours32, "gif", 0},
+      {"few.gif", FewColorFrame(), "gif", 0},
+      {"few32.gif", fewColors32, "gif", 0},
       // Over 2000 colours, reduced to 256 with dithering: close on average.
       {"frame.gif", TestFrame(), "gif", 4.0},
   };
@@ -190,7 +190,7 @@ TEST_F(FrameExporterTest, EmptyImageAreaWritesNothing) {
 
 TEST_F(FrameExporterTest, FailedWriteKeepsTheEarlierFile) {
   for (const std::string name : {"frame.png", "frame.gif"}) {
-    frame_ = FewColourFrame();
+    frame_ = FewColorFrame();
     const std::string path = Save(exporter_, name);
     const auto before = fs::file_size(path);
     // A folder that cannot take the temporary file: the save fails as a whole.
@@ -201,7 +201,7 @@ TEST_F(FrameExporterTest, FailedWriteKeepsTheEarlierFile) {
     fs::permissions(folder_, fs::perms::owner_all);
     if (!enforced) GTEST_SKIP() << "folder permissions are not enforced for this user";
     EXPECT_EQ(fs::file_size(path), before) << name;
-    EXPECT_EQ(ErrorAgainst(path, FewColourFrame()).Worst, 0) << name;
+    EXPECT_EQ(ErrorAgainst(path, FewColorFrame()).Worst, 0) << name;
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);
 }

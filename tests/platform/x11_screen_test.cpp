@@ -29,12 +29,12 @@ void AnnounceScreenSize(int width, int height) {
 }
 
 // Paints a rectangle of the root window in one colour (0xRRGGBB on a 24-bit TrueColor screen).
-void PaintRoot(int x, int y, int width, int height, uint32_t colour) {
+void PaintRoot(int x, int y, int width, int height, uint32_t color) {
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   ASSERT_FALSE(xcb_connection_has_error(c));
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
   const xcb_gcontext_t gc = xcb_generate_id(c);
-  const uint32_t values[] = {colour, XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS};
+  const uint32_t values[] = {color, XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS};
   xcb_create_gc(c, gc, root, XCB_GC_FOREGROUND | XCB_GC_SUBWINDOW_MODE, values);
   const xcb_rectangle_t rectangle{int16_t(x), int16_t(y), uint16_t(width), uint16_t(height)};
   xcb_poly_fill_rectangle(c, root, gc, 1, &rectangle);

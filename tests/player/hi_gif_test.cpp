@@ -200,7 +200,7 @@ TEST_F(HIGifTest, PlaysASavedRecordingAsGiflibComposesIt) {
   }
 }
 
-TEST_F(HIGifTest, TransparencyShowsTheFillColourAndDisposalFollowsTheNextFrame) {
+TEST_F(HIGifTest, TransparencyShowsTheFillColorAndDisposalFollowsTheNextFrame) {
   struct Case {
     const char* Name;
     int NextTransparent;

@@ -139,7 +139,7 @@ TEST(PlaybackGif, InterlacedImagesOfFewRowsDecodeEveryRow) {
   }
 }
 
-TEST(PlaybackGif, TwoColourImageUsesItsTwoColours) {
+TEST(PlaybackGif, TwoColorImageUsesItsTwoColors) {
   GifBuilder gif(4, 1);
   ImageOptions options;
   options.Local = {testing::kYellow, testing::kBlue};
@@ -216,7 +216,7 @@ TEST(PlaybackGif, LzwCornerCases) {
   EXPECT_EQ(decode({4, 7, 1, 5}, {3, 3, 3, 3}), (std::vector<TRgb>{b, r, k, k}));
 }
 
-TEST(PlaybackGif, ColoursOutsideTheTable) {
+TEST(PlaybackGif, ColorsOutsideTheTable) {
   // No table anywhere: the frame is black.
   GifBuilder noTable(2, 1);
   noTable.Image(0, 0, 2, 1, {1, 3}).Trailer();

@@ -91,7 +91,7 @@ class EncodeCommand : public ::testing::Test {
   fs::path folder_;
 };
 
-TEST_F(EncodeCommand, EveryScenarioDecodesToTheCapturesInHalftoneColours) {
+TEST_F(EncodeCommand, EveryScenarioDecodesToTheCapturesInHalftoneColors) {
   for (const ScreenScenario& scenario : ScreenScenarios()) {
     SCOPED_TRACE(scenario.Name);
     const fs::path frames = WriteFrames(scenario.Captures, scenario.Name);

@@ -270,9 +270,9 @@ TEST_F(ToolbarControllerTest, ClicksDuringTheSaveEndInThePlayerOnTheNewRecording
 
 TEST_F(ToolbarControllerTest, PlayRemembersThePausedFrameUntilStop) {
   const std::string path = (folder_ / "ten.gif").string();
-  std::vector<TRgb> colours;
-  for (int i = 0; i < 10; ++i) colours.push_back({uint8_t(20 * i), 0, 0});
-  testing::WriteSolidFramesGif(path, colours, 8, 8, 100);
+  std::vector<TRgb> colors;
+  for (int i = 0; i < 10; ++i) colors.push_back({uint8_t(20 * i), 0, 0});
+  testing::WriteSolidFramesGif(path, colors, 8, 8, 100);
   SharedValue(kGifFileValue).Set(path);
   controller_->ModeClicked();
 

@@ -61,7 +61,7 @@ TEST(BitmapTest, PackedRowLayouts) {
   EXPECT_EQ(direct.Row(0)[2], 1);
 }
 
-TEST(BitmapTest, ConversionTo24BitsKeepsEveryColour) {
+TEST(BitmapTest, ConversionTo24BitsKeepsEveryColor) {
   for (TPixelFormat format : kAllFormats) {
     TBitmap bitmap = Pattern(format);
     TBitmap copy = bitmap;
