@@ -30,7 +30,7 @@ constexpr int kFrames = 200;
 constexpr int kFfmpegFrames = 1000;
 
 struct TSize {
-  int width, height;
+  int Width, Height;
 };
 constexpr TSize kSizes[] = {{800, 600}, {1920, 1080}};
 
@@ -39,10 +39,10 @@ double CopyMsPerFrame(TX11Screen& screen, TSize size, int frames) {
   TCursorImage cursor;
   const auto start = Clock::now();
   for (int i = 0; i < frames; ++i) {
-    const TScreenPixels pixels = screen.CopyArea(0, 0, size.width, size.height, &cursor);
-    if (!pixels.bits) throw std::runtime_error("the screen cannot be read");
-    DrawCursor(cursor, cursor.x - cursor.hotX, cursor.y - cursor.hotY, pixels);
-    benchmark::DoNotOptimize(pixels.bits[0]);
+    const TScreenPixels pixels = screen.CopyArea(0, 0, size.Width, size.Height, &cursor);
+    if (!pixels.Bits) throw std::runtime_error("the screen cannot be read");
+    DrawCursor(cursor, cursor.X - cursor.HotX, cursor.Y - cursor.HotY, pixels);
+    benchmark::DoNotOptimize(pixels.Bits[0]);
   }
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / frames;
 }
@@ -52,7 +52,7 @@ double FfmpegSeconds(TSize size, int frames) {
   const std::string command =
       "ffmpeg -hide_banner -loglevel error -f x11grab -draw_mouse 1 -framerate 100000 "
       "-video_size " +
-      std::to_string(size.width) + "x" + std::to_string(size.height) + " -i " +
+      std::to_string(size.Width) + "x" + std::to_string(size.Height) + " -i " +
       std::getenv("DISPLAY") + "+0,0 -frames:v " + std::to_string(frames) +
       " -f null - </dev/null >/dev/null 2>&1";
   const auto start = Clock::now();

@@ -78,15 +78,15 @@ size_t DecodeOurs(const std::vector<uint8_t>& file) {
 }
 
 struct MemoryReader {
-  const std::vector<uint8_t>* file;
-  size_t pos;
+  const std::vector<uint8_t>* File;
+  size_t Pos;
 };
 
 int ReadFromMemory(GifFileType* gif, GifByteType* out, int count) {
   auto* reader = static_cast<MemoryReader*>(gif->UserData);
-  const size_t n = std::min(size_t(count), reader->file->size() - reader->pos);
-  std::memcpy(out, reader->file->data() + reader->pos, n);
-  reader->pos += n;
+  const size_t n = std::min(size_t(count), reader->File->size() - reader->Pos);
+  std::memcpy(out, reader->File->data() + reader->Pos, n);
+  reader->Pos += n;
   return int(n);
 }
 

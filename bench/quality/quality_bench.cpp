@@ -36,11 +36,11 @@ constexpr int kWidth = 800, kHeight = 600, kFrames = 100, kTimerMs = 150;
 
 const fs::path& Scratch() {
   static const struct Folder {
-    fs::path path = fs::temp_directory_path() / ("quillon_quality_" + std::to_string(getpid()));
-    Folder() { fs::create_directories(path); }
-    ~Folder() { fs::remove_all(path); }
+    fs::path Path = fs::temp_directory_path() / ("quillon_quality_" + std::to_string(getpid()));
+    Folder() { fs::create_directories(Path); }
+    ~Folder() { fs::remove_all(Path); }
   } folder;
-  return folder.path;
+  return folder.Path;
 }
 
 const std::vector<TBitmap>& Frames() {
@@ -129,12 +129,12 @@ double FilePsnr(const fs::path& gif) {
   const testing::GiflibAnimation animation = testing::ReadWithGiflib(gif.string());
   // Joined repeats show one frame for several captures: match frames by time.
   std::vector<size_t> shown;
-  for (size_t i = 0; i < animation.frames.size(); ++i)
-    for (int t = 0; t < std::max(1, int(std::lround(animation.delays[i] / 15.0))); ++t)
+  for (size_t i = 0; i < animation.Frames.size(); ++i)
+    for (int t = 0; t < std::max(1, int(std::lround(animation.Delays[i] / 15.0))); ++t)
       shown.push_back(i);
   double total = 0;
   for (int k = 0; k < kFrames; ++k) {
-    const auto& screen = animation.frames[shown[std::min(size_t(k), shown.size() - 1)]];
+    const auto& screen = animation.Frames[shown[std::min(size_t(k), shown.size() - 1)]];
     double error = 0;
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) {
@@ -150,9 +150,9 @@ double FilePsnr(const fs::path& gif) {
 }
 
 struct TRun {
-  double oursSeconds = 0, ffmpegSeconds = 0;
-  fs::path ours = Scratch() / "ours.gif", ffmpeg = Scratch() / "ffmpeg.gif",
-           ffmpegO3 = Scratch() / "ffmpeg_O3.gif";
+  double OursSeconds = 0, FfmpegSeconds = 0;
+  fs::path Ours = Scratch() / "ours.gif", Ffmpeg = Scratch() / "ffmpeg.gif",
+           FfmpegO3 = Scratch() / "ffmpeg_O3.gif";
 };
 
 // Both files, made once per run.
@@ -160,9 +160,9 @@ const TRun& Files() {
   static const TRun run = [] {
     TRun made;
     ImageFolder();
-    made.oursSeconds = Ours(made.ours);
-    made.ffmpegSeconds = Ffmpeg(made.ffmpeg);
-    RunProgram({"gifsicle", "-O3", made.ffmpeg.string(), "-o", made.ffmpegO3.string()});
+    made.OursSeconds = Ours(made.Ours);
+    made.FfmpegSeconds = Ffmpeg(made.Ffmpeg);
+    RunProgram({"gifsicle", "-O3", made.Ffmpeg.string(), "-o", made.FfmpegO3.string()});
     return made;
   }();
   return run;
@@ -172,8 +172,8 @@ const TRun& Files() {
 void quality_psnr_vs_ffmpeg_db(benchmark::State& state) {
   double ours = 0, theirs = 0;
   for (auto _ : state) {
-    ours = FilePsnr(Files().ours);
-    theirs = FilePsnr(Files().ffmpeg);
+    ours = FilePsnr(Files().Ours);
+    theirs = FilePsnr(Files().Ffmpeg);
   }
   state.counters["psnr_db"] = ours;
   state.counters["ffmpeg_psnr_db"] = theirs;
@@ -184,10 +184,10 @@ BENCHMARK(quality_psnr_vs_ffmpeg_db)->Iterations(1)->Unit(benchmark::kMillisecon
 // Our file over ffmpeg's after gifsicle -O3.
 void quality_size_vs_ffmpeg_O3(benchmark::State& state) {
   for (auto _ : state) Files();
-  state.counters["bytes"] = double(fs::file_size(Files().ours));
-  state.counters["ffmpeg_O3_bytes"] = double(fs::file_size(Files().ffmpegO3));
+  state.counters["bytes"] = double(fs::file_size(Files().Ours));
+  state.counters["ffmpeg_O3_bytes"] = double(fs::file_size(Files().FfmpegO3));
   state.counters["quality_size_vs_ffmpeg_O3"] =
-      double(fs::file_size(Files().ours)) / double(fs::file_size(Files().ffmpegO3));
+      double(fs::file_size(Files().Ours)) / double(fs::file_size(Files().FfmpegO3));
 }
 BENCHMARK(quality_size_vs_ffmpeg_O3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -260,7 +260,7 @@ class TPaletteFrames : public TFrameList {
 // with mode 8's palette: PSNR and the saved file's size. Diffusing only where frames change
 // can only do less of either. Worked out once for both figures.
 struct TDitherFigures {
-  double gainDb = 0, sizeRatio = 0;
+  double GainDb = 0, SizeRatio = 0;
 };
 const TDitherFigures& DitherFigures() {
   static const TDitherFigures figures = [] {
@@ -304,14 +304,14 @@ const TDitherFigures& DitherFigures() {
 // PSNR with diffusion minus without.
 void quality_dither_vs_none_db(benchmark::State& state) {
   for (auto _ : state) DitherFigures();
-  state.counters["quality_dither_vs_none_db"] = DitherFigures().gainDb;
+  state.counters["quality_dither_vs_none_db"] = DitherFigures().GainDb;
 }
 BENCHMARK(quality_dither_vs_none_db)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The file with diffusion over the file without.
 void quality_dither_vs_none_size(benchmark::State& state) {
   for (auto _ : state) DitherFigures();
-  state.counters["quality_dither_vs_none_size"] = DitherFigures().sizeRatio;
+  state.counters["quality_dither_vs_none_size"] = DitherFigures().SizeRatio;
 }
 BENCHMARK(quality_dither_vs_none_size)->Iterations(1)->Unit(benchmark::kMillisecond);
 

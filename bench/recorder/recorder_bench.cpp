@@ -27,17 +27,17 @@ using Clock = std::chrono::steady_clock;
 // A scratch folder for the run, removed at exit.
 const fs::path& Scratch() {
   static const struct Folder {
-    fs::path path = fs::temp_directory_path() / ("quillon_bench_" + std::to_string(getpid()));
-    Folder() { fs::create_directories(path); }
-    ~Folder() { fs::remove_all(path); }
+    fs::path Path = fs::temp_directory_path() / ("quillon_bench_" + std::to_string(getpid()));
+    Folder() { fs::create_directories(Path); }
+    ~Folder() { fs::remove_all(Path); }
   } folder;
-  return folder.path;
+  return folder.Path;
 }
 
 constexpr int kTimerMs = 150;
 
 struct TRecordingSize {
-  int width, height, frames;
+  int Width, Height, Frames;
 };
 constexpr TRecordingSize k800x600{800, 600, 100};
 constexpr TRecordingSize k1080p{1920, 1080, 30};
@@ -51,8 +51,8 @@ std::unique_ptr<TRecorder> CapturedRecorder(const TRecordingSize& size, int32_t 
       kTimerMs, TOptimizationFlags(flags == 1 ? ooCrop | ooMerge | ooCleanup | ooColorMap : 0),
       output.string()};
   recorder->DropFramesWhenBehind = false;
-  for (int i = 0; i < size.frames; ++i)
-    recorder->AddCapturedFrame(testing::ScreenRecordingFrame(size.width, size.height, i));
+  for (int i = 0; i < size.Frames; ++i)
+    recorder->AddCapturedFrame(testing::ScreenRecordingFrame(size.Width, size.Height, i));
   return recorder;
 }
 
@@ -65,7 +65,7 @@ double TimedFinish(const TRecordingSize& size, const fs::path& output) {
 }
 
 std::string SizeName(const TRecordingSize& size) {
-  return std::to_string(size.width) + "x" + std::to_string(size.height);
+  return std::to_string(size.Width) + "x" + std::to_string(size.Height);
 }
 
 // The same frames written without any optimisation: what gifsicle starts from.
@@ -151,15 +151,15 @@ fs::path ImageFolder(const TRecordingSize& size) {
   const fs::path folder = Scratch() / ("images_" + SizeName(size));
   if (fs::exists(folder)) return folder;
   fs::create_directories(folder);
-  for (int i = 0; i < size.frames; ++i) {
-    const TBitmap frame = testing::ScreenRecordingFrame(size.width, size.height, i);
+  for (int i = 0; i < size.Frames; ++i) {
+    const TBitmap frame = testing::ScreenRecordingFrame(size.Width, size.Height, i);
     char name[32];
     std::snprintf(name, sizeof name, "%04d.ppm", i);
     std::ofstream file(folder / name, std::ios::binary);
-    file << "P6\n" << size.width << " " << size.height << "\n255\n";
-    std::vector<char> row(size_t(size.width) * 3);
-    for (int y = 0; y < size.height; ++y) {
-      for (int x = 0; x < size.width; ++x)
+    file << "P6\n" << size.Width << " " << size.Height << "\n255\n";
+    std::vector<char> row(size_t(size.Width) * 3);
+    for (int y = 0; y < size.Height; ++y) {
+      for (int x = 0; x < size.Width; ++x)
         for (int c = 0; c < 3; ++c) row[size_t(3 * x + c)] = char(frame.Row(y)[4 * x + 2 - c]);
       file.write(row.data(), std::streamsize(row.size()));
     }

@@ -21,10 +21,10 @@ const auto registered = [] {
   static const TBitmap photo = PhotoLikeImage(1920, 1080, TPixelFormat::Pf24);
   static const TBitmap screen = ScreenLikeImage(1920, 1080, TPixelFormat::Pf24);
   struct TCase {
-    const char* name;
-    const TBitmap* image;
-    TReductionMode mode;
-    TDitherMode dither;
+    const char* Name;
+    const TBitmap* Image;
+    TReductionMode Mode;
+    TDitherMode Dither;
   };
   const TCase cases[] = {
       {"quantize_windows_fs_1080p", &photo, TReductionMode::QuantizeWindows,
@@ -37,7 +37,7 @@ const auto registered = [] {
       {"quantize_fs_1080p_screen", &screen, TReductionMode::Quantize, TDitherMode::FloydSteinberg},
   };
   for (const auto& c : cases)
-    benchmark::RegisterBenchmark(c.name, Reduce, *c.image, c.mode, c.dither)
+    benchmark::RegisterBenchmark(c.Name, Reduce, *c.Image, c.Mode, c.Dither)
         ->Unit(benchmark::kMillisecond);
   return true;
 }();

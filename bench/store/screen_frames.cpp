@@ -11,7 +11,7 @@
 namespace {
 
 struct Rect {
-  int x, y, w, h;
+  int X, Y, W, H;
 };
 
 class Screen {
@@ -22,16 +22,16 @@ class Screen {
         Set(x, y, uint8_t(30 + y * 40 / height), uint8_t(70 + x * 50 / width), 140);
     text_ = {width / 20, height / 10, width * 9 / 20, height * 7 / 10};
     picture_ = {width * 11 / 20, height / 8, width * 2 / 5, height * 9 / 20};
-    for (int y = 0; y < text_.h; ++y)
-      for (int x = 0; x < text_.w; ++x) Set(text_.x + x, text_.y + y, 250, 250, 248);
-    for (int line = 0; line * kLine < text_.h; ++line) DrawTextLine(line * kLine, line);
+    for (int y = 0; y < text_.H; ++y)
+      for (int x = 0; x < text_.W; ++x) Set(text_.X + x, text_.Y + y, 250, 250, 248);
+    for (int line = 0; line * kLine < text_.H; ++line) DrawTextLine(line * kLine, line);
     DrawPicture(0);
   }
 
   // Frame `index`: the text scrolls by a line every other frame, the picture changes every 20.
   void Advance(int index) {
     RestoreUnderCursor();
-    if (index % 2 == 0) ScrollText(index / 2 + text_.h / kLine);
+    if (index % 2 == 0) ScrollText(index / 2 + text_.H / kLine);
     if (index % 20 == 0) DrawPicture(index / 20);
     DrawCursor(index);
   }
@@ -51,37 +51,37 @@ class Screen {
   void DrawTextLine(int top, int line) {
     uint32_t seed = uint32_t(line) * 2654435761u + 7;
     int x = 8;
-    const int end = text_.w - 8 - int(seed % 300);
+    const int end = text_.W - 8 - int(seed % 300);
     while (x < end) {
       seed = seed * 1664525u + 1013904223u;
       const int word = 12 + int(seed >> 28) * 7;
-      for (int y = top + 4; y < std::min(top + 14, text_.h); ++y)
+      for (int y = top + 4; y < std::min(top + 14, text_.H); ++y)
         for (int i = 0; i < word && x + i < end; ++i)
-          if (((x + i) * 3 + y * 5 + line) % 4 != 0) Set(text_.x + x + i, text_.y + y, 25, 25, 30);
+          if (((x + i) * 3 + y * 5 + line) % 4 != 0) Set(text_.X + x + i, text_.Y + y, 25, 25, 30);
       x += word + 7;
     }
   }
 
   void ScrollText(int newLine) {
-    for (int y = 0; y + kLine < text_.h; ++y)
-      std::memmove(At(text_.x, text_.y + y), At(text_.x, text_.y + y + kLine), size_t(text_.w) * 3);
-    const int top = text_.h - kLine;
-    for (int y = top; y < text_.h; ++y)
-      for (int x = 0; x < text_.w; ++x) Set(text_.x + x, text_.y + y, 250, 250, 248);
+    for (int y = 0; y + kLine < text_.H; ++y)
+      std::memmove(At(text_.X, text_.Y + y), At(text_.X, text_.Y + y + kLine), size_t(text_.W) * 3);
+    const int top = text_.H - kLine;
+    for (int y = top; y < text_.H; ++y)
+      for (int x = 0; x < text_.W; ++x) Set(text_.X + x, text_.Y + y, 250, 250, 248);
     DrawTextLine(top, newLine);
   }
 
   // Smooth colour fields with grain, like a photo.
   void DrawPicture(int scene) {
     uint32_t seed = uint32_t(scene) * 97u + 1;
-    for (int y = 0; y < picture_.h; ++y)
-      for (int x = 0; x < picture_.w; ++x) {
+    for (int y = 0; y < picture_.H; ++y)
+      for (int x = 0; x < picture_.W; ++x) {
         seed = seed * 1664525u + 1013904223u;
         const int grain = int(seed >> 29) - 4;
         const int r = (x * (scene % 5 + 1) / 3 + y / 2 + scene * 40) % 256;
         const int g = (y * (scene % 3 + 1) / 2 + scene * 25) % 256;
         const int b = ((x + y) / 3 + scene * 60) % 256;
-        Set(picture_.x + x, picture_.y + y, uint8_t(std::clamp(r + grain, 0, 255)),
+        Set(picture_.X + x, picture_.Y + y, uint8_t(std::clamp(r + grain, 0, 255)),
             uint8_t(std::clamp(g + grain, 0, 255)), uint8_t(std::clamp(b + grain, 0, 255)));
       }
   }

@@ -32,16 +32,16 @@ const std::string kSize = std::to_string(kWidth) + "x" + std::to_string(kHeight)
 
 const fs::path& Scratch() {
   static const struct Folder {
-    fs::path path = fs::temp_directory_path() / ("quillon_store_bench_" + std::to_string(getpid()));
-    Folder() { fs::create_directories(path); }
-    ~Folder() { fs::remove_all(path); }
+    fs::path Path = fs::temp_directory_path() / ("quillon_store_bench_" + std::to_string(getpid()));
+    Folder() { fs::create_directories(Path); }
+    ~Folder() { fs::remove_all(Path); }
   } folder;
-  return folder.path;
+  return folder.Path;
 }
 
 struct TRun {
-  double seconds = 0;
-  double peakMb = 0;
+  double Seconds = 0;
+  double PeakMb = 0;
 };
 
 // Runs `body` in a child process whose standard input is the frames; its wall time and peak
@@ -127,19 +127,19 @@ double GifsicleSeconds() {
 
 void long_take_peak_mb(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(LongTake());
-  state.counters["long_take_peak_mb"] = LongTake().peakMb;
+  state.counters["long_take_peak_mb"] = LongTake().PeakMb;
 }
 BENCHMARK(long_take_peak_mb)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void long_take_store_peak_mb(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(StoreOnly());
-  state.counters["long_take_store_peak_mb"] = StoreOnly().peakMb;
+  state.counters["long_take_store_peak_mb"] = StoreOnly().PeakMb;
 }
 BENCHMARK(long_take_store_peak_mb)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void long_take_vs_gifsicle_O2(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(LongTake());
-  state.counters["long_take_vs_gifsicle_O2"] = LongTake().seconds / GifsicleSeconds();
+  state.counters["long_take_vs_gifsicle_O2"] = LongTake().Seconds / GifsicleSeconds();
 }
 BENCHMARK(long_take_vs_gifsicle_O2)->Iterations(1)->Unit(benchmark::kMillisecond);
 

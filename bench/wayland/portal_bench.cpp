@@ -46,8 +46,8 @@ void BM_portal_frame_1080p(benchmark::State& state) {
   for (auto _ : state) {
     frame.Show(buffer.data(), size_t(kWidth) * 4, kWidth, kHeight, TVideoFormat::Rgbx);
     const TScreenPixels area = frame.CopyArea(0, 0, kWidth, kHeight, kWidth, kHeight);
-    for (int y = 0; y < area.height; ++y)
-      MapRowToHalftone(area.bits + y * area.stride, halftone.data() + size_t(y) * kWidth,
+    for (int y = 0; y < area.Height; ++y)
+      MapRowToHalftone(area.Bits + y * area.Stride, halftone.data() + size_t(y) * kWidth,
                        size_t(kWidth));
     benchmark::DoNotOptimize(halftone.data());
   }

@@ -27,10 +27,10 @@ QSpinBox* Field(int minimum, int maximum, int value, QWidget* parent) {
 THoleDialog::THoleDialog(const TDeviceRect& hole, const TDeviceRect& screen, QWidget* parent)
     : QDialog(parent) {
   setWindowTitle(QStringLiteral("Size and position"));
-  x_ = Field(screen.x, screen.x + screen.width - kSmallestSide, hole.x, this);
-  y_ = Field(screen.y, screen.y + screen.height - kSmallestSide, hole.y, this);
-  width_ = Field(kSmallestSide, screen.width, hole.width, this);
-  height_ = Field(kSmallestSide, screen.height, hole.height, this);
+  x_ = Field(screen.X, screen.X + screen.Width - kSmallestSide, hole.X, this);
+  y_ = Field(screen.Y, screen.Y + screen.Height - kSmallestSide, hole.Y, this);
+  width_ = Field(kSmallestSide, screen.Width, hole.Width, this);
+  height_ = Field(kSmallestSide, screen.Height, hole.Height, this);
 
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("X:"), x_);

@@ -29,10 +29,10 @@ void TImageArea::SetBitmap(const TBitmap& bitmap) {
   update();
 }
 
-void TImageArea::Clear(const QColor& colour) {
+void TImageArea::Clear(const QColor& color) {
   bitmap_ = TBitmap();
   picture_ = QImage();
-  background_ = colour;
+  background_ = color;
   update();
 }
 

@@ -25,7 +25,7 @@ class TImageArea : public QWidget {
   // The bitmap on show (empty when none): what the frame export saves.
   const TBitmap& Bitmap() const { return bitmap_; }
   // Drops the picture and takes `colour` as the background.
-  void Clear(const QColor& colour);
+  void Clear(const QColor& color);
   QColor Background() const { return background_; }
 
  protected:

@@ -84,13 +84,13 @@ TMainWindow::TMainWindow() {
   connect(sizeAction_, &QAction::triggered, this, [this] { toolbar_->AskHoleSize(); });
   connect(fitAction_, &QAction::triggered, this, [this] { toolbar_->PickWindowToFit(); });
   toolbar_ = new TToolbarPanel(*this);
-  gifList_ = new TGifListWindow(this, {.onGifSelected =
+  gifList_ = new TGifListWindow(this, {.OnGifSelected =
                                            [this](const std::string& path) {
                                              if (OnGifChosen)
                                                OnGifChosen(QString::fromStdString(path));
                                            },
-                                       .frameCount = [this] { return toolbar_->FrameCount(); },
-                                       .currentFrame = [this] { return imageArea_->Bitmap(); }});
+                                       .FrameCount = [this] { return toolbar_->FrameCount(); },
+                                       .CurrentFrame = [this] { return imageArea_->Bitmap(); }});
   dragger_ = new TWindowDragger(this);
 
   // Bottom-docked children stack upward from the bottom edge: progress bar, then toolbar.
@@ -124,9 +124,9 @@ void TMainWindow::ShowFrame(const TBitmap& bitmap) {
   imageArea_->SetBitmap(bitmap);
 }
 
-void TMainWindow::SetAreaColour(const QColor& colour) {
-  imageArea_->Clear(colour);
-  SetBackground(colour);
+void TMainWindow::SetAreaColor(const QColor& color) {
+  imageArea_->Clear(color);
+  SetBackground(color);
   update();
 }
 
@@ -148,8 +148,8 @@ void TMainWindow::PlaceHole(const TDeviceRect& hole) {
   const qreal ratio = devicePixelRatio();
   const int edge = qRound(2 * kViewfinderBorder * ratio);
   const int toolbar = qRound(kToolbarHeight * ratio);
-  const QRect outer(hole.x - edge, hole.y - edge, hole.width + 2 * edge,
-                    hole.height + 2 * edge + toolbar);
+  const QRect outer(hole.X - edge, hole.Y - edge, hole.Width + 2 * edge,
+                    hole.Height + 2 * edge + toolbar);
   // Straight to the X server: the toolkit's idea of the position may be stale.
   if (!RequestWindowGeometry(*this, outer))
     setGeometry(QRectF(QPointF(outer.topLeft()) / ratio, QSizeF(outer.size()) / ratio).toRect());
@@ -177,7 +177,7 @@ QMargins ToLogical(const QMargins& device, qreal ratio) {
 QMargins TMainWindow::Decorations() const {
   if (frameWidth_ > 0) return {};
   if (const auto placement = QueryWindowPlacement(*this); placement && isVisible())
-    return ToLogical(placement->frame, devicePixelRatio());
+    return ToLogical(placement->Frame, devicePixelRatio());
   const QRect frame = frameGeometry(), client = geometry();
   return QMargins(client.left() - frame.left(), client.top() - frame.top(),
                   frame.right() - client.right(), frame.bottom() - client.bottom());
@@ -192,13 +192,13 @@ QMargins TMainWindow::ExpectedDecorations() {
 QRect TMainWindow::OuterRect() const {
   QRect client = geometry();
   if (const auto placement = QueryWindowPlacement(*this); placement && isVisible())
-    client.moveTopLeft(placement->client.topLeft() / devicePixelRatio());
+    client.moveTopLeft(placement->Client.topLeft() / devicePixelRatio());
   return client.marginsAdded(Decorations());
 }
 
 QPoint TMainWindow::OuterDeviceOrigin() const {
   if (const auto placement = QueryWindowPlacement(*this); placement && isVisible())
-    return frameWidth_ > 0 ? placement->client.topLeft() : placement->Outer().topLeft();
+    return frameWidth_ > 0 ? placement->Client.topLeft() : placement->Outer().topLeft();
   return OuterRect().topLeft() * devicePixelRatio();
 }
 
@@ -234,9 +234,9 @@ void TMainWindow::SetShape(const QRegion& shape) {
     setMask(shape);
 }
 
-void TMainWindow::SetBackground(const QColor& colour) {
+void TMainWindow::SetBackground(const QColor& color) {
   QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, colour);
+  palette.setColor(QPalette::Window, color);
   setPalette(palette);
 }
 

@@ -35,7 +35,7 @@ class TMainWindow : public QWidget, public TRecordingWindow {
 
   // Inputs the panel drives.
   void ShowFrame(const TBitmap& bitmap);
-  void SetAreaColour(const QColor& colour);
+  void SetAreaColor(const QColor& color);
   void SetProgress(int percent);
   void ShowProgress(bool visible);
   void ShowBanner(bool visible);
@@ -67,7 +67,7 @@ class TMainWindow : public QWidget, public TRecordingWindow {
   QSize ClientSize() const override;
   void SetViewfinderStyle(bool viewfinder) override;
   void SetShape(const QRegion& shape) override;
-  void SetBackground(const QColor& colour) override;
+  void SetBackground(const QColor& color) override;
   void MakeTopmost() override;
   void SetOuterSize(int width, int height) override;
   ResizeHandler CurrentResizeHandler() const override { return resizeHandler_; }

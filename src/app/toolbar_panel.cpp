@@ -130,7 +130,7 @@ void TToolbarPanel::StartupSettings() {
 
 void TToolbarPanel::ApplyControlSettings() {
   const TControlSettings settings = ReadControlSettings(settingsStore_.FilePath());
-  controller_->SetCountdown(settings.countdown);
+  controller_->SetCountdown(settings.Countdown);
   // Only on an X display: another platform (the tests' offscreen one) gets no global keys.
   if (QGuiApplication::platformName() != QStringLiteral("xcb")) return;
   hotKeys_ = std::make_unique<TX11HotKeys>();
@@ -155,8 +155,8 @@ void TToolbarPanel::ApplyControlSettings() {
         break;
     }
   };
-  grab(settings.startStop, "start/stop", startStopHint_, [this] { controller_->RecordClicked(); });
-  grab(settings.pauseResume, "pause/resume", pauseHint_,
+  grab(settings.StartStop, "start/stop", startStopHint_, [this] { controller_->RecordClicked(); });
+  grab(settings.PauseResume, "pause/resume", pauseHint_,
        [this] { controller_->PauseRecordingClicked(); });
   ShowRecordingState(controller_->RecordingPaused() ? TRecordingState::Paused
                      : controller_->Recording()     ? TRecordingState::Recording
@@ -182,7 +182,7 @@ void TToolbarPanel::HandleResize() {
 
 void TToolbarPanel::ShowHoleSize() {
   const TDeviceRect hole = grabber_.CurrentCaptureArea();
-  noticeLabel_->setText(QStringLiteral("%1 x %2").arg(hole.width).arg(hole.height));
+  noticeLabel_->setText(QStringLiteral("%1 x %2").arg(hole.Width).arg(hole.Height));
   noticeLabel_->show();
   holeSizeTimer_->start();
 }
@@ -204,9 +204,9 @@ void TToolbarPanel::AskHoleSize() {
 void TToolbarPanel::PickWindowToFit() {
   if (!picker_) picker_ = std::make_unique<TX11WindowPicker>();
   const bool started = picker_->Pick([this](std::optional<TPickedWindow> picked) {
-    if (!picked || picked->client == window_.internalWinId()) return;
-    const QRect frame = picked->frame, screen = picked->screen;
-    const QMargins extents = picked->extents;
+    if (!picked || picked->Client == window_.internalWinId()) return;
+    const QRect frame = picked->Frame, screen = picked->Screen;
+    const QMargins extents = picked->Extents;
     controller_->FitToWindow({frame.x(), frame.y(), frame.width(), frame.height()},
                              {extents.left(), extents.right(), extents.top(), extents.bottom()},
                              {screen.x(), screen.y(), screen.width(), screen.height()});
@@ -223,8 +223,8 @@ void TToolbarPanel::HandleGifChosen(const QString&) {
 
 void TToolbarPanel::ShowLook(TWindowLook look) {
   // Idle, recording, paused (amber), player.
-  static constexpr QRgb kColours[] = {0x008080, 0xFF0000, 0xFFA000, 0x808080};
-  window_.SetAreaColour(QColor(kColours[int(look)]));
+  static constexpr QRgb kColors[] = {0x008080, 0xFF0000, 0xFFA000, 0x808080};
+  window_.SetAreaColor(QColor(kColors[int(look)]));
 }
 
 void TToolbarPanel::ShowRecordingState(TRecordingState state) {

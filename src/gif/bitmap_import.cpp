@@ -54,18 +54,18 @@ class TTrueColorImport {
 
  private:
   struct TSlot {
-    bool used = false;
-    TGIFColor color = 0;
-    int index = 0;
+    bool Used = false;
+    TGIFColor Color = 0;
+    int Index = 0;
   };
 
   int IndexOf(TGIFColor color) {
     for (int k = 0; k < 8; ++k) {
       const TSlot& slot = slots_[(current_ - k) & 7];
-      if (!slot.used) break;
-      if (slot.color == color) {
+      if (!slot.Used) break;
+      if (slot.Color == color) {
         current_ = (current_ - k) & 7;
-        return slot.index;
+        return slot.Index;
       }
     }
     const int index = table_.EnsureColor(color);

@@ -10,7 +10,7 @@ TFastColorLookup::TFastColorLookup(std::span<const TRgb> palette)
   std::copy_n(palette.begin(), ColorCount(), entries_.begin());
   nearestCache_.fill(-1);
   for (int i = 0; i < ColorCount(); ++i) {
-    int16_t& cell = nearestCache_[CellOf(entries_[i].r, entries_[i].g, entries_[i].b)];
+    int16_t& cell = nearestCache_[CellOf(entries_[i].R, entries_[i].G, entries_[i].B)];
     if (cell < 0) cell = int16_t(i);
   }
 }
@@ -21,8 +21,8 @@ int TFastColorLookup::MapColor(uint8_t red, uint8_t green, uint8_t blue, TRgb& m
     int best = 0;
     int bestDistance = 196608;
     for (int i = 0; i < ColorCount(); ++i) {
-      const int d = std::abs(red - entries_[i].r) + std::abs(green - entries_[i].g) +
-                    std::abs(blue - entries_[i].b);
+      const int d = std::abs(red - entries_[i].R) + std::abs(green - entries_[i].G) +
+                    std::abs(blue - entries_[i].B);
       if (d < bestDistance) {
         bestDistance = d;
         best = i;

@@ -72,9 +72,9 @@ void TDIBWriter::Allocate() {
     Put32(info_, 36, uint32_t(palette_.size()));
     for (size_t i = 0; i < palette_.size(); ++i) {
       uint8_t* slot = &info_[kInfoHeaderSize + 4 * i];
-      slot[0] = palette_[i].b;
-      slot[1] = palette_[i].g;
-      slot[2] = palette_[i].r;
+      slot[0] = palette_[i].B;
+      slot[1] = palette_[i].G;
+      slot[2] = palette_[i].R;
     }
   }
 }

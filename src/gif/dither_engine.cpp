@@ -5,9 +5,9 @@ namespace quillon {
 int TDitherEngine::DitherPixel(uint8_t& red, uint8_t& green, uint8_t& blue) {
   TRgb matched;
   const int index = matcher_.MapColor(red, green, blue, matched);
-  red = matched.r;
-  green = matched.g;
-  blue = matched.b;
+  red = matched.R;
+  green = matched.G;
+  blue = matched.B;
   currentColumn_ += step_;
   return index;
 }

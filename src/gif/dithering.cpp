@@ -82,8 +82,8 @@ TKernelDitherer::TKernelDitherer(int rowWidth, TColorLookup& matcher,
   int rows = 0;
   margin_ = 0;
   for (const auto& w : kernel) {
-    rows = std::max(rows, w.dy + 1);
-    margin_ = std::max(margin_, std::abs(w.dx));
+    rows = std::max(rows, w.Dy + 1);
+    margin_ = std::max(margin_, std::abs(w.Dx));
   }
   rows_.assign(size_t(rows), std::vector<int32_t>(3 * size_t(rowWidth + 2 * margin_)));
 }
@@ -103,7 +103,7 @@ int TKernelDitherer::DitherPixel(uint8_t& red, uint8_t& green, uint8_t& blue) {
     const int32_t error = wanted[c] - *channels[c];
     if (error == 0) continue;
     for (const auto& w : kernel_)
-      rows_[size_t(w.dy)][3 * size_t(cell + w.dx * step) + c] += error * w.weight;
+      rows_[size_t(w.Dy)][3 * size_t(cell + w.Dx * step) + c] += error * w.Weight;
   }
   return index;
 }

@@ -34,9 +34,9 @@ class TFloydSteinbergDitherer : public TDitherEngine {
 // One weight of a diffusion kernel: `weight` of the error goes `dx` pixels further along the
 // scan and `dy` rows down.
 struct TKernelWeight {
-  int dx;
-  int dy;
-  int weight;
+  int Dx;
+  int Dy;
+  int Weight;
 };
 
 // An engine that spreads each error over a fixed kernel, keeping one error row per image row the

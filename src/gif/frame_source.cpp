@@ -10,7 +10,7 @@ std::span<const TGIFRgb> HalftoneEntries() {
   static const std::array<TGIFRgb, 256> entries = [] {
     std::array<TGIFRgb, 256> table{};
     for (size_t i = 0; i < table.size(); ++i)
-      table[i] = {HalftonePalette()[i].r, HalftonePalette()[i].g, HalftonePalette()[i].b};
+      table[i] = {HalftonePalette()[i].R, HalftonePalette()[i].G, HalftonePalette()[i].B};
     return table;
   }();
   return entries;

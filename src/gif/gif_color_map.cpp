@@ -86,7 +86,7 @@ void TGIFColorMap::LoadPalette(std::span<const TRgb> palette) {
   Reserve(n);
   for (int i = 0; i < n; ++i) {
     const TRgb& c = palette[size_t(i)];
-    entries_[size_t(i)] = {c.r, c.g, c.b};
+    entries_[size_t(i)] = {c.R, c.G, c.B};
   }
   count_ = n;
 }

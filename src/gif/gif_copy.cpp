@@ -30,10 +30,10 @@ void TGIFImage::CopyFrom(const TGIFImage* source) {
   ProgressHandler = source->ProgressHandler;
   WarningHandler = source->WarningHandler;
   struct ClearHandlers {
-    TGIFImage& document;
+    TGIFImage& Document;
     ~ClearHandlers() {
-      document.ProgressHandler = nullptr;
-      document.WarningHandler = nullptr;
+      Document.ProgressHandler = nullptr;
+      Document.WarningHandler = nullptr;
     }
   } clearHandlers{*this};
 

@@ -21,7 +21,7 @@ struct TSums {
 
   void Add(const TWeightedColor& c) {
     const double w = double(c.Weight);
-    const std::array<double, 3> v{double(c.Color.r), double(c.Color.g), double(c.Color.b)};
+    const std::array<double, 3> v{double(c.Color.R), double(c.Color.G), double(c.Color.B)};
     Weight += w;
     for (int i = 0; i < 3; ++i) {
       Sum[i] += w * v[i];
@@ -47,7 +47,7 @@ TSums Total(std::span<const TWeightedColor> colors) {
 }
 
 uint8_t Channel(TRgb color, int channel) {
-  return channel == 0 ? color.r : channel == 1 ? color.g : color.b;
+  return channel == 0 ? color.R : channel == 1 ? color.G : color.B;
 }
 
 struct TBox {
@@ -92,7 +92,7 @@ std::pair<TBox, TBox> Cut(std::vector<TWeightedColor>& colors, const TBox& box) 
 std::vector<TWeightedColor> Cells(std::span<const TWeightedColor> colors) {
   std::vector<TSums> cells(1 << 15);
   for (const TWeightedColor& c : colors)
-    cells[size_t((c.Color.r >> 3) << 10 | (c.Color.g >> 3) << 5 | (c.Color.b >> 3))].Add(c);
+    cells[size_t((c.Color.R >> 3) << 10 | (c.Color.G >> 3) << 5 | (c.Color.B >> 3))].Add(c);
   std::vector<TWeightedColor> result;
   for (const TSums& cell : cells)
     if (cell.Weight > 0) result.push_back({cell.Mean(), int64_t(cell.Weight)});
@@ -116,13 +116,13 @@ int NearestEntry(std::span<const TRgb> palette, TRgb color) {
 TNearestEntry::TNearestEntry(std::span<const TRgb> palette) {
   for (size_t i = 0; i < palette.size(); ++i) byGreen_.push_back({palette[i], int(i)});
   std::stable_sort(byGreen_.begin(), byGreen_.end(),
-                   [](const TEntry& a, const TEntry& b) { return a.Color.g < b.Color.g; });
+                   [](const TEntry& a, const TEntry& b) { return a.Color.G < b.Color.G; });
 }
 
 int TNearestEntry::Find(TRgb color) const {
   const auto start =
-      std::lower_bound(byGreen_.begin(), byGreen_.end(), color.g,
-                       [](const TEntry& entry, uint8_t green) { return entry.Color.g < green; });
+      std::lower_bound(byGreen_.begin(), byGreen_.end(), color.G,
+                       [](const TEntry& entry, uint8_t green) { return entry.Color.G < green; });
   int best = -1, bestDistance = INT_MAX;
   const auto consider = [&](const TEntry& entry) {
     const int distance = ColorDistance(entry.Color, color);
@@ -132,7 +132,7 @@ int TNearestEntry::Find(TRgb color) const {
     }
   };
   const auto far = [&](const TEntry& entry) {
-    const int dg = int(entry.Color.g) - color.g;
+    const int dg = int(entry.Color.G) - color.G;
     return dg * dg > bestDistance;
   };
   for (auto up = start; up != byGreen_.end() && !far(*up); ++up) consider(*up);
@@ -142,7 +142,7 @@ int TNearestEntry::Find(TRgb color) const {
 
 std::vector<TRgb> MedianCutPalette(std::span<const TWeightedColor> colors, int count,
                                    std::span<const TRgb> fixed, int rounds) {
-  const auto key = [](TRgb c) { return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; };
+  const auto key = [](TRgb c) { return uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | c.B; };
   std::unordered_set<uint32_t> fixedKeys;
   for (TRgb c : fixed) fixedKeys.insert(key(c));
   std::vector<TWeightedColor> free;

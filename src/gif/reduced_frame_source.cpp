@@ -167,10 +167,10 @@ TReducedFrameSource::TReducedFrameSource(TFrameSource& colors, TReductionMode mo
       entries_ = BuiltPalette(colors, mode, progress, &frameEntries_);
       // Frames the recording's palette shows exactly keep it.
       std::unordered_set<uint32_t> held;
-      for (const TRgb& c : entries_) held.insert(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+      for (const TRgb& c : entries_) held.insert(uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | c.B);
       for (std::vector<TRgb>& frame : frameEntries_)
         if (std::all_of(frame.begin(), frame.end(), [&](const TRgb& c) {
-              return held.count(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b) > 0;
+              return held.count(uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | c.B) > 0;
             }))
           frame.clear();
       break;
@@ -195,7 +195,7 @@ TReducedFrameSource::TReducedFrameSource(TFrameSource& colors, TReductionMode mo
   }
   // A recording of one colour everywhere still needs an entry.
   if (entries_.empty()) entries_.push_back({0, 0, 0});
-  for (const TRgb& c : entries_) palette_.push_back({c.r, c.g, c.b});
+  for (const TRgb& c : entries_) palette_.push_back({c.R, c.G, c.B});
   Rewind();
 }
 
@@ -209,7 +209,7 @@ void TReducedFrameSource::UseTable(size_t frame) {
                                        : &entries_;
   framePalette_.clear();
   if (table != &entries_)
-    for (const TRgb& c : *table) framePalette_.push_back({c.r, c.g, c.b});
+    for (const TRgb& c : *table) framePalette_.push_back({c.R, c.G, c.B});
   if (table == table_) return;
   table_ = table;
   std::fill(cache_.begin(), cache_.end(), TCached{});
@@ -232,7 +232,7 @@ uint8_t TReducedFrameSource::Map(uint32_t color) {
   if (cached.Key == color + 1) return cached.Index;
   const TRgb rgb{uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color)};
   TRgb matched;
-  const int index = lookup_ ? lookup_->MapColor(rgb.r, rgb.g, rgb.b, matched) : nearest_->Find(rgb);
+  const int index = lookup_ ? lookup_->MapColor(rgb.R, rgb.G, rgb.B, matched) : nearest_->Find(rgb);
   cached = {color + 1, uint8_t(index)};
   return cached.Index;
 }

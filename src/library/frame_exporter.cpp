@@ -19,15 +19,15 @@ constexpr const char* kWriterFormats[] = {"bmp", "jpeg", "gif", "tiff", "png"};
 
 // The file-type list and the extension each entry completes a bare name with.
 struct FileType {
-  const char* filter;
-  const char* suffix;
+  const char* Filter;
+  const char* Suffix;
 };
 constexpr FileType kFileTypes[] = {
     {"Bmp (*.bmp)", "bmp"}, {"Gif (*.gif)", "gif"}, {"jpg (*.jpg)", "jpg"}, {"png (*.png)", "png"}};
 
 QString SuffixForFilter(const QString& filter) {
   for (const FileType& type : kFileTypes)
-    if (filter == QLatin1String(type.filter)) return QLatin1String(type.suffix);
+    if (filter == QLatin1String(type.Filter)) return QLatin1String(type.Suffix);
   return {};
 }
 
@@ -51,7 +51,7 @@ void TFrameExporter::ExportFrame() {
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   QStringList filters;
-  for (const FileType& type : kFileTypes) filters << QLatin1String(type.filter);
+  for (const FileType& type : kFileTypes) filters << QLatin1String(type.Filter);
   dialog.setNameFilters(filters);
   if (!fileType_.isEmpty()) dialog.selectNameFilter(fileType_);
   // A name typed without an extension gets the one of the chosen file type.

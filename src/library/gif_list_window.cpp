@@ -34,7 +34,7 @@ TGifListWindow::TGifListWindow(QWidget* mainWindow, TGifListHooks hooks)
       list_(new QListWidget(this)),
       info_(new QLabel(this)),
       contextMenu_(new QMenu(this)),
-      exporter_(mainWindow, hooks_.currentFrame) {
+      exporter_(mainWindow, hooks_.CurrentFrame) {
   setWindowTitle(QStringLiteral("Gifs list"));
   QFont windowFont = font();
   windowFont.setPointSize(8);
@@ -110,9 +110,9 @@ void TGifListWindow::RebuildList() {
 void TGifListWindow::SelectFile(const std::string& name) {
   const std::string path = GifsFolder() + name;
   currentGif_.Set(path);
-  if (hooks_.onGifSelected) hooks_.onGifSelected(path);
+  if (hooks_.OnGifSelected) hooks_.OnGifSelected(path);
   const std::string size = FormatFileSize(FileSizeOrZero(path));
-  const int frames = hooks_.frameCount ? hooks_.frameCount() : 0;
+  const int frames = hooks_.FrameCount ? hooks_.FrameCount() : 0;
   info_->setText(QStringLiteral("Count - %2   Size - %1 ")
                      .arg(QString::fromStdString(size), QString::number(frames)));
 }

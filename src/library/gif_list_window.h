@@ -18,11 +18,11 @@ namespace quillon {
 // What the Gifs list needs from the main window.
 struct TGifListHooks {
   // A GIF was chosen; receives the new "fie_gif". Runs to its end before the list goes on.
-  std::function<void(const std::string& path)> onGifSelected;
+  std::function<void(const std::string& path)> OnGifSelected;
   // Frames of the GIF the player holds (0 when none).
-  std::function<int()> frameCount;
+  std::function<int()> FrameCount;
   // The bitmap the image area holds, for "Save frame image as" (empty when it shows nothing).
-  std::function<TBitmap()> currentFrame;
+  std::function<TBitmap()> CurrentFrame;
 };
 
 // The "Gifs list" window: the files of the Gifs folder; picking one makes it the current GIF.

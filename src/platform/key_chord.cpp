@@ -61,14 +61,14 @@ std::optional<TKeyChord> ParseKeyChord(std::string_view text) {
     const std::string part = Trimmed(std::string_view(lower).substr(start, plus - start));
     if (plus == std::string::npos) {
       const std::optional<uint32_t> keysym = KeysymNamed(part);
-      if (!keysym || !(chord.modifiers & (kControlMask | kAltMask | kSuperMask)))
+      if (!keysym || !(chord.Modifiers & (kControlMask | kAltMask | kSuperMask)))
         return std::nullopt;
-      chord.keysym = *keysym;
+      chord.Keysym = *keysym;
       return chord;
     }
     const std::optional<uint16_t> mask = ModifierNamed(part);
-    if (!mask || (chord.modifiers & *mask)) return std::nullopt;
-    chord.modifiers |= *mask;
+    if (!mask || (chord.Modifiers & *mask)) return std::nullopt;
+    chord.Modifiers |= *mask;
     start = plus + 1;
   }
 }

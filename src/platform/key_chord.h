@@ -16,8 +16,8 @@ inline constexpr uint16_t kSuperMask = 1 << 6;  // Mod4
 
 // A key with modifiers, as an X key grab takes it.
 struct TKeyChord {
-  uint32_t keysym = 0;
-  uint16_t modifiers = 0;
+  uint32_t Keysym = 0;
+  uint16_t Modifiers = 0;
   friend bool operator==(const TKeyChord&, const TKeyChord&) = default;
 };
 

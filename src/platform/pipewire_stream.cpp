@@ -12,66 +12,66 @@
 namespace quillon {
 
 struct TPipeWireStream::Impl {
-  pw_thread_loop* loop = nullptr;
-  pw_context* context = nullptr;
-  pw_core* core = nullptr;
-  pw_stream* stream = nullptr;
-  spa_hook listener{};
+  pw_thread_loop* Loop = nullptr;
+  pw_context* Context = nullptr;
+  pw_core* Core = nullptr;
+  pw_stream* Stream = nullptr;
+  spa_hook Listener{};
 
-  std::mutex mutex;
-  std::condition_variable arrived;
-  spa_video_info_raw format{};
-  TVideoFrame frame;
-  pw_buffer* held = nullptr;
+  std::mutex Mutex;
+  std::condition_variable Arrived;
+  spa_video_info_raw Format{};
+  TVideoFrame Frame;
+  pw_buffer* Held = nullptr;
 
   ~Impl() {
-    if (loop) pw_thread_loop_stop(loop);
-    if (stream) pw_stream_destroy(stream);
-    if (core) pw_core_disconnect(core);
-    if (context) pw_context_destroy(context);
-    if (loop) pw_thread_loop_destroy(loop);
+    if (Loop) pw_thread_loop_stop(Loop);
+    if (Stream) pw_stream_destroy(Stream);
+    if (Core) pw_core_disconnect(Core);
+    if (Context) pw_context_destroy(Context);
+    if (Loop) pw_thread_loop_destroy(Loop);
   }
 
   void OnParamChanged(uint32_t id, const spa_pod* param) {
     if (!param || id != SPA_PARAM_Format) return;
     spa_video_info_raw raw{};
     if (spa_format_video_raw_parse(param, &raw) < 0) return;
-    std::lock_guard lock(mutex);
-    format = raw;
+    std::lock_guard lock(Mutex);
+    Format = raw;
   }
 
   // Keeps the newest picture's buffer (the one before goes back to the stream), so a capture
   // reads it in place rather than every picture being copied.
   void OnProcess() {
     pw_buffer* newest = nullptr;
-    while (pw_buffer* buffer = pw_stream_dequeue_buffer(stream)) {
-      if (newest) pw_stream_queue_buffer(stream, newest);
+    while (pw_buffer* buffer = pw_stream_dequeue_buffer(Stream)) {
+      if (newest) pw_stream_queue_buffer(Stream, newest);
       newest = buffer;
     }
     if (!newest) return;
     const spa_data& data = newest->buffer->datas[0];
-    std::lock_guard lock(mutex);
-    const int width = int(format.size.width), height = int(format.size.height);
+    std::lock_guard lock(Mutex);
+    const int width = int(Format.size.width), height = int(Format.size.height);
     const size_t stride = data.chunk->stride > 0 ? size_t(data.chunk->stride) : size_t(width) * 4;
     const bool bgr =
-        format.format == SPA_VIDEO_FORMAT_BGRx || format.format == SPA_VIDEO_FORMAT_BGRA;
+        Format.format == SPA_VIDEO_FORMAT_BGRx || Format.format == SPA_VIDEO_FORMAT_BGRA;
     if (!data.data || width <= 0 || height <= 0 || stride < size_t(width) * 4 ||
         size_t(data.chunk->offset) + stride * height > data.maxsize) {
-      pw_stream_queue_buffer(stream, newest);
+      pw_stream_queue_buffer(Stream, newest);
       return;
     }
-    if (held) pw_stream_queue_buffer(stream, held);
-    held = newest;
-    frame.Show(static_cast<const uint8_t*>(data.data) + data.chunk->offset, stride, width, height,
+    if (Held) pw_stream_queue_buffer(Stream, Held);
+    Held = newest;
+    Frame.Show(static_cast<const uint8_t*>(data.data) + data.chunk->offset, stride, width, height,
                bgr ? TVideoFormat::Bgrx : TVideoFormat::Rgbx);
-    arrived.notify_all();
+    Arrived.notify_all();
   }
 
   void OnRemoveBuffer(pw_buffer* buffer) {
-    std::lock_guard lock(mutex);
-    if (buffer != held) return;
-    held = nullptr;
-    frame.Clear();
+    std::lock_guard lock(Mutex);
+    if (buffer != Held) return;
+    Held = nullptr;
+    Frame.Clear();
   }
 
   static const pw_stream_events kEvents;
@@ -93,21 +93,21 @@ const pw_stream_events TPipeWireStream::Impl::kEvents = [] {
 TPipeWireStream::TPipeWireStream(int fd, uint32_t node) : impl_(std::make_unique<Impl>()) {
   pw_init(nullptr, nullptr);
   Impl& d = *impl_;
-  d.loop = pw_thread_loop_new("quillon-capture", nullptr);
-  d.context = d.loop ? pw_context_new(pw_thread_loop_get_loop(d.loop), nullptr, 0) : nullptr;
-  if (!d.context || pw_thread_loop_start(d.loop) < 0) {
+  d.Loop = pw_thread_loop_new("quillon-capture", nullptr);
+  d.Context = d.Loop ? pw_context_new(pw_thread_loop_get_loop(d.Loop), nullptr, 0) : nullptr;
+  if (!d.Context || pw_thread_loop_start(d.Loop) < 0) {
     close(fd);
     return;
   }
-  pw_thread_loop_lock(d.loop);
-  d.core = pw_context_connect_fd(d.context, fd, nullptr, 0);
-  if (d.core) {
-    d.stream = pw_stream_new(d.core, "Quillon",
+  pw_thread_loop_lock(d.Loop);
+  d.Core = pw_context_connect_fd(d.Context, fd, nullptr, 0);
+  if (d.Core) {
+    d.Stream = pw_stream_new(d.Core, "Quillon",
                              pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY,
                                                "Capture", PW_KEY_MEDIA_ROLE, "Screen", nullptr));
   }
-  if (d.stream) {
-    pw_stream_add_listener(d.stream, &d.listener, &Impl::kEvents, &d);
+  if (d.Stream) {
+    pw_stream_add_listener(d.Stream, &d.Listener, &Impl::kEvents, &d);
     uint8_t podBuffer[1024];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(podBuffer, sizeof podBuffer);
     const spa_rectangle smallest = SPA_RECTANGLE(1, 1), usual = SPA_RECTANGLE(1920, 1080),
@@ -123,28 +123,28 @@ TPipeWireStream::TPipeWireStream(int fd, uint32_t node) : impl_(std::make_unique
         SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&usual, &smallest, &largest),
         SPA_FORMAT_VIDEO_framerate,
         SPA_POD_CHOICE_RANGE_Fraction(&usualRate, &slowest, &fastest)))};
-    if (pw_stream_connect(d.stream, PW_DIRECTION_INPUT, node,
+    if (pw_stream_connect(d.Stream, PW_DIRECTION_INPUT, node,
                           pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
                           params, 1) < 0) {
-      pw_stream_destroy(d.stream);
-      d.stream = nullptr;
+      pw_stream_destroy(d.Stream);
+      d.Stream = nullptr;
     }
   }
-  pw_thread_loop_unlock(d.loop);
+  pw_thread_loop_unlock(d.Loop);
 }
 
 TPipeWireStream::~TPipeWireStream() = default;
 
 bool TPipeWireStream::IsOpen() const {
-  return impl_->stream != nullptr;
+  return impl_->Stream != nullptr;
 }
 
 bool TPipeWireStream::WithLatestFrame(int timeoutMs, const std::function<void(TVideoFrame&)>& use) {
-  std::unique_lock lock(impl_->mutex);
-  if (!impl_->arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                               [&] { return !impl_->frame.IsEmpty(); }))
+  std::unique_lock lock(impl_->Mutex);
+  if (!impl_->Arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [&] { return !impl_->Frame.IsEmpty(); }))
     return false;
-  use(impl_->frame);
+  use(impl_->Frame);
   return true;
 }
 

@@ -12,7 +12,7 @@ std::unique_ptr<TPortalScreenSource> TPortalScreenSource::Open(const std::string
   const std::optional<TScreenCast> cast = source->portal_.Start(problem);
   if (!cast) return nullptr;
   source->cast_ = *cast;
-  source->stream_ = std::make_unique<TPipeWireStream>(cast->fd, cast->node);
+  source->stream_ = std::make_unique<TPipeWireStream>(cast->Fd, cast->Node);
   if (!source->stream_->IsOpen() ||
       !source->stream_->WithLatestFrame(kFirstFrameTimeoutMs, [](TVideoFrame&) {})) {
     problem = "the screen-cast portal's stream shows no picture";
@@ -26,9 +26,9 @@ TScreenPixels TPortalScreenSource::CopyArea(int x, int y, int w, int h) {
   // No waiting here: a stream that stopped (the user ended the sharing) must not stall the
   // capture timer; the area is then empty.
   stream_->WithLatestFrame(0, [&](TVideoFrame& frame) {
-    const int viewWidth = cast_.width > 0 ? cast_.width : frame.Width();
-    const int viewHeight = cast_.height > 0 ? cast_.height : frame.Height();
-    pixels = frame.CopyArea(x - cast_.x, y - cast_.y, w, h, viewWidth, viewHeight);
+    const int viewWidth = cast_.Width > 0 ? cast_.Width : frame.Width();
+    const int viewHeight = cast_.Height > 0 ? cast_.Height : frame.Height();
+    pixels = frame.CopyArea(x - cast_.X, y - cast_.Y, w, h, viewWidth, viewHeight);
   });
   return pixels;
 }

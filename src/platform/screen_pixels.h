@@ -9,10 +9,10 @@ namespace quillon {
 // from the top. Points to memory owned by the source that produced it, valid until its next
 // copy.
 struct TScreenPixels {
-  uint8_t* bits = nullptr;
-  size_t stride = 0;
-  int width = 0;
-  int height = 0;
+  uint8_t* Bits = nullptr;
+  size_t Stride = 0;
+  int Width = 0;
+  int Height = 0;
 };
 
 }  // namespace quillon

@@ -19,9 +19,9 @@ class TScreenSource {
 };
 
 struct TScreenSourceChoice {
-  std::unique_ptr<TScreenSource> source;
+  std::unique_ptr<TScreenSource> Source;
   // For the user when the source cannot see the whole screen (or none works); else empty.
-  std::string message;
+  std::string Message;
 };
 
 bool InWaylandSession();

@@ -31,22 +31,22 @@ constexpr uint kEmbeddedCursor = 2;
 constexpr uint kPersistUntilRevoked = 2;
 
 struct TResponse {
-  bool answered = false;
-  uint code = 2;
-  QVariantMap results;
+  bool Answered = false;
+  uint Code = 2;
+  QVariantMap Results;
 };
 
 // Catches the Response signal of one portal Request.
 class TRequestWaiter : public QObject {
   Q_OBJECT
  public:
-  TResponse response;
-  QEventLoop loop;
+  TResponse Response;
+  QEventLoop Loop;
 
  public slots:
   void OnResponse(uint code, const QVariantMap& results) {
-    response = {true, code, results};
-    loop.quit();
+    Response = {true, code, results};
+    Loop.quit();
   }
 };
 
@@ -80,19 +80,19 @@ TResponse CallRequest(QDBusConnection& bus, const QString& method, QVariantList 
               reply.errorMessage().toStdString() + ")";
     return {};
   }
-  if (!waiter.response.answered) {
-    QTimer::singleShot(timeoutMs, &waiter.loop, &QEventLoop::quit);
-    waiter.loop.exec();
+  if (!waiter.Response.Answered) {
+    QTimer::singleShot(timeoutMs, &waiter.Loop, &QEventLoop::quit);
+    waiter.Loop.exec();
   }
   bus.disconnect(kService, path, QStringLiteral("org.freedesktop.portal.Request"),
                  QStringLiteral("Response"), &waiter, SLOT(OnResponse(uint, QVariantMap)));
-  if (!waiter.response.answered)
+  if (!waiter.Response.Answered)
     problem = "the screen-cast portal did not answer " + method.toStdString();
-  else if (waiter.response.code == 1)
+  else if (waiter.Response.Code == 1)
     problem = "screen sharing was cancelled";
-  else if (waiter.response.code != 0)
+  else if (waiter.Response.Code != 0)
     problem = "the screen-cast portal refused " + method.toStdString();
-  return waiter.response;
+  return waiter.Response;
 }
 
 // The first stream of Start's results: a(ua{sv}) with the node and its place.
@@ -104,7 +104,7 @@ bool ReadFirstStream(const QVariant& streams, TScreenCast& cast) {
   if (!argument.atEnd()) {
     QVariantMap properties;
     argument.beginStructure();
-    argument >> cast.node >> properties;
+    argument >> cast.Node >> properties;
     argument.endStructure();
     const auto pair = [&](const char* key, int& first, int& second) {
       const QVariant value = properties.value(QString::fromLatin1(key));
@@ -114,8 +114,8 @@ bool ReadFirstStream(const QVariant& streams, TScreenCast& cast) {
       inner >> first >> second;
       inner.endStructure();
     };
-    pair("position", cast.x, cast.y);
-    pair("size", cast.width, cast.height);
+    pair("position", cast.X, cast.Y);
+    pair("size", cast.Width, cast.Height);
     found = true;
   }
   // The other streams are not read: one monitor was asked for.
@@ -152,8 +152,8 @@ std::optional<TScreenCast> TScreenCastPortal::Start(std::string& problem) {
       CallRequest(bus, QStringLiteral("CreateSession"), {},
                   {{QStringLiteral("session_handle_token"), QStringLiteral("quillon")}},
                   kCallTimeoutMs, problem);
-  if (created.code != 0) return std::nullopt;
-  session_ = created.results.value(QStringLiteral("session_handle")).toString().toStdString();
+  if (created.Code != 0) return std::nullopt;
+  session_ = created.Results.value(QStringLiteral("session_handle")).toString().toStdString();
   const QDBusObjectPath session(QString::fromStdString(session_));
 
   QVariantMap selection{{QStringLiteral("types"), kMonitorSource},
@@ -168,19 +168,19 @@ std::optional<TScreenCast> TScreenCastPortal::Start(std::string& problem) {
   }
   if (CallRequest(bus, QStringLiteral("SelectSources"), {QVariant::fromValue(session)}, selection,
                   kCallTimeoutMs, problem)
-          .code != 0)
+          .Code != 0)
     return std::nullopt;
 
   const TResponse started =
       CallRequest(bus, QStringLiteral("Start"), {QVariant::fromValue(session), QString()}, {},
                   kStartTimeoutMs, problem);
-  if (started.code != 0) return std::nullopt;
+  if (started.Code != 0) return std::nullopt;
   TScreenCast cast;
-  if (!ReadFirstStream(started.results.value(QStringLiteral("streams")), cast)) {
+  if (!ReadFirstStream(started.Results.value(QStringLiteral("streams")), cast)) {
     problem = "the screen-cast portal gave no stream";
     return std::nullopt;
   }
-  const QString token = started.results.value(QStringLiteral("restore_token")).toString();
+  const QString token = started.Results.value(QStringLiteral("restore_token")).toString();
   if (!token.isEmpty()) std::ofstream(tokenFile_) << token.toStdString() << '\n';
 
   QDBusMessage open = QDBusMessage::createMethodCall(kService, kPath, kScreenCast,
@@ -194,7 +194,7 @@ std::optional<TScreenCast> TScreenCastPortal::Start(std::string& problem) {
     problem = "the screen-cast portal gave no PipeWire connection";
     return std::nullopt;
   }
-  cast.fd = dup(fd.fileDescriptor());
+  cast.Fd = dup(fd.fileDescriptor());
   return cast;
 }
 

@@ -11,9 +11,9 @@ namespace quillon {
 // the caller owns), the node that plays the monitor, and where the monitor lies in the
 // compositor's logical layout (size 0 when the portal does not say).
 struct TScreenCast {
-  int fd = -1;
-  uint32_t node = 0;
-  int x = 0, y = 0, width = 0, height = 0;
+  int Fd = -1;
+  uint32_t Node = 0;
+  int X = 0, Y = 0, Width = 0, Height = 0;
 };
 
 // A session of org.freedesktop.portal.ScreenCast on the session bus: one monitor, the cursor

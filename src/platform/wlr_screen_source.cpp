@@ -22,19 +22,19 @@ namespace {
 constexpr int kReplyTimeoutMs = 2000;
 
 struct TOutput {
-  wl_output* output = nullptr;
-  zxdg_output_v1* xdgOutput = nullptr;
-  int x = 0, y = 0, width = 0, height = 0;  // logical layout coordinates
+  wl_output* Output = nullptr;
+  zxdg_output_v1* XdgOutput = nullptr;
+  int X = 0, Y = 0, Width = 0, Height = 0;  // logical layout coordinates
 };
 
 // What the compositor tells about one frame.
 struct TFrameState {
-  uint32_t format = 0;
-  int width = 0, height = 0, stride = 0;
-  bool hasShmBuffer = false;
-  bool yInverted = false;
-  bool ready = false;
-  bool failed = false;
+  uint32_t Format = 0;
+  int Width = 0, Height = 0, Stride = 0;
+  bool HasShmBuffer = false;
+  bool YInverted = false;
+  bool Ready = false;
+  bool Failed = false;
 };
 
 // Pixels of the formats a compositor offers for wl_shm, turned into blue, green, red, unused.
@@ -56,55 +56,55 @@ bool ConvertRow(uint32_t format, const uint8_t* source, uint8_t* target, int wid
 }  // namespace
 
 struct TWlrScreenSource::Impl {
-  wl_display* display = nullptr;
-  wl_registry* registry = nullptr;
-  wl_shm* shm = nullptr;
-  zxdg_output_manager_v1* xdgOutputManager = nullptr;
-  zwlr_screencopy_manager_v1* screencopy = nullptr;
-  std::deque<TOutput> outputs;  // listeners hold their addresses
+  wl_display* Display = nullptr;
+  wl_registry* Registry = nullptr;
+  wl_shm* Shm = nullptr;
+  zxdg_output_manager_v1* XdgOutputManager = nullptr;
+  zwlr_screencopy_manager_v1* Screencopy = nullptr;
+  std::deque<TOutput> Outputs;  // listeners hold their addresses
 
   // One shared-memory pool, kept between copies and replaced when a larger one is needed.
-  int poolFd = -1;
-  uint8_t* poolBits = nullptr;
-  size_t poolSize = 0;
-  wl_shm_pool* pool = nullptr;
+  int PoolFd = -1;
+  uint8_t* PoolBits = nullptr;
+  size_t PoolSize = 0;
+  wl_shm_pool* Pool = nullptr;
 
-  std::vector<uint8_t> area;  // the copied area, black where no output shows
-  std::vector<int> columns;   // buffer columns sampled for each area column
+  std::vector<uint8_t> Area;  // the copied area, black where no output shows
+  std::vector<int> Columns;   // buffer columns sampled for each area column
 
   ~Impl() {
     ReleasePool();
-    for (TOutput& output : outputs) {
-      if (output.xdgOutput) zxdg_output_v1_destroy(output.xdgOutput);
-      wl_output_destroy(output.output);
+    for (TOutput& output : Outputs) {
+      if (output.XdgOutput) zxdg_output_v1_destroy(output.XdgOutput);
+      wl_output_destroy(output.Output);
     }
-    if (screencopy) zwlr_screencopy_manager_v1_destroy(screencopy);
-    if (xdgOutputManager) zxdg_output_manager_v1_destroy(xdgOutputManager);
-    if (shm) wl_shm_destroy(shm);
-    if (registry) wl_registry_destroy(registry);
-    if (display) wl_display_disconnect(display);
+    if (Screencopy) zwlr_screencopy_manager_v1_destroy(Screencopy);
+    if (XdgOutputManager) zxdg_output_manager_v1_destroy(XdgOutputManager);
+    if (Shm) wl_shm_destroy(Shm);
+    if (Registry) wl_registry_destroy(Registry);
+    if (Display) wl_display_disconnect(Display);
   }
 
   void ReleasePool() {
-    if (pool) wl_shm_pool_destroy(pool);
-    if (poolBits) munmap(poolBits, poolSize);
-    if (poolFd >= 0) close(poolFd);
-    pool = nullptr;
-    poolBits = nullptr;
-    poolSize = 0;
-    poolFd = -1;
+    if (Pool) wl_shm_pool_destroy(Pool);
+    if (PoolBits) munmap(PoolBits, PoolSize);
+    if (PoolFd >= 0) close(PoolFd);
+    Pool = nullptr;
+    PoolBits = nullptr;
+    PoolSize = 0;
+    PoolFd = -1;
   }
 
   bool EnsurePool(size_t size) {
-    if (pool && poolSize >= size) return true;
+    if (Pool && PoolSize >= size) return true;
     ReleasePool();
-    poolFd = memfd_create("quillon-screencopy", MFD_CLOEXEC);
-    if (poolFd < 0 || ftruncate(poolFd, off_t(size)) != 0) return false;
-    void* bits = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, poolFd, 0);
+    PoolFd = memfd_create("quillon-screencopy", MFD_CLOEXEC);
+    if (PoolFd < 0 || ftruncate(PoolFd, off_t(size)) != 0) return false;
+    void* bits = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, PoolFd, 0);
     if (bits == MAP_FAILED) return false;
-    poolBits = static_cast<uint8_t*>(bits);
-    poolSize = size;
-    pool = wl_shm_create_pool(shm, poolFd, int32_t(size));
+    PoolBits = static_cast<uint8_t*>(bits);
+    PoolSize = size;
+    Pool = wl_shm_create_pool(Shm, PoolFd, int32_t(size));
     return true;
   }
 
@@ -114,18 +114,18 @@ struct TWlrScreenSource::Impl {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyTimeoutMs);
     while (true) {
-      if (wl_display_dispatch_pending(display) < 0) return false;
+      if (wl_display_dispatch_pending(Display) < 0) return false;
       if (done()) return true;
-      if (wl_display_prepare_read(display) != 0) continue;
-      wl_display_flush(display);
+      if (wl_display_prepare_read(Display) != 0) continue;
+      wl_display_flush(Display);
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
-      pollfd waiting{wl_display_get_fd(display), POLLIN, 0};
+      pollfd waiting{wl_display_get_fd(Display), POLLIN, 0};
       if (left.count() <= 0 || poll(&waiting, 1, int(left.count())) <= 0) {
-        wl_display_cancel_read(display);
+        wl_display_cancel_read(Display);
         return false;
       }
-      if (wl_display_read_events(display) < 0) return false;
+      if (wl_display_read_events(Display) < 0) return false;
     }
   }
 
@@ -142,15 +142,15 @@ const wl_registry_listener TWlrScreenSource::Impl::kRegistryListener = {
       auto& d = *static_cast<Impl*>(data);
       const std::string_view kind(interface);
       if (kind == wl_shm_interface.name) {
-        d.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+        d.Shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
       } else if (kind == wl_output_interface.name) {
-        d.outputs.push_back(
+        d.Outputs.push_back(
             {static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 1))});
       } else if (kind == zxdg_output_manager_v1_interface.name) {
-        d.xdgOutputManager = static_cast<zxdg_output_manager_v1*>(wl_registry_bind(
+        d.XdgOutputManager = static_cast<zxdg_output_manager_v1*>(wl_registry_bind(
             registry, name, &zxdg_output_manager_v1_interface, std::min(version, 2u)));
       } else if (kind == zwlr_screencopy_manager_v1_interface.name) {
-        d.screencopy = static_cast<zwlr_screencopy_manager_v1*>(wl_registry_bind(
+        d.Screencopy = static_cast<zwlr_screencopy_manager_v1*>(wl_registry_bind(
             registry, name, &zwlr_screencopy_manager_v1_interface, std::min(version, 3u)));
       }
     },
@@ -161,13 +161,13 @@ namespace {
 const zxdg_output_v1_listener kXdgOutputListener = {
     [](void* data, zxdg_output_v1*, int32_t x, int32_t y) {
       auto& output = *static_cast<TOutput*>(data);
-      output.x = x;
-      output.y = y;
+      output.X = x;
+      output.Y = y;
     },
     [](void* data, zxdg_output_v1*, int32_t width, int32_t height) {
       auto& output = *static_cast<TOutput*>(data);
-      output.width = width;
-      output.height = height;
+      output.Width = width;
+      output.Height = height;
     },
     [](void*, zxdg_output_v1*) {}, [](void*, zxdg_output_v1*, const char*) {},
     [](void*, zxdg_output_v1*, const char*) {}};
@@ -176,19 +176,19 @@ const zwlr_screencopy_frame_v1_listener kFrameListener = {
     [](void* data, zwlr_screencopy_frame_v1*, uint32_t format, uint32_t width, uint32_t height,
        uint32_t stride) {
       auto& frame = *static_cast<TFrameState*>(data);
-      frame.format = format;
-      frame.width = int(width);
-      frame.height = int(height);
-      frame.stride = int(stride);
-      frame.hasShmBuffer = true;
+      frame.Format = format;
+      frame.Width = int(width);
+      frame.Height = int(height);
+      frame.Stride = int(stride);
+      frame.HasShmBuffer = true;
     },
     [](void* data, zwlr_screencopy_frame_v1*, uint32_t flags) {
-      static_cast<TFrameState*>(data)->yInverted = flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT;
+      static_cast<TFrameState*>(data)->YInverted = flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT;
     },
     [](void* data, zwlr_screencopy_frame_v1*, uint32_t, uint32_t, uint32_t) {
-      static_cast<TFrameState*>(data)->ready = true;
+      static_cast<TFrameState*>(data)->Ready = true;
     },
-    [](void* data, zwlr_screencopy_frame_v1*) { static_cast<TFrameState*>(data)->failed = true; },
+    [](void* data, zwlr_screencopy_frame_v1*) { static_cast<TFrameState*>(data)->Failed = true; },
     [](void*, zwlr_screencopy_frame_v1*, uint32_t, uint32_t, uint32_t, uint32_t) {},
     [](void*, zwlr_screencopy_frame_v1*, uint32_t, uint32_t, uint32_t) {},
     [](void*, zwlr_screencopy_frame_v1*) {}};
@@ -199,29 +199,29 @@ bool TWlrScreenSource::Impl::CopyFromOutput(const TOutput& output, int x, int y,
                                             int left, int top, int areaWidth) {
   TFrameState state;
   zwlr_screencopy_frame_v1* frame = zwlr_screencopy_manager_v1_capture_output_region(
-      screencopy, 1, output.output, x - output.x, y - output.y, w, h);
+      Screencopy, 1, output.Output, x - output.X, y - output.Y, w, h);
   zwlr_screencopy_frame_v1_add_listener(frame, &kFrameListener, &state);
   // The buffer events answer the request at once, so one round trip brings them all.
-  bool copied = wl_display_roundtrip(display) >= 0 && state.hasShmBuffer && !state.failed &&
-                state.width > 0 && state.height > 0 && state.stride >= state.width * 4 &&
-                EnsurePool(size_t(state.stride) * state.height);
+  bool copied = wl_display_roundtrip(Display) >= 0 && state.HasShmBuffer && !state.Failed &&
+                state.Width > 0 && state.Height > 0 && state.Stride >= state.Width * 4 &&
+                EnsurePool(size_t(state.Stride) * state.Height);
   wl_buffer* buffer = nullptr;
   if (copied) {
     buffer =
-        wl_shm_pool_create_buffer(pool, 0, state.width, state.height, state.stride, state.format);
+        wl_shm_pool_create_buffer(Pool, 0, state.Width, state.Height, state.Stride, state.Format);
     zwlr_screencopy_frame_v1_copy(frame, buffer);
-    copied = DispatchUntil([&] { return state.ready || state.failed; }) && state.ready;
+    copied = DispatchUntil([&] { return state.Ready || state.Failed; }) && state.Ready;
   }
   if (copied) {
     // An output with a scale above 1 gives more pixels than the logical area: sample them.
-    columns.resize(size_t(w));
-    for (int column = 0; column < w; ++column) columns[column] = column * state.width / w;
+    Columns.resize(size_t(w));
+    for (int column = 0; column < w; ++column) Columns[column] = column * state.Width / w;
     const size_t areaStride = size_t(areaWidth) * 4;
     for (int row = 0; row < h && copied; ++row) {
-      int sourceRow = row * state.height / h;
-      if (state.yInverted) sourceRow = state.height - 1 - sourceRow;
-      copied = ConvertRow(state.format, poolBits + size_t(sourceRow) * state.stride,
-                          area.data() + (top + row) * areaStride + size_t(left) * 4, w, columns);
+      int sourceRow = row * state.Height / h;
+      if (state.YInverted) sourceRow = state.Height - 1 - sourceRow;
+      copied = ConvertRow(state.Format, PoolBits + size_t(sourceRow) * state.Stride,
+                          Area.data() + (top + row) * areaStride + size_t(left) * 4, w, Columns);
     }
   }
   if (buffer) wl_buffer_destroy(buffer);
@@ -236,26 +236,26 @@ TWlrScreenSource::~TWlrScreenSource() = default;
 std::unique_ptr<TWlrScreenSource> TWlrScreenSource::Open(const char* display,
                                                          std::string& problem) {
   auto impl = std::make_unique<Impl>();
-  impl->display = wl_display_connect(display);
-  if (!impl->display) {
+  impl->Display = wl_display_connect(display);
+  if (!impl->Display) {
     problem = "cannot connect to the Wayland compositor";
     return nullptr;
   }
-  impl->registry = wl_display_get_registry(impl->display);
-  wl_registry_add_listener(impl->registry, &Impl::kRegistryListener, impl.get());
-  if (wl_display_roundtrip(impl->display) < 0) {
+  impl->Registry = wl_display_get_registry(impl->Display);
+  wl_registry_add_listener(impl->Registry, &Impl::kRegistryListener, impl.get());
+  if (wl_display_roundtrip(impl->Display) < 0) {
     problem = "the Wayland compositor does not answer";
     return nullptr;
   }
-  if (!impl->screencopy || !impl->xdgOutputManager || !impl->shm) {
+  if (!impl->Screencopy || !impl->XdgOutputManager || !impl->Shm) {
     problem = "the Wayland compositor offers no wlr-screencopy";
     return nullptr;
   }
-  for (TOutput& output : impl->outputs) {
-    output.xdgOutput = zxdg_output_manager_v1_get_xdg_output(impl->xdgOutputManager, output.output);
-    zxdg_output_v1_add_listener(output.xdgOutput, &kXdgOutputListener, &output);
+  for (TOutput& output : impl->Outputs) {
+    output.XdgOutput = zxdg_output_manager_v1_get_xdg_output(impl->XdgOutputManager, output.Output);
+    zxdg_output_v1_add_listener(output.XdgOutput, &kXdgOutputListener, &output);
   }
-  if (wl_display_roundtrip(impl->display) < 0) {
+  if (wl_display_roundtrip(impl->Display) < 0) {
     problem = "the Wayland compositor does not answer";
     return nullptr;
   }
@@ -266,18 +266,18 @@ TScreenPixels TWlrScreenSource::CopyArea(int x, int y, int w, int h) {
   if (w <= 0 || h <= 0) return {};
   Impl& d = *impl_;
   const size_t stride = size_t(w) * 4;
-  d.area.assign(stride * h, 0);
+  d.Area.assign(stride * h, 0);
   // Each output under the area gives its part; the rest stays black.
-  for (const TOutput& output : d.outputs) {
-    const int left = std::max(x, output.x);
-    const int top = std::max(y, output.y);
-    const int right = std::min(x + w, output.x + output.width);
-    const int bottom = std::min(y + h, output.y + output.height);
+  for (const TOutput& output : d.Outputs) {
+    const int left = std::max(x, output.X);
+    const int top = std::max(y, output.Y);
+    const int right = std::min(x + w, output.X + output.Width);
+    const int bottom = std::min(y + h, output.Y + output.Height);
     if (left >= right || top >= bottom) continue;
     if (!d.CopyFromOutput(output, left, top, right - left, bottom - top, left - x, top - y, w))
       return {};
   }
-  return {d.area.data(), stride, w, h};
+  return {d.Area.data(), stride, w, h};
 }
 
 }  // namespace quillon

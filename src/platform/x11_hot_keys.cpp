@@ -63,23 +63,23 @@ uint16_t TX11HotKeys::NumLockMask() const {
 
 TX11HotKeys::TGrab TX11HotKeys::Grab(const TKeyChord& chord, std::function<void()> onPress) {
   if (!connection_ || !root_) return TGrab::Failed;
-  const uint8_t keycode = KeycodeOf(chord.keysym);
+  const uint8_t keycode = KeycodeOf(chord.Keysym);
   if (keycode == 0) return TGrab::Failed;
   const uint16_t numLock = numLock_;
   TGrab result = TGrab::Done;
   for (uint16_t locks : {uint16_t(0), kLockMask, numLock, uint16_t(kLockMask | numLock)}) {
     XcbReply<xcb_generic_error_t> error(xcb_request_check(
-        connection_, xcb_grab_key_checked(connection_, 1, root_, chord.modifiers | locks, keycode,
+        connection_, xcb_grab_key_checked(connection_, 1, root_, chord.Modifiers | locks, keycode,
                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
     if (error) result = error->error_code == kBadAccess ? TGrab::Taken : TGrab::Failed;
   }
   if (result != TGrab::Done) {
     for (uint16_t locks : {uint16_t(0), kLockMask, numLock, uint16_t(kLockMask | numLock)})
-      xcb_ungrab_key(connection_, keycode, root_, chord.modifiers | locks);
+      xcb_ungrab_key(connection_, keycode, root_, chord.Modifiers | locks);
     xcb_flush(connection_);
     return result;
   }
-  keys_.push_back({keycode, uint16_t(chord.modifiers), std::move(onPress)});
+  keys_.push_back({keycode, uint16_t(chord.Modifiers), std::move(onPress)});
   ReadEvents();
   return result;
 }
@@ -90,8 +90,8 @@ void TX11HotKeys::ReadEvents() {
     if ((event->response_type & 0x7F) != XCB_KEY_PRESS) continue;
     const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event.get());
     for (const THotKey& key : keys_)
-      if (key.keycode == press->detail && key.modifiers == (press->state & 0xFF & ~ignored))
-        key.onPress();
+      if (key.Keycode == press->detail && key.Modifiers == (press->state & 0xFF & ~ignored))
+        key.OnPress();
   }
 }
 

@@ -28,9 +28,9 @@ class TX11HotKeys {
 
  private:
   struct THotKey {
-    uint8_t keycode;
-    uint16_t modifiers;
-    std::function<void()> onPress;
+    uint8_t Keycode;
+    uint16_t Modifiers;
+    std::function<void()> OnPress;
   };
   void ReadEvents();
   uint8_t KeycodeOf(uint32_t keysym) const;

@@ -12,13 +12,13 @@ namespace quillon {
 // The mouse cursor as X draws it: premultiplied ARGB pixels, the pointer position in screen
 // device pixels and the hotspot within the image.
 struct TCursorImage {
-  int x = 0;
-  int y = 0;
-  int hotX = 0;
-  int hotY = 0;
-  int width = 0;
-  int height = 0;
-  std::vector<uint32_t> argb;
+  int X = 0;
+  int Y = 0;
+  int HotX = 0;
+  int HotY = 0;
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint32_t> Argb;
 };
 
 // Reads the root window of an X display: screen copies through MIT-SHM (the shared segment is

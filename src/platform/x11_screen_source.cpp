@@ -5,8 +5,8 @@ namespace quillon {
 TScreenPixels TX11ScreenSource::CopyArea(int x, int y, int w, int h) {
   const TScreenPixels pixels = screen_.CopyArea(x, y, w, h, &cursor_);
   // Cursor positions from X are device pixels already.
-  if (pixels.bits)
-    DrawCursor(cursor_, cursor_.x - x - cursor_.hotX, cursor_.y - y - cursor_.hotY, pixels);
+  if (pixels.Bits)
+    DrawCursor(cursor_, cursor_.X - x - cursor_.HotX, cursor_.Y - y - cursor_.HotY, pixels);
   return pixels;
 }
 

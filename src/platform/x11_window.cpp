@@ -113,8 +113,8 @@ std::optional<TWindowPlacement> QueryWindowPlacement(const QWidget& window) {
       c, xcb_translate_coordinates(c, id, geometry->root, 0, 0), nullptr));
   if (!origin) return std::nullopt;
   TWindowPlacement placement;
-  placement.client = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-  placement.frame = ReadFrameExtents(c, id).value_or(QMargins());
+  placement.Client = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+  placement.Frame = ReadFrameExtents(c, id).value_or(QMargins());
   return placement;
 }
 

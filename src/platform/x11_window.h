@@ -13,10 +13,10 @@ namespace quillon {
 // pixels: a reparenting window manager places and moves the window without telling the toolkit
 // where, so its own idea of the position can be stale.
 struct TWindowPlacement {
-  QRect client;    // the window itself, in root coordinates
-  QMargins frame;  // the window manager's decorations around it (none when it has none)
+  QRect Client;    // the window itself, in root coordinates
+  QMargins Frame;  // the window manager's decorations around it (none when it has none)
 
-  QRect Outer() const { return client.marginsAdded(frame); }
+  QRect Outer() const { return Client.marginsAdded(Frame); }
 };
 
 // Asks the X server; nothing when the window has no X window (not created yet, or not on X11).

@@ -114,16 +114,16 @@ std::optional<TPickedWindow> TX11WindowPicker::Describe(uint32_t topLevel) {
       xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, root_), nullptr));
   if (!frame || !root) return std::nullopt;
   TPickedWindow picked;
-  picked.screen = QRect(0, 0, root->width, root->height);
+  picked.Screen = QRect(0, 0, root->width, root->height);
   const xcb_window_t client = ClientOf(connection_, topLevel, Atom(connection_, "WM_STATE"));
-  picked.client = client ? client : topLevel;
+  picked.Client = client ? client : topLevel;
   const int border = frame->border_width;
   if (client && client != topLevel) {
-    picked.frame = QRect(frame->x, frame->y, frame->width + 2 * border, frame->height + 2 * border);
-    picked.extents = FrameExtents(connection_, client);
+    picked.Frame = QRect(frame->x, frame->y, frame->width + 2 * border, frame->height + 2 * border);
+    picked.Extents = FrameExtents(connection_, client);
   } else {
     // A window that is its own top level has no frame but its X border, whatever it says.
-    picked.frame = QRect(frame->x + border, frame->y + border, frame->width, frame->height);
+    picked.Frame = QRect(frame->x + border, frame->y + border, frame->width, frame->height);
   }
   return picked;
 }

@@ -13,10 +13,10 @@ namespace quillon {
 
 // A top-level window the user picked, in root device pixels.
 struct TPickedWindow {
-  unsigned long client = 0;  // the program's own window
-  QRect frame;               // the window with the window manager's frame around it
-  QMargins extents;          // that frame's widths (none when the window has no frame)
-  QRect screen;              // the root window
+  unsigned long Client = 0;  // the program's own window
+  QRect Frame;               // the window with the window manager's frame around it
+  QMargins Extents;          // that frame's widths (none when the window has no frame)
+  QRect Screen;              // the root window
 };
 
 // Lets the user pick a window with one click anywhere on the screen: the pointer and the keyboard

@@ -40,9 +40,9 @@ class TByteReader {
   void ReadTable(TColorTable& table, int count) {
     table.Count = count;
     for (int i = 0; i < count; ++i) {
-      table.Entries[i].r = Byte();
-      table.Entries[i].g = Byte();
-      table.Entries[i].b = Byte();
+      table.Entries[i].R = Byte();
+      table.Entries[i].G = Byte();
+      table.Entries[i].B = Byte();
     }
   }
 
@@ -156,7 +156,7 @@ bool TPlaybackGif::ParseGifData(std::vector<uint8_t> bytes) {
     reader.ReadTable(*global, 1 << ((screenFlags & 7) + 1));
     BackgroundIndex = background < global->Count ? background : 0;
     const TRgb back = global->Entries[BackgroundIndex];
-    BackColor = uint32_t(back.r) | uint32_t(back.g) << 8 | uint32_t(back.b) << 16;
+    BackColor = uint32_t(back.R) | uint32_t(back.G) << 8 | uint32_t(back.B) << 16;
     GlobalColors = std::move(global);
   }
   const int globalBits = BitsOfCount(GlobalColors->Count);

@@ -10,8 +10,8 @@ namespace {
 
 // The part of a width x height rectangle at (left, top) inside a bounds-sized area.
 struct TClip {
-  int x0, y0, x1, y1;
-  bool Empty() const { return x0 >= x1 || y0 >= y1; }
+  int X0, Y0, X1, Y1;
+  bool Empty() const { return X0 >= X1 || Y0 >= Y1; }
 };
 
 TClip ClipRect(int left, int top, int width, int height, int boundsWidth, int boundsHeight) {
@@ -35,21 +35,21 @@ bool TFrameMask::AnySet() const {
 void TFrameMask::Fill(int left, int top, int width, int height, bool set) {
   const TClip c = ClipRect(left, top, width, height, width_, height_);
   if (c.Empty()) return;
-  for (int y = c.y0; y < c.y1; ++y) std::memset(Row(y) + c.x0, set ? 1 : 0, size_t(c.x1 - c.x0));
+  for (int y = c.Y0; y < c.Y1; ++y) std::memset(Row(y) + c.X0, set ? 1 : 0, size_t(c.X1 - c.X0));
 }
 
 void FillRect(TBitmap& target, int left, int top, int width, int height, TRgb color) {
   const TClip c = ClipRect(left, top, width, height, target.Width(), target.Height());
   if (c.Empty()) return;
-  uint8_t* first = target.Row(c.y0);
-  for (int x = c.x0; x < c.x1; ++x) {
-    first[3 * x] = color.b;
-    first[3 * x + 1] = color.g;
-    first[3 * x + 2] = color.r;
+  uint8_t* first = target.Row(c.Y0);
+  for (int x = c.X0; x < c.X1; ++x) {
+    first[3 * x] = color.B;
+    first[3 * x + 1] = color.G;
+    first[3 * x + 2] = color.R;
   }
-  const size_t bytes = size_t(c.x1 - c.x0) * 3;
-  for (int y = c.y0 + 1; y < c.y1; ++y)
-    std::memcpy(target.Row(y) + 3 * c.x0, first + 3 * c.x0, bytes);
+  const size_t bytes = size_t(c.X1 - c.X0) * 3;
+  for (int y = c.Y0 + 1; y < c.Y1; ++y)
+    std::memcpy(target.Row(y) + 3 * c.X0, first + 3 * c.X0, bytes);
 }
 
 void DrawThroughMask(const TBitmap& picture, const TFrameMask* mask, TBitmap& target, int x,
@@ -57,22 +57,22 @@ void DrawThroughMask(const TBitmap& picture, const TFrameMask* mask, TBitmap& ta
   const TClip c =
       ClipRect(x, y, picture.Width(), picture.Height(), target.Width(), target.Height());
   if (c.Empty()) return;
-  const int count = c.x1 - c.x0;
+  const int count = c.X1 - c.X0;
   const bool indexed = picture.PixelFormat() == TPixelFormat::Pf8;
   // Blue, green, red per palette entry; indices past the palette show black.
   std::array<uint8_t, 256 * 3> bgr{};
   if (indexed)
     for (size_t i = 0; i < picture.Palette().size(); ++i) {
-      bgr[3 * i] = picture.Palette()[i].b;
-      bgr[3 * i + 1] = picture.Palette()[i].g;
-      bgr[3 * i + 2] = picture.Palette()[i].r;
+      bgr[3 * i] = picture.Palette()[i].B;
+      bgr[3 * i + 1] = picture.Palette()[i].G;
+      bgr[3 * i + 2] = picture.Palette()[i].R;
     }
   const int bytes = indexed ? 1 : 3;
-  for (int ty = c.y0; ty < c.y1; ++ty) {
+  for (int ty = c.Y0; ty < c.Y1; ++ty) {
     const int sy = ty - y;
-    const uint8_t* src = picture.Row(sy) + size_t(bytes) * size_t(c.x0 - x);
-    uint8_t* dst = target.Row(ty) + 3 * size_t(c.x0);
-    const uint8_t* see = mask ? mask->Row(sy) + (c.x0 - x) : nullptr;
+    const uint8_t* src = picture.Row(sy) + size_t(bytes) * size_t(c.X0 - x);
+    uint8_t* dst = target.Row(ty) + 3 * size_t(c.X0);
+    const uint8_t* see = mask ? mask->Row(sy) + (c.X0 - x) : nullptr;
     if (!indexed && !see) {
       std::memcpy(dst, src, size_t(count) * 3);
       continue;

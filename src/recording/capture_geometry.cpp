@@ -12,7 +12,7 @@ TEdges SeeThroughRect(int width, int height, int e) {
 
 TEdges CaptureArea(const TEdges& outer, int clientWidth) {
   const int a = outer.Width() - clientWidth;
-  return {outer.left + a, outer.top + a, outer.right - a, outer.bottom - (a + kToolbarHeight)};
+  return {outer.Left + a, outer.Top + a, outer.Right - a, outer.Bottom - (a + kToolbarHeight)};
 }
 
 TScaleFactors ScaleFactorsForRatio(double ratio) {
@@ -23,8 +23,8 @@ TScaleFactors ScaleFactorsForRatio(double ratio) {
 }
 
 TDeviceRect DeviceRect(const TEdges& area, TScaleFactors scale) {
-  return {area.left * scale.sx / 100, area.top * scale.sy / 100, area.Width() * scale.sx / 100,
-          area.Height() * scale.sy / 100};
+  return {area.Left * scale.Sx / 100, area.Top * scale.Sy / 100, area.Width() * scale.Sx / 100,
+          area.Height() * scale.Sy / 100};
 }
 
 }  // namespace quillon

@@ -4,13 +4,13 @@ namespace quillon {
 
 // A rectangle by its edges; right and bottom are exclusive.
 struct TEdges {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
+  int Left = 0;
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
 
-  int Width() const { return right - left; }
-  int Height() const { return bottom - top; }
+  int Width() const { return Right - Left; }
+  int Height() const { return Bottom - Top; }
   friend bool operator==(const TEdges&, const TEdges&) = default;
 };
 
@@ -31,8 +31,8 @@ TEdges CaptureArea(const TEdges& outer, int clientWidth);
 
 // Device pixels per logical pixel, times 100, per axis.
 struct TScaleFactors {
-  int sx = 100;
-  int sy = 100;
+  int Sx = 100;
+  int Sy = 100;
   friend bool operator==(const TScaleFactors&, const TScaleFactors&) = default;
 };
 
@@ -42,10 +42,10 @@ TScaleFactors ScaleFactorsForRatio(double ratio);
 
 // A rectangle of device pixels.
 struct TDeviceRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
+  int X = 0;
+  int Y = 0;
+  int Width = 0;
+  int Height = 0;
   friend bool operator==(const TDeviceRect&, const TDeviceRect&) = default;
 };
 

@@ -54,7 +54,7 @@ bool TFrameStore::Add(const uint8_t* pixels, size_t stride, uint16_t delayCs) {
   if (closing_ || !failure_.empty()) return false;
   if (queue_.size() >= options_.QueueBound) {
     if (options_.Overflow == TOverflow::Drop) {
-      uint16_t& delay = queue_.back().delayCs;
+      uint16_t& delay = queue_.back().DelayCs;
       delay = uint16_t(std::min(65535, delay + delayCs));
       ++dropped_;
       return false;
@@ -64,14 +64,14 @@ bool TFrameStore::Add(const uint8_t* pixels, size_t stride, uint16_t delayCs) {
   }
   TPending frame{{}, delayCs};
   if (!spare_.empty()) {
-    frame.pixels = std::move(spare_.back());
+    frame.Pixels = std::move(spare_.back());
     spare_.pop_back();
   }
   lock.unlock();
   const size_t rowBytes = size_t(header_.Width) * size_t(BytesPerPixel(header_.Kind));
-  frame.pixels.resize(header_.FrameBytes());
+  frame.Pixels.resize(header_.FrameBytes());
   for (int y = 0; y < header_.Height; ++y)
-    std::memcpy(frame.pixels.data() + size_t(y) * rowBytes, pixels + size_t(y) * stride, rowBytes);
+    std::memcpy(frame.Pixels.data() + size_t(y) * rowBytes, pixels + size_t(y) * stride, rowBytes);
   lock.lock();
   queue_.push_back(std::move(frame));
   lock.unlock();
@@ -135,8 +135,8 @@ void TFrameStore::Run() {
         if (std::chrono::steady_clock::now() - lastSync_ >= options_.SyncEvery) SyncNow(lock);
       }
     }
-    previous_.swap(frame.pixels);
-    if (!frame.pixels.empty()) spare_.push_back(std::move(frame.pixels));
+    previous_.swap(frame.Pixels);
+    if (!frame.Pixels.empty()) spare_.push_back(std::move(frame.Pixels));
   }
   // Also after a failure: the frames stored before it are worth keeping.
   if (synced_ != stored_) SyncNow(lock);
@@ -146,19 +146,19 @@ int TFrameStore::Write(const TPending& frame) {
   const int pixelBytes = BytesPerPixel(header_.Kind);
   const TPixelRect changed = previous_.empty()
                                  ? TPixelRect{0, 0, header_.Width, header_.Height}
-                                 : ChangedRect(previous_.data(), frame.pixels.data(), header_.Width,
+                                 : ChangedRect(previous_.data(), frame.Pixels.data(), header_.Width,
                                                header_.Height, pixelBytes);
   TRecordHeader record;
   record.Index = uint32_t(stored_);
-  record.DelayCs = frame.delayCs;
+  record.DelayCs = frame.DelayCs;
   record.Changed = changed;
   if (!changed.IsEmpty()) {
     const size_t rawSize = size_t(changed.Width()) * size_t(changed.Height()) * size_t(pixelBytes);
     const uint8_t* raw =
-        frame.pixels.data() + size_t(changed.Top) * size_t(header_.Width) * size_t(pixelBytes);
+        frame.Pixels.data() + size_t(changed.Top) * size_t(header_.Width) * size_t(pixelBytes);
     if (changed.Width() != header_.Width) {
       block_.resize(rawSize);
-      CopyRectOut(frame.pixels.data(), header_.Width, pixelBytes, changed, block_.data());
+      CopyRectOut(frame.Pixels.data(), header_.Width, pixelBytes, changed, block_.data());
       raw = block_.data();
     }
     record_.resize(kRecordHeaderSize + ZSTD_compressBound(rawSize));

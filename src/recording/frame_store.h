@@ -64,8 +64,8 @@ class TFrameStore {
 
  private:
   struct TPending {
-    std::vector<uint8_t> pixels;  // packed rows
-    uint16_t delayCs = 0;
+    std::vector<uint8_t> Pixels;  // packed rows
+    uint16_t DelayCs = 0;
   };
 
   void Run();

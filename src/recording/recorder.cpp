@@ -21,9 +21,12 @@ namespace quillon {
 namespace {
 
 // Clears a flag when the scope ends, also by an exception.
-struct TFlagScope {
+class TFlagScope {
+ public:
   explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
   ~TFlagScope() { flag_ = false; }
+
+ private:
   bool& flag_;
 };
 

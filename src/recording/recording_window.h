@@ -30,7 +30,7 @@ class TRecordingWindow {
   virtual void SetViewfinderStyle(bool viewfinder) = 0;
   // Limits the window to `shape` (window coordinates); an empty region shows the whole window.
   virtual void SetShape(const QRegion& shape) = 0;
-  virtual void SetBackground(const QColor& colour) = 0;
+  virtual void SetBackground(const QColor& color) = 0;
   virtual void MakeTopmost() = 0;
   virtual void SetOuterSize(int width, int height) = 0;
 

@@ -24,38 +24,38 @@ TDeviceRect TScreenGrabber::CurrentCaptureArea() const {
       DeviceRect(CaptureArea({0, 0, outer.width(), outer.height()}, window_.ClientSize().width()),
                  ScaleFactors());
   const QPoint origin = window_.OuterDeviceOrigin();
-  device.x += origin.x();
-  device.y += origin.y();
+  device.X += origin.x();
+  device.Y += origin.y();
   return device;
 }
 
 std::string TScreenGrabber::OpenScreen() {
   TScreenSourceChoice choice = OpenScreenSource();
-  screen_ = std::move(choice.source);
-  return choice.message;
+  screen_ = std::move(choice.Source);
+  return choice.Message;
 }
 
 const TBitmap& TScreenGrabber::GrabArea(const TDeviceRect& device, TDepth depth) {
   if (!screen_) OpenScreen();
-  const TScreenPixels pixels = screen_->CopyArea(device.x, device.y, device.width, device.height);
-  if (!pixels.bits) {
+  const TScreenPixels pixels = screen_->CopyArea(device.X, device.Y, device.Width, device.Height);
+  if (!pixels.Bits) {
     grabbed_ = TBitmap();
     return grabbed_;
   }
 
   const TPixelFormat format = depth == TDepth::Halftone8 ? TPixelFormat::Pf8 : TPixelFormat::Pf32;
-  if (grabbed_.Width() != pixels.width || grabbed_.Height() != pixels.height ||
+  if (grabbed_.Width() != pixels.Width || grabbed_.Height() != pixels.Height ||
       grabbed_.PixelFormat() != format) {
-    grabbed_ = TBitmap(pixels.width, pixels.height, format);
+    grabbed_ = TBitmap(pixels.Width, pixels.Height, format);
     if (format == TPixelFormat::Pf8)
       grabbed_.SetPalette({HalftonePalette().begin(), HalftonePalette().end()});
   }
-  for (int y = 0; y < pixels.height; ++y) {
-    const uint8_t* source = pixels.bits + y * pixels.stride;
+  for (int y = 0; y < pixels.Height; ++y) {
+    const uint8_t* source = pixels.Bits + y * pixels.Stride;
     if (format == TPixelFormat::Pf8)
-      MapRowToHalftone(source, grabbed_.Row(y), size_t(pixels.width));
+      MapRowToHalftone(source, grabbed_.Row(y), size_t(pixels.Width));
     else
-      std::memcpy(grabbed_.Row(y), source, size_t(pixels.width) * 4);
+      std::memcpy(grabbed_.Row(y), source, size_t(pixels.Width) * 4);
   }
   return grabbed_;
 }

@@ -59,12 +59,12 @@ bool TSpoolReader::Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) {
 bool TSpoolReader::NextView(std::span<const uint8_t>& pixels, uint16_t& delayCs) {
   if (next_ == records_.size()) return false;
   const TEntry& entry = records_[next_];
-  const TPixelRect& changed = entry.record.Changed;
+  const TPixelRect& changed = entry.Record.Changed;
   const int pixelBytes = quillon::BytesPerPixel(header_.Kind);
   if (next_ == 0) frame_.assign(header_.FrameBytes(), 0);
   if (!changed.IsEmpty()) {
     const size_t rawSize = size_t(changed.Width()) * size_t(changed.Height()) * size_t(pixelBytes);
-    if (!ReadAt(entry.payloadOffset, entry.record.PayloadSize, payload_)) throw Damaged();
+    if (!ReadAt(entry.PayloadOffset, entry.Record.PayloadSize, payload_)) throw Damaged();
     block_.resize(rawSize);
     const size_t unpacked =
         ZSTD_decompress(block_.data(), block_.size(), payload_.data(), payload_.size());
@@ -72,7 +72,7 @@ bool TSpoolReader::NextView(std::span<const uint8_t>& pixels, uint16_t& delayCs)
     CopyRectIn(block_.data(), changed, header_.Width, pixelBytes, frame_.data());
   }
   pixels = frame_;
-  delayCs = entry.record.DelayCs;
+  delayCs = entry.Record.DelayCs;
   ++next_;
   return true;
 }

@@ -32,8 +32,8 @@ class TSpoolReader final : public TFrameSource {
 
  private:
   struct TEntry {
-    TRecordHeader record;
-    uint64_t payloadOffset = 0;
+    TRecordHeader Record;
+    uint64_t PayloadOffset = 0;
   };
 
   bool ReadAt(uint64_t offset, size_t size, std::vector<uint8_t>& into) const;

@@ -51,12 +51,12 @@ TToolbarController::TToolbarController(TToolbarView& view, TViewfinderShape& vie
       settings_(settings),
       captureTimer_(std::move(captureTimer)),
       player_(std::move(playerTimer)),
-      capturePeriodMs_(EntryOf(TSetting::Timer).defaultValue) {
+      capturePeriodMs_(EntryOf(TSetting::Timer).DefaultValue) {
   ClockMs = SteadyClockMs;
   captureTimer_->SetInterval(capturePeriodMs_);
   captureTimer_->SetOnTimer([this] { CaptureTick(); });
   settings_.AddLoadedListener([this] {
-    capturePeriodMs_ = std::max(EntryOf(TSetting::Timer).minimum, settings_.Value(TSetting::Timer));
+    capturePeriodMs_ = std::max(EntryOf(TSetting::Timer).Minimum, settings_.Value(TSetting::Timer));
     if (countdown_ == 0) captureTimer_->SetInterval(capturePeriodMs_);
   });
 
@@ -270,7 +270,7 @@ void TToolbarController::ShowSavedRecording(const std::string& path) {
 }
 
 void TToolbarController::PlaceHole(const TDeviceRect& hole) {
-  if (recording_ || hole.width <= 0 || hole.height <= 0) return;
+  if (recording_ || hole.Width <= 0 || hole.Height <= 0) return;
   if (modeValue_ == 0) NextMode();
   view_.PlaceHole(hole);
 }

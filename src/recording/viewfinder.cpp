@@ -25,7 +25,7 @@ void TViewfinder::Enter() {
   const TEdges hole = SeeThroughRect(outer.width(), outer.height(), border);
   QRegion shape(0, 0, outer.width(), outer.height());
   if (hole.Width() > 0 && hole.Height() > 0)
-    shape -= QRegion(hole.left, hole.top, hole.Width(), hole.Height());
+    shape -= QRegion(hole.Left, hole.Top, hole.Width(), hole.Height());
   window_.SetShape(shape);
   window_.MakeTopmost();
 }

@@ -6,10 +6,10 @@ namespace quillon {
 
 // The window manager's frame around a window (the order of _NET_FRAME_EXTENTS).
 struct TFrameExtents {
-  int left = 0;
-  int right = 0;
-  int top = 0;
-  int bottom = 0;
+  int Left = 0;
+  int Right = 0;
+  int Top = 0;
+  int Bottom = 0;
 };
 
 // The client area of a top-level window whose frame (decorations included) covers `frame`, in

@@ -10,9 +10,9 @@ namespace quillon {
 namespace {
 
 struct ModeControl {
-  const char* caption;
-  int width;
-  const char* tooltip;
+  const char* Caption;
+  int Width;
+  const char* Tooltip;
 };
 
 constexpr int kFirstTop = 20;
@@ -48,9 +48,9 @@ TColorReductionGroup::TColorReductionGroup(TSettingsStore& store, QWidget* paren
   const int shift = PlaceGroup(this, 140, 10, 148, 207, kFirstTop);
   int mode = 0;
   for (const ModeControl& control : kModeControls) {
-    auto* button = new QRadioButton(QString::fromLatin1(control.caption), this);
-    button->setToolTip(QString::fromLatin1(control.tooltip));
-    PlaceControl(button, 10, kFirstTop + shift + 20 * mode, control.width, 20);
+    auto* button = new QRadioButton(QString::fromLatin1(control.Caption), this);
+    button->setToolTip(QString::fromLatin1(control.Tooltip));
+    PlaceControl(button, 10, kFirstTop + shift + 20 * mode, control.Width, 20);
     buttons_->addButton(button, mode++);
   }
   GrowToContent(this, 10);

@@ -9,10 +9,10 @@ namespace quillon {
 TControlSettings ReadControlSettings(const std::string& filePath) {
   const TIniDocument document(ReadFileText(filePath).value_or(""));
   TControlSettings settings;
-  if (auto value = document.Read(kControlsSection, "StartStop")) settings.startStop = *value;
-  if (auto value = document.Read(kControlsSection, "PauseResume")) settings.pauseResume = *value;
+  if (auto value = document.Read(kControlsSection, "StartStop")) settings.StartStop = *value;
+  if (auto value = document.Read(kControlsSection, "PauseResume")) settings.PauseResume = *value;
   if (auto value = document.Read(kControlsSection, "Countdown"))
-    settings.countdown = LeadingInteger(*value) == 1;
+    settings.Countdown = LeadingInteger(*value) == 1;
   return settings;
 }
 

@@ -12,9 +12,9 @@ inline constexpr std::string_view kControlsSection = "Controls";
 // The global shortcuts (as "Ctrl+Alt+Shift+F9"; empty: none) and the countdown before the first
 // frame.
 struct TControlSettings {
-  std::string startStop = "Ctrl+Alt+Shift+F9";
-  std::string pauseResume = "Ctrl+Alt+Shift+F10";
-  bool countdown = false;
+  std::string StartStop = "Ctrl+Alt+Shift+F9";
+  std::string PauseResume = "Ctrl+Alt+Shift+F10";
+  bool Countdown = false;
 };
 
 // The defaults, with what the file's controls section says in place of them. Keys:

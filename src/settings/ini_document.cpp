@@ -60,7 +60,7 @@ TIniDocument::TIniDocument(std::string_view text) {
     const bool crlf = newline > 0 && text[newline - 1] == '\r';
     const size_t contentEnd = crlf ? newline - 1 : newline;
     lines_.push_back({std::string(text.substr(0, contentEnd)), crlf ? "\r\n" : "\n"});
-    if (newLine_.empty()) newLine_ = lines_.back().ending;
+    if (newLine_.empty()) newLine_ = lines_.back().Ending;
     text.remove_prefix(newline + 1);
   }
   if (newLine_.empty()) newLine_ = "\r\n";
@@ -68,7 +68,7 @@ TIniDocument::TIniDocument(std::string_view text) {
 
 std::optional<size_t> TIniDocument::FindSection(std::string_view section) const {
   for (size_t i = 0; i < lines_.size(); ++i) {
-    const auto name = SectionName(lines_[i].content);
+    const auto name = SectionName(lines_[i].Content);
     if (name && SameName(*name, section)) return i;
   }
   return std::nullopt;
@@ -76,14 +76,14 @@ std::optional<size_t> TIniDocument::FindSection(std::string_view section) const 
 
 size_t TIniDocument::SectionEnd(size_t header) const {
   size_t i = header + 1;
-  while (i < lines_.size() && !SectionName(lines_[i].content)) ++i;
+  while (i < lines_.size() && !SectionName(lines_[i].Content)) ++i;
   return i;
 }
 
 std::optional<size_t> TIniDocument::FindKey(size_t header, std::string_view key) const {
   const size_t end = SectionEnd(header);
   for (size_t i = header + 1; i < end; ++i) {
-    const std::string_view content = lines_[i].content;
+    const std::string_view content = lines_[i].Content;
     const size_t equals = EqualsSign(content);
     if (equals != std::string_view::npos && SameName(Trim(content.substr(0, equals)), key))
       return i;
@@ -97,7 +97,7 @@ std::optional<std::string> TIniDocument::Read(std::string_view section,
   if (!header) return std::nullopt;
   const auto line = FindKey(*header, key);
   if (!line) return std::nullopt;
-  const std::string_view content = lines_[*line].content;
+  const std::string_view content = lines_[*line].Content;
   std::string_view value = Trim(content.substr(EqualsSign(content) + 1));
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
       value.back() == value.front())
@@ -107,7 +107,7 @@ std::optional<std::string> TIniDocument::Read(std::string_view section,
 
 void TIniDocument::InsertLine(size_t at, std::string content) {
   // A line without an ending gets one before anything follows it.
-  if (at > 0 && lines_[at - 1].ending.empty()) lines_[at - 1].ending = newLine_;
+  if (at > 0 && lines_[at - 1].Ending.empty()) lines_[at - 1].Ending = newLine_;
   lines_.insert(lines_.begin() + ptrdiff_t(at), Line{std::move(content), newLine_});
 }
 
@@ -120,7 +120,7 @@ void TIniDocument::Write(std::string_view section, std::string_view key, std::st
   }
   if (const auto line = FindKey(*header, key)) {
     // Blanks after the equals sign stay, as the user spaced the line.
-    std::string& content = lines_[*line].content;
+    std::string& content = lines_[*line].Content;
     size_t start = EqualsSign(content) + 1;
     while (start < content.size() && IsBlank(content[start])) ++start;
     content.replace(start, std::string::npos, value);
@@ -131,13 +131,13 @@ void TIniDocument::Write(std::string_view section, std::string_view key, std::st
   size_t at = *header + 1;
   const size_t end = SectionEnd(*header);
   for (size_t i = *header + 1; i < end; ++i)
-    if (EqualsSign(lines_[i].content) != std::string_view::npos) at = i + 1;
+    if (EqualsSign(lines_[i].Content) != std::string_view::npos) at = i + 1;
   InsertLine(at, std::string(key) + "=" + std::string(value));
 }
 
 std::string TIniDocument::Text() const {
   std::string text;
-  for (const Line& line : lines_) text += line.content + line.ending;
+  for (const Line& line : lines_) text += line.Content + line.Ending;
   return text;
 }
 

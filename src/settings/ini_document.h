@@ -27,8 +27,8 @@ class TIniDocument {
 
  private:
   struct Line {
-    std::string content;
-    std::string ending;  // "\r\n", "\n", or empty for a last line without one
+    std::string Content;
+    std::string Ending;  // "\r\n", "\n", or empty for a last line without one
   };
 
   // The line index of the section header, or nullopt.

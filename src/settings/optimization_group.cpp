@@ -9,11 +9,11 @@ namespace quillon {
 namespace {
 
 struct FlagControl {
-  TSetting setting;
-  const char* caption;
-  int top;
-  int width;
-  const char* tooltip;
+  TSetting Setting;
+  const char* Caption;
+  int Top;
+  int Width;
+  const char* Tooltip;
 };
 
 constexpr FlagControl kFlagControls[] = {
@@ -27,25 +27,25 @@ constexpr FlagControl kFlagControls[] = {
 
 TOptimizationGroup::TOptimizationGroup(TSettingsStore& store, QWidget* parent)
     : QGroupBox(QStringLiteral("Optimize GIF"), parent), store_(store) {
-  const int shift = PlaceGroup(this, 10, 10, 120, 104, kFlagControls[0].top);
+  const int shift = PlaceGroup(this, 10, 10, 120, 104, kFlagControls[0].Top);
   for (size_t i = 0; i < flags_.size(); ++i) {
     const FlagControl& control = kFlagControls[i];
-    auto* box = new QCheckBox(QString::fromLatin1(control.caption), this);
-    box->setToolTip(QString::fromLatin1(control.tooltip));
+    auto* box = new QCheckBox(QString::fromLatin1(control.Caption), this);
+    box->setToolTip(QString::fromLatin1(control.Tooltip));
     box->setChecked(true);
-    PlaceControl(box, 10, control.top + shift, control.width, 20);
-    QObject::connect(box, &QCheckBox::clicked, this, [this, setting = control.setting](bool on) {
+    PlaceControl(box, 10, control.Top + shift, control.Width, 20);
+    QObject::connect(box, &QCheckBox::clicked, this, [this, setting = control.Setting](bool on) {
       store_.SetValue(setting, on ? 1 : 0);
     });
-    flags_[i] = {control.setting, box};
+    flags_[i] = {control.Setting, box};
   }
   GrowToContent(this, 10);
 }
 
 void TOptimizationGroup::Refresh() {
   for (const Flag& flag : flags_) {
-    flag.box->setChecked(store_.Value(flag.setting) != 0);
-    store_.SetValue(flag.setting, flag.box->isChecked() ? 1 : 0);
+    flag.Box->setChecked(store_.Value(flag.Setting) != 0);
+    store_.SetValue(flag.Setting, flag.Box->isChecked() ? 1 : 0);
   }
 }
 

@@ -20,8 +20,8 @@ class TOptimizationGroup : public QGroupBox {
 
  private:
   struct Flag {
-    TSetting setting;
-    QCheckBox* box;
+    TSetting Setting;
+    QCheckBox* Box;
   };
 
   TSettingsStore& store_;

@@ -12,7 +12,7 @@ namespace quillon {
 std::string DefaultSettingsText() {
   std::string text = "[" + std::string(kSettingsSection) + "]\r\n";
   for (const TSettingEntry& entry : kSettingsTable)
-    text += std::string(entry.key) + "=" + std::to_string(entry.defaultValue) + "\r\n";
+    text += std::string(entry.Key) + "=" + std::to_string(entry.DefaultValue) + "\r\n";
   return text;
 }
 
@@ -24,7 +24,7 @@ std::string SettingsFilePath() {
 // The values in memory before the file is read are the defaults; loading replaces all of them.
 TSettingsStore::TSettingsStore(std::string filePath) : filePath_(std::move(filePath)) {
   for (const TSettingEntry& entry : kSettingsTable)
-    values_.emplace_back(std::string(entry.key), entry.defaultValue);
+    values_.emplace_back(std::string(entry.Key), entry.DefaultValue);
 }
 
 void TSettingsStore::EnsureDefaultFile() {
@@ -36,8 +36,8 @@ void TSettingsStore::EnsureDefaultFile() {
 void TSettingsStore::LoadSettings() {
   const TIniDocument document(ReadFileText(filePath_).value_or(""));
   for (const TSettingEntry& entry : kSettingsTable)
-    SetValue(entry.setting,
-             LeadingInteger(document.Read(kSettingsSection, entry.key).value_or("")));
+    SetValue(entry.Setting,
+             LeadingInteger(document.Read(kSettingsSection, entry.Key).value_or("")));
   for (const auto& listener : loadedListeners_) listener();
 }
 
@@ -47,7 +47,7 @@ void TSettingsStore::SaveSettings() {
   if (!text && PathExists(filePath_)) return;
   TIniDocument document(text.value_or(""));
   for (const TSettingEntry& entry : kSettingsTable)
-    document.Write(kSettingsSection, entry.key, std::to_string(Value(entry.setting)));
+    document.Write(kSettingsSection, entry.Key, std::to_string(Value(entry.Setting)));
   ReplaceFileAtomically(filePath_, document.Text());
 }
 

@@ -20,12 +20,12 @@ enum class TSettingKind {
 // One setting: its key in the settings file (also the name of its shared value), what it holds,
 // the value a new settings file gives it, and the range the program uses.
 struct TSettingEntry {
-  TSetting setting;
-  std::string_view key;
-  TSettingKind kind;
-  int32_t defaultValue;
-  int32_t minimum;
-  int32_t maximum;
+  TSetting Setting;
+  std::string_view Key;
+  TSettingKind Kind;
+  int32_t DefaultValue;
+  int32_t Minimum;
+  int32_t Maximum;
 };
 
 // The file's section that holds them.

@@ -49,7 +49,7 @@ class NearestMemo {
  public:
   explicit NearestMemo(std::span<const TRgb> palette) : palette_(palette) {}
   uint8_t operator()(TRgb c) {
-    const uint32_t key = c.r | (c.g << 8) | (c.b << 16);
+    const uint32_t key = c.R | (c.G << 8) | (c.B << 16);
     auto [it, inserted] = memo_.try_emplace(key, 0);
     if (inserted) it->second = uint8_t(std::max(0, NearestPaletteIndex(palette_, c)));
     return it->second;
@@ -164,21 +164,21 @@ static void StorePixel(uint8_t* row, int x, TPixelFormat format, unsigned index,
       row[x] = uint8_t(index);
       break;
     case TPixelFormat::Pf15:
-      WriteWord(row + 2 * x, uint16_t(((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3)));
+      WriteWord(row + 2 * x, uint16_t(((c.R >> 3) << 10) | ((c.G >> 3) << 5) | (c.B >> 3)));
       break;
     case TPixelFormat::Pf16:
-      WriteWord(row + 2 * x, uint16_t(((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3)));
+      WriteWord(row + 2 * x, uint16_t(((c.R >> 3) << 11) | ((c.G >> 2) << 5) | (c.B >> 3)));
       break;
     case TPixelFormat::Pf24:
-      row[3 * x] = c.b;
-      row[3 * x + 1] = c.g;
-      row[3 * x + 2] = c.r;
+      row[3 * x] = c.B;
+      row[3 * x + 1] = c.G;
+      row[3 * x + 2] = c.R;
       break;
     case TPixelFormat::Pf32:
     case TPixelFormat::Device:
-      row[4 * x] = c.b;
-      row[4 * x + 1] = c.g;
-      row[4 * x + 2] = c.r;
+      row[4 * x] = c.B;
+      row[4 * x + 1] = c.G;
+      row[4 * x + 2] = c.R;
       row[4 * x + 3] = 0;
       break;
   }
@@ -232,9 +232,9 @@ void TBitmap::Draw(const TBitmap& source, int x, int y) {
     if (toHalftone) {
       for (int i = 0; i < count; ++i) {
         const TRgb c = source.PixelColor(x0 - x + i, sy);
-        bgrx[4 * i] = c.b;
-        bgrx[4 * i + 1] = c.g;
-        bgrx[4 * i + 2] = c.r;
+        bgrx[4 * i] = c.B;
+        bgrx[4 * i + 1] = c.G;
+        bgrx[4 * i + 2] = c.R;
         bgrx[4 * i + 3] = 0;
       }
       MapRowToHalftone(bgrx.data(), out + x0, size_t(count));

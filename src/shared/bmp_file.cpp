@@ -65,9 +65,9 @@ std::vector<uint8_t> TBitmap::SaveToBmp() const {
   }
   for (const TRgb& c : palette_) {
     if (!IsIndexed(format_)) break;
-    out[at] = c.b;
-    out[at + 1] = c.g;
-    out[at + 2] = c.r;
+    out[at] = c.B;
+    out[at + 1] = c.G;
+    out[at + 2] = c.R;
     at += 4;
   }
   for (int y = 0; y < height_; ++y)

@@ -52,8 +52,8 @@ constexpr int kBlockSize = kCellSide * kCellSide * kCellSide;
 
 // Palette entries that may still be the nearest for some colour of a box.
 struct TCandidates {
-  int count = 0;
-  uint8_t index[256];
+  int Count = 0;
+  uint8_t Index[256];
 };
 
 class THalftoneTable {
@@ -61,14 +61,14 @@ class THalftoneTable {
   THalftoneTable() : cells_(size_t(1) << (3 * (8 - kCellShift))) {
     const auto& palette = HalftonePalette();
     for (int i = 0; i < 256; ++i) {
-      entries_[i][0] = palette[i].r;
-      entries_[i][1] = palette[i].g;
-      entries_[i][2] = palette[i].b;
+      entries_[i][0] = palette[i].R;
+      entries_[i][1] = palette[i].G;
+      entries_[i][2] = palette[i].B;
     }
     blocks_.resize(256 * kBlockSize);
     for (int i = 0; i < 256; ++i) std::memset(&blocks_[size_t(i) * kBlockSize], i, kBlockSize);
     TCandidates all;
-    for (all.count = 0; all.count < 256; ++all.count) all.index[all.count] = uint8_t(all.count);
+    for (all.Count = 0; all.Count < 256; ++all.Count) all.Index[all.Count] = uint8_t(all.Count);
     FillCells({0, 0, 0}, 256, all);
     for (uint32_t v = 0; v < 256; ++v) {
       redKey_[v] = (v >> kCellShift) << 18 | (v & 3) << 4;
@@ -93,8 +93,8 @@ class THalftoneTable {
   TCandidates Narrow(const TCorner& lo, int side, const TCandidates& candidates) const {
     int bound = 1 << 30;
     int least[256];
-    for (int i = 0; i < candidates.count; ++i) {
-      const auto& entry = entries_[candidates.index[i]];
+    for (int i = 0; i < candidates.Count; ++i) {
+      const auto& entry = entries_[candidates.Index[i]];
       int farthest = 0;
       int nearest = 0;
       for (int axis = 0; axis < 3; ++axis) {
@@ -109,15 +109,15 @@ class THalftoneTable {
       least[i] = nearest;
     }
     TCandidates kept;
-    for (int i = 0; i < candidates.count; ++i)
-      if (least[i] <= bound) kept.index[kept.count++] = candidates.index[i];
+    for (int i = 0; i < candidates.Count; ++i)
+      if (least[i] <= bound) kept.Index[kept.Count++] = candidates.Index[i];
     return kept;
   }
 
   void FillCells(const TCorner& lo, int side, const TCandidates& candidates) {
     const auto kept = Narrow(lo, side, candidates);
-    if (kept.count == 1 || side == kCellSide) {
-      const uint16_t block = kept.count == 1 ? kept.index[0] : MixedBlock(lo, kept);
+    if (kept.Count == 1 || side == kCellSide) {
+      const uint16_t block = kept.Count == 1 ? kept.Index[0] : MixedBlock(lo, kept);
       for (int r = lo[0]; r < lo[0] + side; r += kCellSide)
         for (int g = lo[1]; g < lo[1] + side; g += kCellSide)
           for (int b = lo[2]; b < lo[2] + side; b += kCellSide) cells_[CellOf(r, g, b)] = block;
@@ -136,15 +136,15 @@ class THalftoneTable {
     int best[kBlockSize];
     int bestDistance[kBlockSize];
     std::fill(std::begin(bestDistance), std::end(bestDistance), 1 << 30);
-    for (int i = 0; i < candidates.count; ++i) {
-      const auto& entry = entries_[candidates.index[i]];
+    for (int i = 0; i < candidates.Count; ++i) {
+      const auto& entry = entries_[candidates.Index[i]];
       int square[3][kCellSide];
       for (int axis = 0; axis < 3; ++axis)
         for (int k = 0; k < kCellSide; ++k) {
           const int d = lo[axis] + k - entry[axis];
           square[axis][k] = d * d;
         }
-      const int index = candidates.index[i];
+      const int index = candidates.Index[i];
       for (int r = 0; r < kCellSide; ++r)
         for (int g = 0; g < kCellSide; ++g) {
           int* const distances = &bestDistance[(r * kCellSide + g) * kCellSide];
@@ -185,7 +185,7 @@ const THalftoneTable& HalftoneTable() {
 }  // namespace
 
 uint8_t NearestHalftoneIndex(TRgb color) {
-  return HalftoneTable().Map(uint32_t(color.r) << 16 | uint32_t(color.g) << 8 | color.b);
+  return HalftoneTable().Map(uint32_t(color.R) << 16 | uint32_t(color.G) << 8 | color.B);
 }
 
 void MapRowToHalftone(const uint8_t* bgrx, uint8_t* indices, size_t count) {

@@ -8,7 +8,7 @@
 namespace quillon {
 
 struct SharedValue::Slot {
-  std::variant<int32_t, std::string> value = int32_t(0);
+  std::variant<int32_t, std::string> Value = int32_t(0);
 };
 
 namespace {
@@ -29,31 +29,31 @@ std::shared_ptr<SharedValue::Slot> SlotFor(const std::string& name) {
 SharedValue::SharedValue(const std::string& name) : name_(name), slot_(SlotFor(name)) {}
 
 SharedValue::SharedValue(const std::string& name, int32_t defaultValue) : SharedValue(name) {
-  slot_->value = defaultValue;
+  slot_->Value = defaultValue;
 }
 
 SharedValue::SharedValue(const std::string& name, const std::string& defaultValue)
     : SharedValue(name) {
-  slot_->value = defaultValue;
+  slot_->Value = defaultValue;
 }
 
 int32_t SharedValue::AsInt() const {
-  if (const auto* number = std::get_if<int32_t>(&slot_->value)) return *number;
-  return LeadingInteger(std::get<std::string>(slot_->value));
+  if (const auto* number = std::get_if<int32_t>(&slot_->Value)) return *number;
+  return LeadingInteger(std::get<std::string>(slot_->Value));
 }
 
 std::string SharedValue::AsText() const {
-  if (const auto* text = std::get_if<std::string>(&slot_->value)) return *text;
-  return std::to_string(std::get<int32_t>(slot_->value));
+  if (const auto* text = std::get_if<std::string>(&slot_->Value)) return *text;
+  return std::to_string(std::get<int32_t>(slot_->Value));
 }
 
 void SharedValue::Set(int32_t value) {
-  slot_->value = value;
+  slot_->Value = value;
   Announce();
 }
 
 void SharedValue::Set(const std::string& value) {
-  slot_->value = value;
+  slot_->Value = value;
   Announce();
 }
 
@@ -62,7 +62,7 @@ void SharedValue::Announce() const {
 }
 
 void SharedValue::ResetAllForTests() {
-  for (auto& [name, slot] : Table()) slot->value = int32_t(0);
+  for (auto& [name, slot] : Table()) slot->Value = int32_t(0);
 }
 
 }  // namespace quillon

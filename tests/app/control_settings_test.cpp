@@ -14,8 +14,8 @@ namespace {
 
 TEST(KeyChordTest, ReadsModifiersAndOneKey) {
   struct Case {
-    const char* text;
-    std::optional<TKeyChord> chord;
+    const char* Text;
+    std::optional<TKeyChord> Chord;
   };
   const Case cases[] = {
       {"Ctrl+Alt+Shift+F9", TKeyChord{0xFFC6, kControlMask | kAltMask | kShiftMask}},
@@ -33,25 +33,25 @@ TEST(KeyChordTest, ReadsModifiersAndOneKey) {
       {"Ctrl+F9+Alt", std::nullopt},
       {"", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(ParseKeyChord(c.text), c.chord) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(ParseKeyChord(c.Text), c.Chord) << c.Text;
 }
 
 TEST(ControlSettingsTest, DefaultsUnlessTheControlsSectionSaysOtherwise) {
   const testing::TestFolder folder("quillon_controls");
   const std::string path = (folder / "Setings.ini").string();
   const TControlSettings defaults = ReadControlSettings(path);  // no file
-  EXPECT_EQ(defaults.startStop, "Ctrl+Alt+Shift+F9");
-  EXPECT_EQ(defaults.pauseResume, "Ctrl+Alt+Shift+F10");
-  EXPECT_FALSE(defaults.countdown);
-  EXPECT_TRUE(ParseKeyChord(defaults.startStop));
-  EXPECT_TRUE(ParseKeyChord(defaults.pauseResume));
+  EXPECT_EQ(defaults.StartStop, "Ctrl+Alt+Shift+F9");
+  EXPECT_EQ(defaults.PauseResume, "Ctrl+Alt+Shift+F10");
+  EXPECT_FALSE(defaults.Countdown);
+  EXPECT_TRUE(ParseKeyChord(defaults.StartStop));
+  EXPECT_TRUE(ParseKeyChord(defaults.PauseResume));
 
   std::ofstream(path) << "[Optimization]\r\nTimer=150\r\n[controls]\r\nstartstop=Super+F8\r\n"
                          "PauseResume=\r\nCountdown=1\r\n";
   const TControlSettings read = ReadControlSettings(path);
-  EXPECT_EQ(read.startStop, "Super+F8");
-  EXPECT_EQ(read.pauseResume, "");  // no shortcut
-  EXPECT_TRUE(read.countdown);
+  EXPECT_EQ(read.StartStop, "Super+F8");
+  EXPECT_EQ(read.PauseResume, "");  // no shortcut
+  EXPECT_TRUE(read.Countdown);
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ namespace {
 
 TEST(FitRectTest, KeepsTheAspectRatioWithEqualBands) {
   struct Case {
-    int areaW, areaH, picW, picH;
-    QRect expected;
+    int AreaW, AreaH, PicW, PicH;
+    QRect Expected;
   } cases[] = {
       {100, 100, 200, 100, QRect(0, 25, 100, 50)},  // wide picture: bands above and below
       {100, 100, 100, 200, QRect(25, 0, 50, 100)},  // tall picture: bands left and right
@@ -29,8 +29,8 @@ TEST(FitRectTest, KeepsTheAspectRatioWithEqualBands) {
       {623, 212, 320, 200, QRect(142, 0, 339, 212)},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(FitRect(c.areaW, c.areaH, c.picW, c.picH), c.expected)
-        << c.areaW << "x" << c.areaH << " for " << c.picW << "x" << c.picH;
+    EXPECT_EQ(FitRect(c.AreaW, c.AreaH, c.PicW, c.PicH), c.Expected)
+        << c.AreaW << "x" << c.AreaH << " for " << c.PicW << "x" << c.PicH;
   EXPECT_TRUE(FitRect(100, 100, 0, 10).isNull());
 }
 
@@ -42,19 +42,19 @@ TEST(ViewfinderGeometryTest, HoleKeepsFrameAndToolbarStrip) {
     const TEdges hole = SeeThroughRect(size.width(), size.height(), e);
     const TEdges outer{x, y, x + size.width(), y + size.height()};
     EXPECT_EQ(CaptureArea(outer, size.width() - 2 * e),
-              (TEdges{x + hole.left, y + hole.top, x + hole.right, y + hole.bottom}));
-    EXPECT_EQ(outer.bottom - (y + hole.bottom), 2 * e + kToolbarHeight);
+              (TEdges{x + hole.Left, y + hole.Top, x + hole.Right, y + hole.Bottom}));
+    EXPECT_EQ(outer.Bottom - (y + hole.Bottom), 2 * e + kToolbarHeight);
   }
 }
 
 TEST(ScaleTest, FactorsRoundHalfToEven) {
   struct Case {
-    double ratio;
-    int factor;
+    double Ratio;
+    int Factor;
   } cases[] = {{1.0, 100},   {1.25, 125}, {1.5, 150},  {2.0, 200},         {1.125, 112},
                {1.375, 138}, {0.0, 100},  {-1.0, 100}, {std::nan(""), 100}};
   for (const Case& c : cases)
-    EXPECT_EQ(ScaleFactorsForRatio(c.ratio), (TScaleFactors{c.factor, c.factor})) << c.ratio;
+    EXPECT_EQ(ScaleFactorsForRatio(c.Ratio), (TScaleFactors{c.Factor, c.Factor})) << c.Ratio;
 }
 
 TEST(ScaleTest, DeviceRectTruncates) {
@@ -97,8 +97,8 @@ TEST(DrawCursorTest, BlendsPremultipliedPixelsAtTheCornerAndClips) {
   std::vector<uint8_t> bits(3 * 3 * 4, 200);
   const TScreenPixels area{bits.data(), 12, 3, 3};
   TCursorImage cursor;
-  cursor.width = cursor.height = 2;
-  cursor.argb = {0xFFFFFFFF, 0x80404040, 0x00000000, 0xFF000000};
+  cursor.Width = cursor.Height = 2;
+  cursor.Argb = {0xFFFFFFFF, 0x80404040, 0x00000000, 0xFF000000};
   auto grey = [&](int x, int y) { return bits[size_t(y) * 12 + size_t(x) * 4]; };
 
   DrawCursor(cursor, 1, 1, area);  // the image's corner at (1, 1): it covers (1..2, 1..2)

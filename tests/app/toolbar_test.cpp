@@ -35,9 +35,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<TRgb> kFrameColours = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255}, {255, 255, 0},
-                                         {0, 255, 255}, {255, 0, 255}, {128, 0, 0}, {0, 128, 0},
-                                         {0, 0, 128},   {128, 128, 0}};
+const std::vector<TRgb> kFrameColors = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255}, {255, 255, 0},
+                                        {0, 255, 255}, {255, 0, 255}, {128, 0, 0}, {0, 128, 0},
+                                        {0, 0, 128},   {128, 128, 0}};
 
 // The whole main window with its panel, started as the program starts it, in a fresh program
 // folder.
@@ -67,11 +67,11 @@ class AppTest : public testing::QtApplicationTest {
   // A ten-frame GIF, each frame a second long and of its own colour, as the current GIF.
   std::string UseTenFrameGif() {
     const std::string path = (folder_ / "ten.gif").string();
-    testing::WriteSolidFramesGif(path, kFrameColours, 16, 8, 100);
+    testing::WriteSolidFramesGif(path, kFrameColors, 16, 8, 100);
     SharedValue("fie_gif").Set(path);
     return path;
   }
-  TRgb ShownColour() { return window_->ImageArea().Bitmap().PixelColor(0, 0); }
+  TRgb ShownColor() { return window_->ImageArea().Bitmap().PixelColor(0, 0); }
 
   // A capture as the grabber hands it over: 8 bits with the halftone palette.
   static TBitmap Capture(uint8_t index) {
@@ -130,10 +130,10 @@ TEST_F(AppTest, StartsAsIdleViewfinderWithDefaultSettings) {
   // The frame and the toolbar strip are the window; the see-through hole is not.
   const TEdges hole = SeeThroughRect(window_->width(), window_->height(), kViewfinderBorder);
   const QRegion shape = window_->mask();
-  EXPECT_FALSE(shape.contains(QPoint(hole.left, hole.top)));
-  EXPECT_FALSE(shape.contains(QPoint(hole.right - 1, hole.bottom - 1)));
-  EXPECT_TRUE(shape.contains(QPoint(hole.left - 1, hole.top)));
-  EXPECT_TRUE(shape.contains(QPoint(hole.left, hole.bottom)));
+  EXPECT_FALSE(shape.contains(QPoint(hole.Left, hole.Top)));
+  EXPECT_FALSE(shape.contains(QPoint(hole.Right - 1, hole.Bottom - 1)));
+  EXPECT_TRUE(shape.contains(QPoint(hole.Left - 1, hole.Top)));
+  EXPECT_TRUE(shape.contains(QPoint(hole.Left, hole.Bottom)));
   EXPECT_TRUE(shape.contains(Panel().mapTo(window_.get(), QPoint(5, 5))));
 }
 
@@ -199,7 +199,7 @@ TEST_F(AppTest, PlayResumesAtThePausedFrameAndAfterStopAtTheFirst) {
   Panel().Controller().PlayClicked();
   EXPECT_TRUE(Panel().Controller().Player().Playing());
   EXPECT_EQ(Panel().PositionBar().maximum(), 10);
-  EXPECT_EQ(ShownColour(), kFrameColours[0]);
+  EXPECT_EQ(ShownColor(), kFrameColors[0]);
 
   Panel().PositionBar().setValue(7);  // as a drag of the thumb reports it
   EXPECT_EQ(Panel().Controller().Player().CurrentIndex(), 7);
@@ -210,17 +210,17 @@ TEST_F(AppTest, PlayResumesAtThePausedFrameAndAfterStopAtTheFirst) {
   EXPECT_FALSE(Panel().Controller().Player().Playing());
   Panel().Controller().PlayClicked();
   EXPECT_EQ(Panel().Controller().Player().CurrentIndex(), 7);
-  EXPECT_EQ(ShownColour(), kFrameColours[7]);
+  EXPECT_EQ(ShownColor(), kFrameColors[7]);
   EXPECT_TRUE(Panel().Controller().Player().Playing());
 
   Panel().Controller().StopClicked();
   EXPECT_EQ(Panel().Controller().PlayMemory(), 0);
   EXPECT_EQ(Panel().PositionBar().value(), 0);
   EXPECT_FALSE(Panel().Controller().Player().Playing());
-  EXPECT_EQ(ShownColour(), kFrameColours[7]);  // the image area keeps its frame
+  EXPECT_EQ(ShownColor(), kFrameColors[7]);  // the image area keeps its frame
   Panel().Controller().PlayClicked();
   EXPECT_EQ(Panel().Controller().Player().CurrentIndex(), 0);
-  EXPECT_EQ(ShownColour(), kFrameColours[0]);
+  EXPECT_EQ(ShownColor(), kFrameColors[0]);
 }
 
 TEST_F(AppTest, PositionBarAtItsMaximumShowsFrameZero) {
@@ -228,10 +228,10 @@ TEST_F(AppTest, PositionBarAtItsMaximumShowsFrameZero) {
   Click(Panel().ModeButton());
   Panel().Controller().PlayClicked();
   Panel().PositionBar().setValue(4);
-  EXPECT_EQ(ShownColour(), kFrameColours[4]);
+  EXPECT_EQ(ShownColor(), kFrameColors[4]);
   Panel().PositionBar().setValue(10);
   EXPECT_EQ(Panel().Controller().Player().CurrentIndex(), 0);
-  EXPECT_EQ(ShownColour(), kFrameColours[0]);
+  EXPECT_EQ(ShownColor(), kFrameColors[0]);
   EXPECT_EQ(Panel().Controller().PlayMemory(), 10);
 }
 
@@ -340,13 +340,13 @@ TEST_F(AppTest, RecordingSavesALoopingGifAndShowsItPausedInPlayerMode) {
       << files[0];
   EXPECT_EQ(SharedValue("fie_gif").AsText(), files[0].string());
   const auto gif = testing::ReadWithGiflib(files[0].string());
-  ASSERT_EQ(gif.frames.size(), 3u);
-  EXPECT_EQ(gif.delays, (std::vector<int>{15, 15, 15}));
-  EXPECT_TRUE(gif.loopsForever);
+  ASSERT_EQ(gif.Frames.size(), 3u);
+  EXPECT_EQ(gif.Delays, (std::vector<int>{15, 15, 15}));
+  EXPECT_TRUE(gif.LoopsForever);
   for (int i = 0; i < 3; ++i) {
     const TRgb left = HalftonePalette()[20 + 7 * i], right = HalftonePalette()[21 + 7 * i];
-    EXPECT_EQ(gif.frames[i][0], uint32_t(left.r << 16 | left.g << 8 | left.b)) << i;
-    EXPECT_EQ(gif.frames[i][39], uint32_t(right.r << 16 | right.g << 8 | right.b)) << i;
+    EXPECT_EQ(gif.Frames[i][0], uint32_t(left.R << 16 | left.G << 8 | left.B)) << i;
+    EXPECT_EQ(gif.Frames[i][39], uint32_t(right.R << 16 | right.G << 8 | right.B)) << i;
   }
 
   EXPECT_EQ(Mode(), 0);
@@ -354,7 +354,7 @@ TEST_F(AppTest, RecordingSavesALoopingGifAndShowsItPausedInPlayerMode) {
   EXPECT_EQ(Panel().FrameCount(), 3);
   EXPECT_EQ(Panel().Controller().Player().CurrentIndex(), 0);
   EXPECT_FALSE(Panel().Controller().Player().Playing());
-  EXPECT_EQ(ShownColour(), HalftonePalette()[20]);
+  EXPECT_EQ(ShownColor(), HalftonePalette()[20]);
   EXPECT_TRUE(Panel().PlayerControlsVisible());
   EXPECT_FALSE(window_->Banner().isVisible());
   EXPECT_FALSE(Panel().FrameCountLabel().isVisibleTo(&Panel()));
@@ -374,7 +374,7 @@ TEST_F(AppTest, TimerEditedAtRunTimeChangesTheDelaysButNotTheCapturePeriod) {
   EXPECT_EQ(Panel().Controller().CaptureTimer().Interval(), 150);
   const auto files = SavedGifs();
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(testing::ReadWithGiflib(files[0].string()).delays, (std::vector<int>{10, 10}));
+  EXPECT_EQ(testing::ReadWithGiflib(files[0].string()).Delays, (std::vector<int>{10, 10}));
 }
 
 TEST_F(AppTest, TwoRecordingsInOneMinuteKeepBothFiles) {
@@ -383,7 +383,7 @@ TEST_F(AppTest, TwoRecordingsInOneMinuteKeepBothFiles) {
   Record(2);
   const auto files = SavedGifs();
   ASSERT_EQ(files.size(), 2u) << "the second recording replaced the first";
-  EXPECT_EQ(testing::ReadWithGiflib(SharedValue("fie_gif").AsText()).frames.size(), 2u);
+  EXPECT_EQ(testing::ReadWithGiflib(SharedValue("fie_gif").AsText()).Frames.size(), 2u);
 }
 
 TEST_F(AppTest, RecordingStoppedBeforeItsFirstFrameWritesNothing) {
@@ -431,8 +431,8 @@ TEST_F(AppTest, RecordClicksWhileSavingAreIgnored) {
 TEST_F(AppTest, SaveEndsInThePlayerOnTheNewRecording) {
   const std::string other = UseTenFrameGif();
   struct Case {
-    const char* name;
-    std::function<void()> duringSave;
+    const char* Name;
+    std::function<void()> DuringSave;
   };
   const Case cases[] = {
       {"nothing", [] {}},
@@ -454,17 +454,17 @@ TEST_F(AppTest, SaveEndsInThePlayerOnTheNewRecording) {
     bool done = false;
     auto runPending = Panel().Controller().Recorder().RunPendingMessages;
     Panel().Controller().Recorder().RunPendingMessages = [&] {
-      if (!std::exchange(done, true)) c.duringSave();
+      if (!std::exchange(done, true)) c.DuringSave();
       runPending();
     };
     const size_t before = SavedGifs().size();
     Record(3);
     Panel().Controller().Recorder().RunPendingMessages = runPending;
-    ASSERT_EQ(SavedGifs().size(), before + 1) << c.name;
-    EXPECT_EQ(Mode(), 0) << c.name;
-    EXPECT_TRUE(Panel().PlayerControlsVisible()) << c.name;
-    EXPECT_EQ(SharedValue("fie_gif").AsText(), Panel().Controller().LastOutputName()) << c.name;
-    EXPECT_EQ(Panel().Controller().Player().FrameCount(), 3) << c.name << ": not the new recording";
+    ASSERT_EQ(SavedGifs().size(), before + 1) << c.Name;
+    EXPECT_EQ(Mode(), 0) << c.Name;
+    EXPECT_TRUE(Panel().PlayerControlsVisible()) << c.Name;
+    EXPECT_EQ(SharedValue("fie_gif").AsText(), Panel().Controller().LastOutputName()) << c.Name;
+    EXPECT_EQ(Panel().Controller().Player().FrameCount(), 3) << c.Name << ": not the new recording";
   }
 }
 

@@ -51,7 +51,7 @@ std::string Shell(const std::string& command) {
 }
 
 struct TWindowPlace {
-  int x = 0, y = 0, width = 0, height = 0;
+  int X = 0, Y = 0, Width = 0, Height = 0;
 };
 
 // Where xdotool finds the visible window whose title matches `title` (a regular expression).
@@ -79,7 +79,7 @@ QImage Screenshot() {
 }
 
 uint32_t Rgb(TRgb c) {
-  return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+  return uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | c.B;
 }
 TRgb TRgbOf(QRgb pixel) {
   return {uint8_t(qRed(pixel)), uint8_t(qGreen(pixel)), uint8_t(qBlue(pixel))};
@@ -98,7 +98,7 @@ std::optional<int> PatternShown(
     bool same = true;
     for (int y = 0; y < height && same; ++y)
       for (int x = 0; x < width && same; ++x) {
-        const TRgb c = TScreenPainter::ColourAt(left + x, top + y, k, picture);
+        const TRgb c = TScreenPainter::ColorAt(left + x, top + y, k, picture);
         same = frame[size_t(y) * width + x] == (halftone ? HalftoneOf(c) : Rgb(c));
       }
     if (same) return k;
@@ -162,17 +162,17 @@ class EndToEndTest : public ::testing::Test {
 
   // Drags the viewfinder by its toolbar until its top left corner is at (x, y).
   void DragWindowTo(TWindowPlace& window, int x, int y) {
-    const int toolbarY = window.height - kEdge - kToolbar / 2;
-    Drag(window.x + 300, window.y + toolbarY, x + 300, y + toolbarY);
+    const int toolbarY = window.Height - kEdge - kToolbar / 2;
+    Drag(window.X + 300, window.Y + toolbarY, x + 300, y + toolbarY);
     std::optional<TWindowPlace> moved;
     ASSERT_TRUE(WaitFor(
         [&] {
           moved = FindWindow();
-          return moved && moved->x == x && moved->y == y;
+          return moved && moved->X == x && moved->Y == y;
         },
         10s))
-        << "the window did not follow the drag: " << (moved ? moved->x : -1) << ","
-        << (moved ? moved->y : -1);
+        << "the window did not follow the drag: " << (moved ? moved->X : -1) << ","
+        << (moved ? moved->Y : -1);
     window = *moved;
   }
 
@@ -190,25 +190,25 @@ TEST_F(EndToEndTest, RecordsWhatShowsThroughTheViewfinderAndPlaysIt) {
   EXPECT_FALSE(fs::exists(folder_ / "Gifs"));
 
   // Drag the viewfinder by its toolbar so its see-through area covers the painted block.
-  const int toolbarY = window->height - kEdge - kToolbar / 2;
+  const int toolbarY = window->Height - kEdge - kToolbar / 2;
   const int targetX = 100, targetY = 100;
   ASSERT_NO_FATAL_FAILURE(DragWindowTo(*window, targetX, targetY));
 
   // The hole shows the screen beneath; the frame is teal; the toolbar covers the bottom strip.
   const int holeLeft = targetX + 2 * kEdge, holeTop = targetY + 2 * kEdge;
-  const int holeRight = targetX + window->width - 2 * kEdge;
-  const int holeBottom = targetY + window->height - 2 * kEdge - kToolbar;
+  const int holeRight = targetX + window->Width - 2 * kEdge;
+  const int holeBottom = targetY + window->Height - 2 * kEdge - kToolbar;
   {
     const QImage screen = Screenshot();
     ASSERT_FALSE(screen.isNull());
     for (QPoint p : {QPoint(holeLeft, holeTop), QPoint(holeRight - 1, holeBottom - 1),
                      QPoint(holeLeft + 20, holeBottom - 20)})
-      EXPECT_EQ(screen.pixel(p) & 0xFFFFFF, Rgb(TScreenPainter::ColourAt(p.x(), p.y(), 0)))
+      EXPECT_EQ(screen.pixel(p) & 0xFFFFFF, Rgb(TScreenPainter::ColorAt(p.x(), p.y(), 0)))
           << "screen under the hole covered at " << p.x() << "," << p.y();
     EXPECT_EQ(screen.pixel(targetX + 1, targetY + 40) & 0xFFFFFF, 0x008080u);
     EXPECT_EQ(screen.pixel(targetX + 1, holeBottom + 1) & 0xFFFFFF, 0x008080u);
     EXPECT_NE(screen.pixel(targetX + 250, targetY + toolbarY) & 0xFFFFFF,
-              Rgb(TScreenPainter::ColourAt(targetX + 250, targetY + toolbarY, 0)));
+              Rgb(TScreenPainter::ColorAt(targetX + 250, targetY + toolbarY, 0)));
   }
 
   // Snapshot: the area at full colour on the clipboard, and a message box.
@@ -230,8 +230,8 @@ TEST_F(EndToEndTest, RecordsWhatShowsThroughTheViewfinderAndPlaysIt) {
     for (int y = 0; y < snapshot.height(); y += 3)
       for (int x = 0; x < snapshot.width(); x += 3) {
         const int sx = holeLeft + x, sy = holeTop + y;
-        if (TScreenPainter::ColourAt(sx, sy, 0) != TScreenPainter::ColourAt(sx, sy, 1)) continue;
-        ASSERT_EQ(snapshot.pixel(x, y) & 0xFFFFFF, Rgb(TScreenPainter::ColourAt(sx, sy, 0)))
+        if (TScreenPainter::ColorAt(sx, sy, 0) != TScreenPainter::ColorAt(sx, sy, 1)) continue;
+        ASSERT_EQ(snapshot.pixel(x, y) & 0xFFFFFF, Rgb(TScreenPainter::ColorAt(sx, sy, 0)))
             << "snapshot pixel " << x << "," << y;
         ++compared;
       }
@@ -265,20 +265,20 @@ TEST_F(EndToEndTest, RecordsWhatShowsThroughTheViewfinderAndPlaysIt) {
 
   const auto gif = testing::ReadWithGiflib(gifs[0].string());
   const int width = holeRight - holeLeft, height = holeBottom - holeTop;
-  ASSERT_EQ(gif.width, width);
-  ASSERT_EQ(gif.height, height);
-  ASSERT_GE(gif.frames.size(), 3u) << "about ten ticks of 150 ms were expected";
-  EXPECT_TRUE(gif.loopsForever);
+  ASSERT_EQ(gif.Width, width);
+  ASSERT_EQ(gif.Height, height);
+  ASSERT_GE(gif.Frames.size(), 3u) << "about ten ticks of 150 ms were expected";
+  EXPECT_TRUE(gif.LoopsForever);
   // Each frame lasts until the next one on the clock: together the 1.5 s between the clicks.
   int total = 0;
-  for (int delay : gif.delays) total += delay;
+  for (int delay : gif.Delays) total += delay;
   EXPECT_NEAR(total, 150, 30);
 
   // Every frame is the area exactly, mapped to the halftone palette, for one of the patterns:
   // no frame, toolbar or cursor pixel in it. Successive frames show different patterns.
   std::set<int> patterns;
-  for (size_t i = 0; i < gif.frames.size(); ++i) {
-    const std::optional<int> match = PatternShown(gif.frames[i], holeLeft, holeTop, width, height);
+  for (size_t i = 0; i < gif.Frames.size(); ++i) {
+    const std::optional<int> match = PatternShown(gif.Frames[i], holeLeft, holeTop, width, height);
     EXPECT_TRUE(match.has_value()) << "frame " << i << " is not the screen area";
     if (match) patterns.insert(*match);
   }
@@ -287,7 +287,7 @@ TEST_F(EndToEndTest, RecordsWhatShowsThroughTheViewfinderAndPlaysIt) {
   // The window is now the player, paused on the first frame: the image area shows it where the
   // hole was, and the player controls are on the toolbar.
   QImage screen;
-  const int playX = targetX + 120 + 2, playY = targetY + window->height - kToolbar + 5 + 2;
+  const int playX = targetX + 120 + 2, playY = targetY + window->Height - kToolbar + 5 + 2;
   ASSERT_TRUE(WaitFor(
       [&] {
         screen = Screenshot();
@@ -300,8 +300,8 @@ TEST_F(EndToEndTest, RecordsWhatShowsThroughTheViewfinderAndPlaysIt) {
   QImage first(width, height, QImage::Format_RGB32);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      first.setPixel(x, y, 0xFF000000u | gif.frames[0][size_t(y) * width + x]);
-  const int areaWidth = window->width, areaHeight = window->height - kToolbar;
+      first.setPixel(x, y, 0xFF000000u | gif.Frames[0][size_t(y) * width + x]);
+  const int areaWidth = window->Width, areaHeight = window->Height - kToolbar;
   const double ratio = double(height) / width;
   ASSERT_GE(areaHeight, areaWidth * ratio) << "the test expects bands above and below";
   const int band = int(std::nearbyint((areaHeight - ratio * areaWidth) / 2));
@@ -325,26 +325,26 @@ TEST_F(EndToEndTest, RecordsWhatShowsThroughTheViewfinderAndPlaysIt) {
   std::optional<TWindowPlace> list;
   ASSERT_TRUE(WaitFor([&] { return (list = FindWindow("^Gifs list$")).has_value(); }, 10s))
       << "no Gifs list";
-  EXPECT_EQ(list->x, 35);
-  EXPECT_EQ(list->y, 105);
-  EXPECT_EQ(list->width, 171);
-  EXPECT_EQ(list->height, 247);
+  EXPECT_EQ(list->X, 35);
+  EXPECT_EQ(list->Y, 105);
+  EXPECT_EQ(list->Width, 171);
+  EXPECT_EQ(list->Height, 247);
   std::this_thread::sleep_for(500ms);
   screen = Screenshot();
   // The list's one row is highlighted: saturated pixels in the first row, none below it.
   auto saturated = [&](int top, int bottom) {
     int count = 0;
     for (int y = top; y < bottom; ++y)
-      for (int x = list->x + 8; x < list->x + list->width - 8; ++x)
+      for (int x = list->X + 8; x < list->X + list->Width - 8; ++x)
         count += QColor(screen.pixel(x, y)).hsvSaturation() > 100;
     return count;
   };
-  EXPECT_GT(saturated(list->y + 8, list->y + 20), 200) << "the recording is not selected";
-  EXPECT_EQ(saturated(list->y + 40, list->y + list->height - 30), 0);
+  EXPECT_GT(saturated(list->Y + 8, list->Y + 20), 200) << "the recording is not selected";
+  EXPECT_EQ(saturated(list->Y + 40, list->Y + list->Height - 30), 0);
   // The information line holds text: dark pixels in the strip along the bottom.
   int dark = 0;
-  for (int y = list->y + list->height - 20; y < list->y + list->height - 5; ++y)
-    for (int x = list->x + 5; x < list->x + list->width - 5; ++x)
+  for (int y = list->Y + list->Height - 20; y < list->Y + list->Height - 5; ++y)
+    for (int x = list->X + 5; x < list->X + list->Width - 5; ++x)
       dark += qGray(screen.pixel(x, y)) < 100;
   EXPECT_GT(dark, 50) << "no information line";
 
@@ -371,7 +371,7 @@ TEST_F(EndToEndTest, RecordsWhatShowsThroughTheViewfinderAndPlaysIt) {
   ASSERT_EQ(exported.width(), width);
   ASSERT_EQ(exported.height(), height);
   bool isAFrame = false;
-  for (const std::vector<uint32_t>& frame : gif.frames) {
+  for (const std::vector<uint32_t>& frame : gif.Frames) {
     bool same = true;
     for (int y = 0; y < height && same; ++y)
       for (int x = 0; x < width && same; ++x)
@@ -383,7 +383,7 @@ TEST_F(EndToEndTest, RecordsWhatShowsThroughTheViewfinderAndPlaysIt) {
                                                Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   const QImage paused = screen.copy(targetX, targetY + band, expected.width(), expected.height());
   // Compared right of the Gifs list, which covers the area's left part.
-  const int visibleLeft = std::max(0, list->x + list->width - targetX);
+  const int visibleLeft = std::max(0, list->X + list->Width - targetX);
   ASSERT_LT(visibleLeft, expected.width() / 2);
   double exportedDifference = 0;
   for (int y = 0; y < expected.height(); ++y)
@@ -445,9 +445,9 @@ TEST_F(EndToEndTest, AShortcutHeldByAnotherProgramIsReportedOnce) {
 
 // With "ColorReduction=8" a screen of a few dozen colours off the halftone cube, with text,
 // records exactly: every frame is the area in its own colours.
-TEST_F(EndToEndTest, QuantizeWindowsRecordsFewColoursExactly) {
+TEST_F(EndToEndTest, QuantizeWindowsRecordsFewColorsExactly) {
   painter_.reset();
-  painter_ = std::make_unique<TScreenPainter>(TScreenPainter::TPicture::FewColours);
+  painter_ = std::make_unique<TScreenPainter>(TScreenPainter::TPicture::FewColors);
   ASSERT_TRUE(painter_->Started());
   {
     std::ofstream settings(folder_ / "Setings.ini", std::ios::binary);
@@ -460,8 +460,8 @@ TEST_F(EndToEndTest, QuantizeWindowsRecordsFewColoursExactly) {
       << "no Quillon window";
   ASSERT_NO_FATAL_FAILURE(DragWindowTo(*window, 100, 100));
 
-  const int recordX = window->x + kEdge + 30 + 10;
-  const int recordY = window->y + window->height - kEdge - kToolbar / 2;
+  const int recordX = window->X + kEdge + 30 + 10;
+  const int recordY = window->Y + window->Height - kEdge - kToolbar / 2;
   Click(recordX, recordY);
   std::this_thread::sleep_for(1500ms);
   Click(recordX, recordY);
@@ -477,17 +477,17 @@ TEST_F(EndToEndTest, QuantizeWindowsRecordsFewColoursExactly) {
       60s))
       << "no GIF saved";
 
-  const int holeLeft = window->x + 2 * kEdge, holeTop = window->y + 2 * kEdge;
-  const int width = window->width - 4 * kEdge;
-  const int height = window->height - 4 * kEdge - kToolbar;
+  const int holeLeft = window->X + 2 * kEdge, holeTop = window->Y + 2 * kEdge;
+  const int width = window->Width - 4 * kEdge;
+  const int height = window->Height - 4 * kEdge - kToolbar;
   const auto gif = testing::ReadWithGiflib(gifs[0].string());
-  ASSERT_EQ(gif.width, width);
-  ASSERT_EQ(gif.height, height);
-  ASSERT_GE(gif.frames.size(), 3u);
+  ASSERT_EQ(gif.Width, width);
+  ASSERT_EQ(gif.Height, height);
+  ASSERT_GE(gif.Frames.size(), 3u);
   std::set<int> patterns;
-  for (size_t i = 0; i < gif.frames.size(); ++i) {
-    const std::optional<int> match = PatternShown(gif.frames[i], holeLeft, holeTop, width, height,
-                                                  TScreenPainter::TPicture::FewColours, false);
+  for (size_t i = 0; i < gif.Frames.size(); ++i) {
+    const std::optional<int> match = PatternShown(gif.Frames[i], holeLeft, holeTop, width, height,
+                                                  TScreenPainter::TPicture::FewColors, false);
     EXPECT_TRUE(match.has_value()) << "frame " << i << " is not the screen area exactly";
     if (match) patterns.insert(*match);
   }
@@ -515,11 +515,11 @@ TEST_F(EndToEndTest, InformationSwitchShowsOnlyTheBoxAndEnds) {
 // The window as the X server has it: the client rectangle in root coordinates and the window
 // manager's frame around it (left, right, top, bottom).
 struct TTruePlace {
-  int x = 0, y = 0, width = 0, height = 0;
-  int left = 0, right = 0, top = 0, bottom = 0;
+  int X = 0, Y = 0, Width = 0, Height = 0;
+  int Left = 0, Right = 0, Top = 0, Bottom = 0;
 
   std::tuple<int, int, int, int> Outer() const {
-    return {x - left, y - top, width + left + right, height + top + bottom};
+    return {X - Left, Y - Top, Width + Left + Right, Height + Top + Bottom};
   }
 };
 
@@ -537,10 +537,10 @@ std::optional<TTruePlace> TruePlace(const std::string& title = "^Quillon v1.0$")
   TTruePlace place{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
   const std::string extents = Shell("xprop -id " + id + " _NET_FRAME_EXTENTS 2>/dev/null");
   if (std::regex_search(extents, m, std::regex(R"(= (\d+), (\d+), (\d+), (\d+))"))) {
-    place.left = std::stoi(m[1]);
-    place.right = std::stoi(m[2]);
-    place.top = std::stoi(m[3]);
-    place.bottom = std::stoi(m[4]);
+    place.Left = std::stoi(m[1]);
+    place.Right = std::stoi(m[2]);
+    place.Top = std::stoi(m[3]);
+    place.Bottom = std::stoi(m[4]);
   }
   return place;
 }
@@ -624,14 +624,14 @@ class WindowManagerTest : public EndToEndTest {
   std::set<int> ExpectFramesShowTheHole(const testing::GiflibAnimation& gif,
                                         const TTruePlace& place, int scale) {
     const int edge = 2 * kEdge * scale;
-    const int left = place.x + edge, top = place.y + edge;
-    const int width = place.width - 2 * edge, height = place.height - 2 * edge - kToolbar * scale;
-    EXPECT_EQ(gif.width, width);
-    EXPECT_EQ(gif.height, height);
+    const int left = place.X + edge, top = place.Y + edge;
+    const int width = place.Width - 2 * edge, height = place.Height - 2 * edge - kToolbar * scale;
+    EXPECT_EQ(gif.Width, width);
+    EXPECT_EQ(gif.Height, height);
     std::set<int> patterns;
-    if (gif.width != width || gif.height != height) return patterns;
-    for (size_t i = 0; i < gif.frames.size(); ++i) {
-      const std::optional<int> k = PatternShown(gif.frames[i], left, top, width, height);
+    if (gif.Width != width || gif.Height != height) return patterns;
+    for (size_t i = 0; i < gif.Frames.size(); ++i) {
+      const std::optional<int> k = PatternShown(gif.Frames[i], left, top, width, height);
       EXPECT_TRUE(k.has_value()) << "frame " << i << " is not the hole at " << left << "," << top;
       if (k) patterns.insert(*k);
     }
@@ -642,11 +642,11 @@ class WindowManagerTest : public EndToEndTest {
 TEST_F(WindowManagerTest, RecordsTheHoleWhereverTheWindowIsAndKeepsItsPlace) {
   StartQuillon();
   const TTruePlace start = WaitForViewfinder();
-  ASSERT_GT(start.width, 0);
-  auto toolbarY = [](const TTruePlace& p) { return p.y + p.height - kEdge - kToolbar / 2; };
+  ASSERT_GT(start.Width, 0);
+  auto toolbarY = [](const TTruePlace& p) { return p.Y + p.Height - kEdge - kToolbar / 2; };
 
   // Recorded where the window manager put it, before any move.
-  ExpectFramesShowTheHole(Record(start.x + kEdge + 30 + 10, toolbarY(start), 0), start, 1);
+  ExpectFramesShowTheHole(Record(start.X + kEdge + 30 + 10, toolbarY(start), 0), start, 1);
 
   // The player keeps the viewfinder's outer rectangle, decorations included, and so does the
   // way back, however often.
@@ -655,53 +655,53 @@ TEST_F(WindowManagerTest, RecordsTheHoleWhereverTheWindowIsAndKeepsItsPlace) {
     EXPECT_TRUE(WaitFor(
         [&] {
           player = TruePlace();
-          return player && player->top > 0 && player->Outer() == start.Outer();
+          return player && player->Top > 0 && player->Outer() == start.Outer();
         },
         10s))
         << "the player's outer rectangle moved or grew, round " << round;
     if (!player) break;
-    Click(player->x + 15, player->y + player->height - 15);  // Mode
+    Click(player->X + 15, player->Y + player->Height - 15);  // Mode
     std::optional<TTruePlace> viewfinder;
     EXPECT_TRUE(WaitFor(
         [&] {
           viewfinder = TruePlace();
-          return viewfinder && viewfinder->top == 0 && viewfinder->x == start.x &&
-                 viewfinder->y == start.y && viewfinder->width == start.width &&
-                 viewfinder->height == start.height;
+          return viewfinder && viewfinder->Top == 0 && viewfinder->X == start.X &&
+                 viewfinder->Y == start.Y && viewfinder->Width == start.Width &&
+                 viewfinder->Height == start.Height;
         },
         10s))
         << "the viewfinder came back elsewhere, round " << round;
-    if (round == 0) Click(start.x + kEdge + 15, toolbarY(start));  // Mode, to the player again
+    if (round == 0) Click(start.X + kEdge + 15, toolbarY(start));  // Mode, to the player again
   }
 
   // A drag by the toolbar moves the window by exactly the pointer's travel, here over the
   // painted block, whose pictures change.
-  SlowDrag(start.x + 300, toolbarY(start), -80, -120);
+  SlowDrag(start.X + 300, toolbarY(start), -80, -120);
   std::optional<TTruePlace> moved;
   EXPECT_TRUE(WaitFor(
       [&] {
         moved = TruePlace();
-        return moved && moved->x == start.x - 80 && moved->y == start.y - 120;
+        return moved && moved->X == start.X - 80 && moved->Y == start.Y - 120;
       },
       10s))
-      << "the drag moved the window to " << (moved ? moved->x : -1) << ","
-      << (moved ? moved->y : -1);
+      << "the drag moved the window to " << (moved ? moved->X : -1) << ","
+      << (moved ? moved->Y : -1);
   ASSERT_TRUE(moved);
 
   // A drag on the right edge sizes the window by the pointer's travel.
-  SlowDrag(moved->x + moved->width - 2, moved->y + moved->height / 2, 40, 0);
+  SlowDrag(moved->X + moved->Width - 2, moved->Y + moved->Height / 2, 40, 0);
   std::optional<TTruePlace> sized;
   EXPECT_TRUE(WaitFor(
       [&] {
         sized = TruePlace();
-        return sized && sized->width == moved->width + 40 && sized->x == moved->x;
+        return sized && sized->Width == moved->Width + 40 && sized->X == moved->X;
       },
       10s))
-      << "the edge drag made the window " << (sized ? sized->width : -1) << " wide";
+      << "the edge drag made the window " << (sized ? sized->Width : -1) << " wide";
   ASSERT_TRUE(sized);
 
   const std::set<int> patterns =
-      ExpectFramesShowTheHole(Record(sized->x + kEdge + 40, toolbarY(*sized), 1), *sized, 1);
+      ExpectFramesShowTheHole(Record(sized->X + kEdge + 40, toolbarY(*sized), 1), *sized, 1);
   EXPECT_GE(patterns.size(), 2u) << "the painted block's pictures were not recorded";
 }
 
@@ -710,9 +710,9 @@ TEST_F(WindowManagerTest, RecordsDevicePixelsAtTwiceTheScale) {
   StartQuillon();
   unsetenv("QT_SCALE_FACTOR");
   const TTruePlace start = WaitForViewfinder();
-  ASSERT_GT(start.width, 0);
-  const int recordX = start.x + 2 * (kEdge + 30 + 10);
-  const int recordY = start.y + start.height - 2 * (kEdge + kToolbar / 2);
+  ASSERT_GT(start.Width, 0);
+  const int recordX = start.X + 2 * (kEdge + 30 + 10);
+  const int recordY = start.Y + start.Height - 2 * (kEdge + kToolbar / 2);
   ExpectFramesShowTheHole(Record(recordX, recordY, 0), start, 2);
 }
 
@@ -721,14 +721,14 @@ TEST_F(WindowManagerTest, RecordsDevicePixelsAtTwiceTheScale) {
 TEST_F(WindowManagerTest, GlobalShortcutsRecordPauseAndStopWhileATerminalHasTheFocus) {
   StartQuillon();
   const TTruePlace first = WaitForViewfinder();
-  ASSERT_GT(first.width, 0);
+  ASSERT_GT(first.Width, 0);
   // Over the painted block, whose pictures change: the frames differ.
-  SlowDrag(first.x + 300, first.y + first.height - kEdge - kToolbar / 2, -80, -120);
+  SlowDrag(first.X + 300, first.Y + first.Height - kEdge - kToolbar / 2, -80, -120);
   std::optional<TTruePlace> moved;
   ASSERT_TRUE(WaitFor(
       [&] {
         moved = TruePlace();
-        return moved && moved->x == first.x - 80 && moved->y == first.y - 120;
+        return moved && moved->X == first.X - 80 && moved->Y == first.Y - 120;
       },
       10s));
   const TTruePlace start = *moved;
@@ -748,7 +748,7 @@ TEST_F(WindowManagerTest, GlobalShortcutsRecordPauseAndStopWhileATerminalHasTheF
   const auto paused = key("ctrl+alt+shift+F10");
   std::this_thread::sleep_for(500ms);
   // Paused: the frame is amber.
-  EXPECT_EQ(Screenshot().pixel(start.x + 1, start.y + 40) & 0xFFFFFF, 0xFFA000u);
+  EXPECT_EQ(Screenshot().pixel(start.X + 1, start.Y + 40) & 0xFFFFFF, 0xFFA000u);
   std::this_thread::sleep_for(1500ms);
   const auto resumed = key("ctrl+alt+shift+F10");
   std::this_thread::sleep_for(1000ms);
@@ -758,9 +758,9 @@ TEST_F(WindowManagerTest, GlobalShortcutsRecordPauseAndStopWhileATerminalHasTheF
   key("Caps_Lock Num_Lock");
 
   const testing::GiflibAnimation gif = WaitForGif(0);
-  ASSERT_GE(gif.frames.size(), 10u) << ::testing::PrintToString(gif.delays);
+  ASSERT_GE(gif.Frames.size(), 10u) << ::testing::PrintToString(gif.Delays);
   int totalCs = 0;
-  for (int delay : gif.delays) totalCs += delay;
+  for (int delay : gif.Delays) totalCs += delay;
   const double recordedMs =
       std::chrono::duration<double, std::milli>((paused - started) + (stopped - resumed)).count();
   RecordProperty("delays_ms", totalCs * 10);
@@ -773,8 +773,8 @@ TEST_F(WindowManagerTest, GlobalShortcutsRecordPauseAndStopWhileATerminalHasTheF
 TEST_F(WindowManagerTest, SizeDialogMakesTheHoleItAsksFor) {
   StartQuillon();
   const TTruePlace start = WaitForViewfinder();
-  ASSERT_GT(start.width, 0);
-  OpenPopupItem(start.x + 450, start.y + start.height - kEdge - kToolbar / 2, 3);
+  ASSERT_GT(start.Width, 0);
+  OpenPopupItem(start.X + 450, start.Y + start.Height - kEdge - kToolbar / 2, 3);
   ASSERT_TRUE(WaitFor([] { return FindWindow("^Size and position$").has_value(); }, 10s))
       << "no size dialog";
   std::this_thread::sleep_for(300ms);
@@ -787,17 +787,17 @@ TEST_F(WindowManagerTest, SizeDialogMakesTheHoleItAsksFor) {
   EXPECT_TRUE(WaitFor(
       [&] {
         place = TruePlace();
-        return place && place->x == 100 - 2 * kEdge && place->y == 120 - 2 * kEdge &&
-               place->width == 640 + 4 * kEdge && place->height == 480 + 4 * kEdge + kToolbar;
+        return place && place->X == 100 - 2 * kEdge && place->Y == 120 - 2 * kEdge &&
+               place->Width == 640 + 4 * kEdge && place->Height == 480 + 4 * kEdge + kToolbar;
       },
       10s))
-      << "the viewfinder is at " << (place ? place->x : -1) << "," << (place ? place->y : -1) << " "
-      << (place ? place->width : -1) << "x" << (place ? place->height : -1);
+      << "the viewfinder is at " << (place ? place->X : -1) << "," << (place ? place->Y : -1) << " "
+      << (place ? place->Width : -1) << "x" << (place ? place->Height : -1);
   ASSERT_TRUE(place);
   const testing::GiflibAnimation gif =
-      Record(place->x + kEdge + 40, place->y + place->height - kEdge - kToolbar / 2, 0);
-  EXPECT_EQ(gif.width, 640);
-  EXPECT_EQ(gif.height, 480);
+      Record(place->X + kEdge + 40, place->Y + place->Height - kEdge - kToolbar / 2, 0);
+  EXPECT_EQ(gif.Width, 640);
+  EXPECT_EQ(gif.Height, 480);
   ExpectFramesShowTheHole(gif, *place, 1);
 }
 
@@ -806,26 +806,26 @@ TEST_F(WindowManagerTest, SizeDialogMakesTheHoleItAsksFor) {
 TEST_F(WindowManagerTest, FitToAWindowRecordsExactlyThatWindow) {
   StartQuillon();
   const TTruePlace start = WaitForViewfinder();
-  ASSERT_GT(start.width, 0);
+  ASSERT_GT(start.Width, 0);
   StartXterm("50x8+40+580");
   const std::optional<TTruePlace> terminal = TruePlace("^e2e terminal$");
   ASSERT_TRUE(terminal);
-  ASSERT_GT(terminal->top, 0) << "the terminal has no frame: the extents are not tested";
+  ASSERT_GT(terminal->Top, 0) << "the terminal has no frame: the extents are not tested";
 
-  OpenPopupItem(start.x + 450, start.y + start.height - kEdge - kToolbar / 2, 4);
+  OpenPopupItem(start.X + 450, start.Y + start.Height - kEdge - kToolbar / 2, 4);
   std::this_thread::sleep_for(500ms);
-  Click(terminal->x + terminal->width / 2, terminal->y + terminal->height / 2);
+  Click(terminal->X + terminal->Width / 2, terminal->Y + terminal->Height / 2);
   std::optional<TTruePlace> place;
   EXPECT_TRUE(WaitFor(
       [&] {
         place = TruePlace();
-        return place && place->x + 2 * kEdge == terminal->x &&
-               place->y + 2 * kEdge == terminal->y && place->width - 4 * kEdge == terminal->width &&
-               place->height - 4 * kEdge - kToolbar == terminal->height;
+        return place && place->X + 2 * kEdge == terminal->X &&
+               place->Y + 2 * kEdge == terminal->Y && place->Width - 4 * kEdge == terminal->Width &&
+               place->Height - 4 * kEdge - kToolbar == terminal->Height;
       },
       10s))
-      << "the hole is not the terminal's client area " << terminal->x << "," << terminal->y << " "
-      << terminal->width << "x" << terminal->height;
+      << "the hole is not the terminal's client area " << terminal->X << "," << terminal->Y << " "
+      << terminal->Width << "x" << terminal->Height;
   ASSERT_TRUE(place);
 
   Shell("xdotool mousemove 5 5");
@@ -835,14 +835,14 @@ TEST_F(WindowManagerTest, FitToAWindowRecordsExactlyThatWindow) {
   std::this_thread::sleep_for(500ms);
   Shell("xdotool key ctrl+alt+shift+F9");
   const testing::GiflibAnimation gif = WaitForGif(0);
-  ASSERT_EQ(gif.width, terminal->width);
-  ASSERT_EQ(gif.height, terminal->height);
-  ASSERT_FALSE(gif.frames.empty());
+  ASSERT_EQ(gif.Width, terminal->Width);
+  ASSERT_EQ(gif.Height, terminal->Height);
+  ASSERT_FALSE(gif.Frames.empty());
   int different = 0;
-  for (int y = 0; y < gif.height; ++y)
-    for (int x = 0; x < gif.width; ++x)
-      different += gif.frames.back()[size_t(y) * gif.width + x] !=
-                   HalftoneOf(TRgbOf(screen.pixel(terminal->x + x, terminal->y + y)));
+  for (int y = 0; y < gif.Height; ++y)
+    for (int x = 0; x < gif.Width; ++x)
+      different += gif.Frames.back()[size_t(y) * gif.Width + x] !=
+                   HalftoneOf(TRgbOf(screen.pixel(terminal->X + x, terminal->Y + y)));
   EXPECT_EQ(different, 0) << "the GIF is not the terminal's content";
 }
 

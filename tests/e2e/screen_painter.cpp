@@ -24,10 +24,10 @@ std::vector<uint8_t> Pixels(int left, int top, int width, int height, int k,
   uint8_t* p = bytes.data();
   for (int y = top; y < top + height; ++y)
     for (int x = left; x < left + width; ++x, p += 4) {
-      const TRgb c = TScreenPainter::ColourAt(x, y, k, picture);
-      p[0] = c.b;
-      p[1] = c.g;
-      p[2] = c.r;
+      const TRgb c = TScreenPainter::ColorAt(x, y, k, picture);
+      p[0] = c.B;
+      p[1] = c.G;
+      p[2] = c.R;
       p[3] = 0;
     }
   return bytes;
@@ -35,8 +35,8 @@ std::vector<uint8_t> Pixels(int left, int top, int width, int height, int k,
 
 }  // namespace
 
-TRgb TScreenPainter::ColourAt(int x, int y, int k, TPicture picture) {
-  if (picture == TPicture::FewColours) {
+TRgb TScreenPainter::ColorAt(int x, int y, int k, TPicture picture) {
+  if (picture == TPicture::FewColors) {
     if ((x % 9 < 2 && y % 14 >= 3 && y % 14 < 11) || (y % 14 == 10 && x % 9 < 6))
       return {28, 33, 47};
     const int tile = (x / 24 + 7 * (y / 20) + (InBlock(x, y) ? k : 0)) % 40;

@@ -17,12 +17,12 @@ class TScreenPainter {
   static constexpr int kPatterns = 64;
 
   enum class TPicture {
-    Gradients,   // thousands of colours
-    FewColours,  // tiles of 40 colours off the halftone cube, under strokes of dark "text"
+    Gradients,  // thousands of colours
+    FewColors,  // tiles of 40 colours off the halftone cube, under strokes of dark "text"
   };
 
   // The colour of screen point (x, y) while pattern k shows.
-  static TRgb ColourAt(int x, int y, int k, TPicture picture = TPicture::Gradients);
+  static TRgb ColorAt(int x, int y, int k, TPicture picture = TPicture::Gradients);
 
   explicit TScreenPainter(TPicture picture = TPicture::Gradients);
   ~TScreenPainter();

@@ -83,15 +83,15 @@ TEST_F(LongTake, AMinuteAtTimer50StaysSmallAndIsRecoveredAfterAKill) {
   std::optional<WindowPlace> window;
   ASSERT_TRUE(WaitFor([&] { return (window = FindWindow(kMainWindow)).has_value(); }, 20s));
   // The see-through area over the painted block, whose pattern changes every 20 ms.
-  const int toolbarY = window->height - kEdge - kToolbar / 2, target = 100;
-  Drag(window->x + 300, window->y + toolbarY, target + 300, target + toolbarY);
+  const int toolbarY = window->Height - kEdge - kToolbar / 2, target = 100;
+  Drag(window->X + 300, window->Y + toolbarY, target + 300, target + toolbarY);
   ASSERT_TRUE(WaitFor(
       [&] {
         window = FindWindow(kMainWindow);
-        return window && window->x == target && window->y == target;
+        return window && window->X == target && window->Y == target;
       },
       10s));
-  ASSERT_GE(window->x + window->width, TScreenPainter::kBlockLeft + TScreenPainter::kBlockWidth);
+  ASSERT_GE(window->X + window->Width, TScreenPainter::kBlockLeft + TScreenPainter::kBlockWidth);
 
   const double before = ResidentMb(pid_);
   Click(target + kEdge + 30 + 10, target + toolbarY);
@@ -136,9 +136,9 @@ TEST_F(LongTake, AMinuteAtTimer50StaysSmallAndIsRecoveredAfterAKill) {
   ASSERT_EQ(gifs.size(), 1u);
   const GiflibAnimation gif = ReadWithGiflib(gifs[0].string());
   int hundredths = 0;
-  for (int delay : gif.delays) hundredths += delay;
+  for (int delay : gif.Delays) hundredths += delay;
   EXPECT_EQ(hundredths, spooled);
-  EXPECT_GE(gif.frames.size(), 100u);
+  EXPECT_GE(gif.Frames.size(), 100u);
 }
 
 }  // namespace

@@ -179,23 +179,23 @@ TEST(FrameCopy, TextCommentAndUnknownApplicationBlocks) {
 
 // Reads `bytes` as the extensions of a fresh frame.
 struct ReadResult {
-  std::string error;
-  std::vector<std::string> warnings;
-  int extensions = 0;
-  size_t position = 0;
+  std::string Error;
+  std::vector<std::string> Warnings;
+  int Extensions = 0;
+  size_t Position = 0;
 };
 
 ReadResult Read(const Bytes& bytes) {
   TGIFImage document;
   ReadResult result;
   document.WarningHandler = [&](TGIFImage&, int, const std::string& message) {
-    result.warnings.push_back(message);
+    result.Warnings.push_back(message);
   };
   TGIFSubImage frame(&document);
   TMemoryStream stream(bytes);
-  result.error = ErrorOf([&] { frame.ExtList.LoadFromStream(stream, frame); });
-  result.extensions = frame.ExtList.Count();
-  result.position = stream.Position();
+  result.Error = ErrorOf([&] { frame.ExtList.LoadFromStream(stream, frame); });
+  result.Extensions = frame.ExtList.Count();
+  result.Position = stream.Position();
   return result;
 }
 
@@ -206,12 +206,12 @@ TEST(ExtensionReader, StopsAtImageOrTrailerAndReportsDamage) {
     return b;
   };
   struct Case {
-    const char* name;
-    Bytes bytes;
-    std::string error;
-    std::vector<std::string> warnings;
-    int extensions;
-    size_t position;
+    const char* Name;
+    Bytes Data;
+    std::string Error;
+    std::vector<std::string> Warnings;
+    int Extensions;
+    size_t Position;
   };
   const Case cases[] = {
       {"stops before image", {0x21, 0xFE, 1, 'a', 0, 0x2C, 9}, "", {}, 1, 5},
@@ -238,12 +238,12 @@ TEST(ExtensionReader, StopsAtImageOrTrailerAndReportsDamage) {
        17},
   };
   for (const Case& c : cases) {
-    const ReadResult result = Read(c.bytes);
-    EXPECT_EQ(result.error, c.error) << c.name;
-    EXPECT_EQ(result.warnings, c.warnings) << c.name;
-    EXPECT_EQ(result.extensions, c.extensions) << c.name;
-    if (c.error.empty()) {
-      EXPECT_EQ(result.position, c.position) << c.name;
+    const ReadResult result = Read(c.Data);
+    EXPECT_EQ(result.Error, c.Error) << c.Name;
+    EXPECT_EQ(result.Warnings, c.Warnings) << c.Name;
+    EXPECT_EQ(result.Extensions, c.Extensions) << c.Name;
+    if (c.Error.empty()) {
+      EXPECT_EQ(result.Position, c.Position) << c.Name;
     }
   }
 }

@@ -120,25 +120,25 @@ std::vector<std::pair<int, int>> ReferenceCodes(int minCodeSize,
 TEST(LzwEncoder, MatchesThePlainCodeStreamAcrossTableClears) {
   std::mt19937 random(3);
   struct Case {
-    int minCodeSize;
-    int colors;
-    size_t count;
-    int runLength;
+    int MinCodeSize;
+    int Colors;
+    size_t Count;
+    int RunLength;
   };
   // Long runs, as of a screen's background, follow the table's run strings without a look-up per
   // pixel; they must end exactly where the plain way ends them.
   for (const Case& c : {Case{8, 256, 200000, 1}, Case{8, 256, 300000, 9}, Case{2, 3, 150000, 1},
                         Case{5, 32, 120000, 4}, Case{8, 200, 40000, 200}, Case{8, 4, 600000, 5000},
                         Case{3, 8, 400000, 1500}}) {
-    std::vector<uint8_t> pixels(c.count);
-    for (size_t i = 0; i < pixels.size(); i += size_t(c.runLength)) {
-      const size_t n = std::min(size_t(c.runLength), pixels.size() - i);
-      std::fill_n(pixels.begin() + long(i), n, uint8_t(random() % uint32_t(c.colors)));
+    std::vector<uint8_t> pixels(c.Count);
+    for (size_t i = 0; i < pixels.size(); i += size_t(c.RunLength)) {
+      const size_t n = std::min(size_t(c.RunLength), pixels.size() - i);
+      std::fill_n(pixels.begin() + long(i), n, uint8_t(random() % uint32_t(c.Colors)));
     }
-    const auto codes = ReferenceCodes(c.minCodeSize, pixels);
-    const auto bytes = Encode(LzwEncoding, c.minCodeSize, c.colors, pixels, int(c.count), 1);
-    EXPECT_TRUE(bytes == ImageData(c.minCodeSize, PackCodes(codes)))
-        << "min code size " << c.minCodeSize << ", runs of " << c.runLength;
+    const auto codes = ReferenceCodes(c.MinCodeSize, pixels);
+    const auto bytes = Encode(LzwEncoding, c.MinCodeSize, c.Colors, pixels, int(c.Count), 1);
+    EXPECT_TRUE(bytes == ImageData(c.MinCodeSize, PackCodes(codes)))
+        << "min code size " << c.MinCodeSize << ", runs of " << c.RunLength;
   }
 }
 
@@ -169,7 +169,7 @@ TEST(LzwEncoder, MinimumCodeSizeIsAtLeastTwo) {
   EXPECT_EQ(Encode(RunLengthEncoding, 0, 2, {1, 1, 0}, 3, 1)[0], 2);
 }
 
-TEST(Encoders, PixelBeyondTheColourCountFails) {
+TEST(Encoders, PixelBeyondTheColorCountFails) {
   for (uint8_t kind : {LzwEncoding, RunLengthEncoding}) {
     std::vector<uint8_t> pixels(1000);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i % 5);

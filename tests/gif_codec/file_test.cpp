@@ -64,27 +64,27 @@ TEST_F(WriteToFile, WritesTheSameBytesAsTheStream) {
 
 TEST_F(WriteToFile, FailedSaveKeepsTheOldFileAndLeavesNothingNew) {
   struct Case {
-    const char* name;
-    bool addFrame;
-    uint8_t pixel;
-    const char* error;
+    const char* Name;
+    bool AddFrame;
+    uint8_t Pixel;
+    const char* Error;
   };
   for (const Case& c : {Case{"no frames", false, 0, "Unsupported GIF version"},
                         Case{"bad pixel", true, 2, "Color not in color table"}}) {
     TGIFImage document;
-    if (c.addFrame) AddFrame(document, c.pixel);
+    if (c.AddFrame) AddFrame(document, c.Pixel);
     const fs::path existing = folder_ / "existing.gif";
     std::ofstream(existing) << "keep me";
     for (const fs::path& target : {existing, folder_ / "new.gif"}) {
       try {
         document.WriteToFile(target.string());
-        ADD_FAILURE() << c.name << ": no error";
+        ADD_FAILURE() << c.Name << ": no error";
       } catch (const GIFException& e) {
-        EXPECT_STREQ(e.what(), c.error) << c.name;
+        EXPECT_STREQ(e.what(), c.Error) << c.Name;
       }
     }
-    EXPECT_EQ(Contents(existing), "keep me") << c.name;
-    EXPECT_EQ(Names(), std::vector<std::string>{"existing.gif"}) << c.name;
+    EXPECT_EQ(Contents(existing), "keep me") << c.Name;
+    EXPECT_EQ(Names(), std::vector<std::string>{"existing.gif"}) << c.Name;
   }
 }
 

@@ -8,11 +8,11 @@ namespace quillon {
 namespace {
 
 struct WarningLog {
-  std::vector<std::string> messages;
+  std::vector<std::string> Messages;
   void Attach(TGIFImage& document) {
     document.WarningHandler = [this](TGIFImage&, int severity, const std::string& message) {
       EXPECT_EQ(severity, 1);
-      messages.push_back(message);
+      Messages.push_back(message);
     };
   }
 };
@@ -113,14 +113,14 @@ TEST(Frame, BoundsGrowTheScreenAndWarn) {
   first.ChangeBounds(0, 0, 100, 50);
   EXPECT_EQ(document.Width(), 100);
   EXPECT_EQ(document.Height(), 50);
-  EXPECT_TRUE(log.messages.empty());
+  EXPECT_TRUE(log.Messages.empty());
   EXPECT_EQ(first.PixelBytes(), 5000);
 
   TGIFSubImage second(&document);
   second.ChangeBounds(0, 0, 120, 40);
   EXPECT_EQ(document.Width(), 120);
   EXPECT_EQ(document.Height(), 50);
-  EXPECT_EQ(log.messages, (std::vector<std::string>{"Image width too small for contained frames",
+  EXPECT_EQ(log.Messages, (std::vector<std::string>{"Image width too small for contained frames",
                                                     "Image exceeds Logical Screen size"}));
 }
 
@@ -237,11 +237,11 @@ TEST(ControlExtension, TransparentIndexIsCheckedAgainstTheEffectiveTable) {
   auto control = std::make_unique<TGIFGraphicControlExtension>(frame);
   control->UseTransparentIndex(200);
   EXPECT_EQ(control->TransparentIndex(), 200);
-  EXPECT_TRUE(log.messages.empty());
+  EXPECT_TRUE(log.Messages.empty());
   for (int i = 0; i < 16; ++i) frame.LocalTable.AppendColor(TGIFColor(i));
   control->UseTransparentIndex(200);
   EXPECT_EQ(control->TransparentIndex(), 0);
-  EXPECT_EQ(log.messages, std::vector<std::string>{"Invalid color index"});
+  EXPECT_EQ(log.Messages, std::vector<std::string>{"Invalid color index"});
   control->UseTransparentIndex(15);
   EXPECT_EQ(control->TransparentIndex(), 15);
 }

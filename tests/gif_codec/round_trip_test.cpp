@@ -12,19 +12,19 @@ namespace {
 enum class TPattern { Flat, Noise, Runs, Diagonal, Screen, Stripes, HugeRun };
 
 struct TCase {
-  const char* name;
-  int width, height, colors;
-  TPattern pattern;
-  bool globalTable;
+  const char* Name;
+  int Width, Height, Colors;
+  TPattern Pattern;
+  bool GlobalTable;
 };
 
 std::vector<uint8_t> MakePixels(const TCase& c, uint32_t seed) {
   std::mt19937 random(seed);
-  std::vector<uint8_t> pixels(size_t(c.width) * size_t(c.height));
-  auto color = [&] { return uint8_t(random() % uint32_t(c.colors)); };
-  switch (c.pattern) {
+  std::vector<uint8_t> pixels(size_t(c.Width) * size_t(c.Height));
+  auto color = [&] { return uint8_t(random() % uint32_t(c.Colors)); };
+  switch (c.Pattern) {
     case TPattern::Flat:
-      std::fill(pixels.begin(), pixels.end(), uint8_t(c.colors - 1));
+      std::fill(pixels.begin(), pixels.end(), uint8_t(c.Colors - 1));
       break;
     case TPattern::Noise:
       for (auto& p : pixels) p = color();
@@ -37,9 +37,9 @@ std::vector<uint8_t> MakePixels(const TCase& c, uint32_t seed) {
       }
       break;
     case TPattern::Diagonal:
-      for (int y = 0; y < c.height; ++y)
-        for (int x = 0; x < c.width; ++x)
-          pixels[size_t(y) * size_t(c.width) + size_t(x)] = uint8_t((x / 3 + y) % c.colors);
+      for (int y = 0; y < c.Height; ++y)
+        for (int x = 0; x < c.Width; ++x)
+          pixels[size_t(y) * size_t(c.Width) + size_t(x)] = uint8_t((x / 3 + y) % c.Colors);
       break;
     case TPattern::Stripes:
       // Long runs of one colour broken by single pixels: the run-length encoder reuses its table
@@ -53,11 +53,11 @@ std::vector<uint8_t> MakePixels(const TCase& c, uint32_t seed) {
       break;
     case TPattern::Screen:
       // Flat areas with text-like speckles and a band of noise.
-      for (int y = 0; y < c.height; ++y)
-        for (int x = 0; x < c.width; ++x) {
-          uint8_t& p = pixels[size_t(y) * size_t(c.width) + size_t(x)];
-          p = uint8_t((y / 16) % c.colors);
-          if ((x * 7 + y * 3) % 11 == 0) p = uint8_t((x ^ y) % c.colors);
+      for (int y = 0; y < c.Height; ++y)
+        for (int x = 0; x < c.Width; ++x) {
+          uint8_t& p = pixels[size_t(y) * size_t(c.Width) + size_t(x)];
+          p = uint8_t((y / 16) % c.Colors);
+          if ((x * 7 + y * 3) % 11 == 0) p = uint8_t((x ^ y) % c.Colors);
           if (y % 40 > 36) p = color();
         }
       break;
@@ -104,15 +104,15 @@ TEST_P(RoundTrip, GiflibReadsWhatWasWritten) {
   const auto& [c, encoderKind] = GetParam();
   TGIFImage document;
   document.EncoderKind = encoderKind;
-  const auto table = MakeTable(c.colors, 7);
-  if (c.globalTable) document.Header.GlobalTable.LoadRgbTriples(table, c.colors);
+  const auto table = MakeTable(c.Colors, 7);
+  if (c.GlobalTable) document.Header.GlobalTable.LoadRgbTriples(table, c.Colors);
 
   // Two frames, the second offset, so frame layout and several images are covered too.
   std::vector<std::vector<uint8_t>> written;
   for (int i = 0; i < 2; ++i) {
     auto frame = std::make_unique<TGIFSubImage>(&document);
-    frame->ChangeBounds(i * 3, i * 2, c.width, c.height);
-    if (!c.globalTable) frame->LocalTable.LoadRgbTriples(table, c.colors);
+    frame->ChangeBounds(i * 3, i * 2, c.Width, c.Height);
+    if (!c.GlobalTable) frame->LocalTable.LoadRgbTriples(table, c.Colors);
     frame->Pixels = MakePixels(c, uint32_t(100 + i));
     written.push_back(frame->Pixels);
     document.AddFrame(std::move(frame));
@@ -125,19 +125,19 @@ TEST_P(RoundTrip, GiflibReadsWhatWasWritten) {
 
   // giflib reports the padded table: the written entries, then black.
   int bits = 1;
-  while ((1 << bits) < c.colors) ++bits;
+  while ((1 << bits) < c.Colors) ++bits;
   const size_t padded = size_t(1) << bits;
   std::vector<TGIFRgb> expected = table;
   expected.resize(padded);
-  EXPECT_EQ(c.globalTable ? gif.GlobalTable : gif.Frames[0].LocalTable, expected);
-  EXPECT_EQ(gif.Width, c.width + 3);
-  EXPECT_EQ(gif.Height, c.height + 2);
+  EXPECT_EQ(c.GlobalTable ? gif.GlobalTable : gif.Frames[0].LocalTable, expected);
+  EXPECT_EQ(gif.Width, c.Width + 3);
+  EXPECT_EQ(gif.Height, c.Height + 2);
   ASSERT_EQ(gif.Frames.size(), 2u);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(gif.Frames[size_t(i)].Left, i * 3);
     EXPECT_EQ(gif.Frames[size_t(i)].Top, i * 2);
-    EXPECT_EQ(gif.Frames[size_t(i)].Width, c.width);
-    EXPECT_EQ(gif.Frames[size_t(i)].Height, c.height);
+    EXPECT_EQ(gif.Frames[size_t(i)].Width, c.Width);
+    EXPECT_EQ(gif.Frames[size_t(i)].Height, c.Height);
     EXPECT_TRUE(gif.Frames[size_t(i)].Pixels == written[size_t(i)]) << "frame " << i;
   }
 }
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, RoundTrip,
                          ::testing::Combine(::testing::ValuesIn(kCases),
                                             ::testing::Values(LzwEncoding, RunLengthEncoding)),
                          [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) +
+                           return std::string(std::get<0>(info.param).Name) +
                                   (std::get<1>(info.param) == RunLengthEncoding ? "_rle" : "_lzw");
                          });
 

@@ -66,43 +66,43 @@ TEST(Writer, ControlExtensionMakesGif89aAndPrecedesTheImage) {
 
 TEST(Writer, TablesArePaddedToAPowerOfTwo) {
   struct Case {
-    int colors;
-    uint8_t frameFlags;
-    size_t tableBytes;
-    int minCodeSize;
+    int Colors;
+    uint8_t FrameFlags;
+    size_t TableBytes;
+    int MinCodeSize;
   };
   for (const Case& c :
        {Case{1, 0x80, 6, 2}, Case{3, 0x81, 12, 2}, Case{5, 0x82, 24, 3}, Case{200, 0x87, 768, 8}}) {
     TGIFImage document;
-    AddFrame(document, 2, 2, c.colors);
+    AddFrame(document, 2, 2, c.Colors);
     const Bytes file = Save(document);
-    EXPECT_EQ(file[13 + 9], c.frameFlags) << c.colors;
+    EXPECT_EQ(file[13 + 9], c.FrameFlags) << c.Colors;
     const auto table = file.begin() + 13 + 10;
-    for (int i = c.colors; i < int(c.tableBytes / 3); ++i)
-      EXPECT_EQ(Bytes(table + 3 * i, table + 3 * i + 3), (Bytes{0, 0, 0})) << c.colors;
+    for (int i = c.Colors; i < int(c.TableBytes / 3); ++i)
+      EXPECT_EQ(Bytes(table + 3 * i, table + 3 * i + 3), (Bytes{0, 0, 0})) << c.Colors;
     // The minimum code size follows the padded table.
-    EXPECT_EQ(table[long(c.tableBytes)], c.minCodeSize) << c.colors;
+    EXPECT_EQ(table[long(c.TableBytes)], c.MinCodeSize) << c.Colors;
   }
 }
 
 TEST(Writer, ScreenFlags) {
   struct Case {
-    int globalColors;
-    bool sorted;
-    int localColors;
-    uint8_t flags;
+    int GlobalColors;
+    bool Sorted;
+    int LocalColors;
+    uint8_t Flags;
   };
   for (const Case& c : {Case{0, false, 0, 0x77}, Case{200, true, 0, 0xFF}, Case{256, true, 0, 0xFF},
                         Case{2, false, 16, 0xB0}, Case{16, false, 2, 0xB3}, Case{0, false, 5, 0x22},
                         Case{4, true, 0, 0x99}}) {
     TGIFImage document;
-    for (int i = 0; i < c.globalColors; ++i)
+    for (int i = 0; i < c.GlobalColors; ++i)
       document.Header.GlobalTable.AppendColor(MakeGIFColor(uint8_t(i), 0, 0));
-    document.Header.GlobalTable.SetSorted(c.sorted);
-    AddFrame(document, 1, 1, c.localColors);
+    document.Header.GlobalTable.SetSorted(c.Sorted);
+    AddFrame(document, 1, 1, c.LocalColors);
     const Bytes file = Save(document);
-    EXPECT_EQ(file[10], c.flags) << c.globalColors << " " << c.localColors;
-    if (c.globalColors > 0) {
+    EXPECT_EQ(file[10], c.Flags) << c.GlobalColors << " " << c.LocalColors;
+    if (c.GlobalColors > 0) {
       const size_t padded = size_t(1) << document.Header.GlobalTable.IndexBits();
       EXPECT_EQ(file[13], 0);  // first entry red
       EXPECT_EQ(file[13 + 3 * padded], 0x2C);
@@ -218,7 +218,7 @@ TEST(Writer, ProgressPerFrame) {
                                                                    {TProgressStage::End, 100}}));
 }
 
-TEST(Writer, ShortColourTableWriteFails) {
+TEST(Writer, ShortColorTableWriteFails) {
   TGIFImage document;
   AddFrame(document, 1, 1, 2);
   TShortStream stream(25);  // header and descriptor fit, the table does not

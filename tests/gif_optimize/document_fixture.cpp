@@ -6,17 +6,17 @@ namespace quillon::testing {
 
 TGIFSubImage& AddFrame(TGIFImage& document, const FrameSpec& layout) {
   auto frame = std::make_unique<TGIFSubImage>(&document);
-  frame->ChangeBounds(layout.left, layout.top, layout.width, layout.height);
-  if (!layout.pixels.empty()) frame->Pixels = layout.pixels;
-  for (TGIFColor color : layout.local) frame->LocalTable.AppendColor(color);
-  if (layout.delay >= 0) {
+  frame->ChangeBounds(layout.Left, layout.Top, layout.Width, layout.Height);
+  if (!layout.Pixels.empty()) frame->Pixels = layout.Pixels;
+  for (TGIFColor color : layout.Local) frame->LocalTable.AppendColor(color);
+  if (layout.Delay >= 0) {
     auto control = std::make_unique<TGIFGraphicControlExtension>(*frame);
-    control->SetDelay(uint16_t(layout.delay));
-    control->ChangeDisposal(TDisposal(layout.disposal));
+    control->SetDelay(uint16_t(layout.Delay));
+    control->ChangeDisposal(TDisposal(layout.Disposal));
     frame->ExtList.Append(std::move(control));
-    if (layout.transparent >= 0) {
+    if (layout.Transparent >= 0) {
       frame->ControlExtension->MarkTransparent(true);
-      frame->ControlExtension->UseTransparentIndex(layout.transparent);
+      frame->ControlExtension->UseTransparentIndex(layout.Transparent);
     }
   }
   TGIFSubImage& added = *frame;
@@ -38,10 +38,10 @@ std::vector<TGIFColor> TableColors(const TGIFColorMap& table) {
 void ProgressLog::Attach(TGIFImage& document) {
   document.ProgressHandler = [this](TGIFImage&, TProgressStage stage, int percent,
                                     const std::string&) {
-    reports.emplace_back(int(stage), percent);
+    Reports.emplace_back(int(stage), percent);
   };
   document.WarningHandler = [this](TGIFImage&, int, const std::string& message) {
-    warnings.push_back(message);
+    Warnings.push_back(message);
   };
 }
 

@@ -11,12 +11,12 @@ namespace quillon::testing {
 
 // One frame to build by hand.
 struct FrameSpec {
-  int left = 0, top = 0, width = 0, height = 0;
-  std::vector<uint8_t> pixels = {};   // width x height indices
-  std::vector<TGIFColor> local = {};  // local table; empty for none
-  int delay = -1;                     // a control extension with this delay; none when negative
-  int disposal = 0;
-  int transparent = -1;  // transparent index; none when negative
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  std::vector<uint8_t> Pixels = {};   // width x height indices
+  std::vector<TGIFColor> Local = {};  // local table; empty for none
+  int Delay = -1;                     // a control extension with this delay; none when negative
+  int Disposal = 0;
+  int Transparent = -1;  // transparent index; none when negative
 };
 
 TGIFSubImage& AddFrame(TGIFImage& document, const FrameSpec& layout);
@@ -25,8 +25,8 @@ std::vector<TGIFColor> TableColors(const TGIFColorMap& table);
 
 // Every progress report a document makes, as (stage, percent).
 struct ProgressLog {
-  std::vector<std::pair<int, int>> reports;
-  std::vector<std::string> warnings;
+  std::vector<std::pair<int, int>> Reports;
+  std::vector<std::string> Warnings;
   void Attach(TGIFImage& document);
 };
 

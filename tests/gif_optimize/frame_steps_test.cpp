@@ -10,18 +10,18 @@ namespace {
 
 const std::vector<TGIFColor> kGreys = {Grey(0x10), Grey(0x20), Grey(0x30)};
 
-TEST(MergeWithPrevious, PixelsThatShowTheSameColourBecomeTransparent) {
+TEST(MergeWithPrevious, PixelsThatShowTheSameColorBecomeTransparent) {
   TGIFImage document;
   SetGlobalTable(document, kGreys);
   TGIFSubImage& under =
-      AddFrame(document, {.width = 3, .height = 2, .pixels = {0, 1, 2, 2, 1, 0}, .delay = 5});
+      AddFrame(document, {.Width = 3, .Height = 2, .Pixels = {0, 1, 2, 2, 1, 0}, .Delay = 5});
   // Same colours by value through a local table of another order.
-  TGIFSubImage& frame = AddFrame(document, {.left = 1,
-                                            .width = 2,
-                                            .height = 2,
-                                            .pixels = {0, 2, 1, 2},
-                                            .local = {Grey(0x20), Grey(0x10), Grey(0x30)},
-                                            .delay = 5});
+  TGIFSubImage& frame = AddFrame(document, {.Left = 1,
+                                            .Width = 2,
+                                            .Height = 2,
+                                            .Pixels = {0, 2, 1, 2},
+                                            .Local = {Grey(0x20), Grey(0x10), Grey(0x30)},
+                                            .Delay = 5});
 
   MergeWithPrevious(frame, &under);
 
@@ -38,9 +38,9 @@ TEST(MergeWithPrevious, LeavesPixelsOverTransparentOnesAndSharesTheTransparentEn
   TGIFImage document;
   SetGlobalTable(document, {Grey(0x10), Grey(0x20), Grey(0x30), MakeGIFColor(0, 0, 0)});
   TGIFSubImage& under = AddFrame(
-      document, {.width = 3, .height = 1, .pixels = {1, 3, 2}, .delay = 5, .transparent = 3});
+      document, {.Width = 3, .Height = 1, .Pixels = {1, 3, 2}, .Delay = 5, .Transparent = 3});
   TGIFSubImage& frame =
-      AddFrame(document, {.width = 3, .height = 1, .pixels = {1, 2, 2}, .delay = 5});
+      AddFrame(document, {.Width = 3, .Height = 1, .Pixels = {1, 2, 2}, .Delay = 5});
   MergeWithPrevious(frame, &under);
   // The index another frame uses for transparency over the global table is shared.
   EXPECT_EQ(frame.ControlExtension->TransparentIndex(), 3);
@@ -49,10 +49,10 @@ TEST(MergeWithPrevious, LeavesPixelsOverTransparentOnesAndSharesTheTransparentEn
 }
 
 struct UntouchedCase {
-  const char* name;
-  int globalColors;
-  int underDisposal;
-  int frameLeft;
+  const char* Name;
+  int GlobalColors;
+  int UnderDisposal;
+  int FrameLeft;
 };
 
 class MergeWithPreviousUntouched : public ::testing::TestWithParam<UntouchedCase> {};
@@ -61,17 +61,17 @@ TEST_P(MergeWithPreviousUntouched, LeavesTheFrameAsItWas) {
   const UntouchedCase& c = GetParam();
   TGIFImage document;
   std::vector<TGIFColor> colors;
-  for (int i = 0; i < c.globalColors; ++i) colors.push_back(MakeGIFColor(uint8_t(i), 1, 2));
+  for (int i = 0; i < c.GlobalColors; ++i) colors.push_back(MakeGIFColor(uint8_t(i), 1, 2));
   SetGlobalTable(document, colors);
   TGIFSubImage& under = AddFrame(
       document,
-      {.width = 2, .height = 1, .pixels = {1, 2}, .delay = 5, .disposal = c.underDisposal});
+      {.Width = 2, .Height = 1, .Pixels = {1, 2}, .Delay = 5, .Disposal = c.UnderDisposal});
   TGIFSubImage& frame = AddFrame(
-      document, {.left = c.frameLeft, .width = 2, .height = 1, .pixels = {1, 2}, .delay = 5});
+      document, {.Left = c.FrameLeft, .Width = 2, .Height = 1, .Pixels = {1, 2}, .Delay = 5});
   MergeWithPrevious(frame, &under);
   EXPECT_FALSE(frame.HasTransparency);
   EXPECT_EQ(frame.Pixels, (std::vector<uint8_t>{1, 2}));
-  EXPECT_EQ(document.Header.GlobalTable.Count(), c.globalColors);
+  EXPECT_EQ(document.Header.GlobalTable.Count(), c.GlobalColors);
 }
 
 INSTANTIATE_TEST_SUITE_P(, MergeWithPreviousUntouched,
@@ -80,22 +80,22 @@ INSTANTIATE_TEST_SUITE_P(, MergeWithPreviousUntouched,
                                                          0},
                                            UntouchedCase{"previous_restored_to_previous", 3, 3, 0},
                                            UntouchedCase{"no_overlap", 3, 0, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(AcquireTransparentIndex, AppendsBlackToTheGlobalTableWhenNoFrameSharesOne) {
   TGIFImage document;
   SetGlobalTable(document, kGreys);
-  TGIFSubImage& frame = AddFrame(document, {.width = 1, .height = 1, .pixels = {0}});
+  TGIFSubImage& frame = AddFrame(document, {.Width = 1, .Height = 1, .Pixels = {0}});
   EXPECT_EQ(AcquireTransparentIndex(frame), 3);
   EXPECT_EQ(document.Header.GlobalTable.ColorAt(3), MakeGIFColor(0, 0, 0));
 }
 
 struct CropCase {
-  const char* name;
-  int width, height;
-  std::vector<uint8_t> pixels;  // 9 is transparent
-  int left, top, croppedWidth, croppedHeight;
-  std::vector<uint8_t> cropped;
+  const char* Name;
+  int Width, Height;
+  std::vector<uint8_t> Pixels;  // 9 is transparent
+  int Left, Top, CroppedWidth, CroppedHeight;
+  std::vector<uint8_t> Cropped;
 };
 
 class CropTransparentBorderCase : public ::testing::TestWithParam<CropCase> {};
@@ -105,20 +105,20 @@ TEST_P(CropTransparentBorderCase, CutsTheTransparentEdges) {
   TGIFImage document;
   std::vector<TGIFColor> colors(10, Grey(1));
   SetGlobalTable(document, colors);
-  TGIFSubImage& frame = AddFrame(document, {.left = 10,
-                                            .top = 20,
-                                            .width = c.width,
-                                            .height = c.height,
-                                            .pixels = c.pixels,
-                                            .delay = 7,
-                                            .transparent = 9});
+  TGIFSubImage& frame = AddFrame(document, {.Left = 10,
+                                            .Top = 20,
+                                            .Width = c.Width,
+                                            .Height = c.Height,
+                                            .Pixels = c.Pixels,
+                                            .Delay = 7,
+                                            .Transparent = 9});
   CropTransparentBorder(frame);
-  EXPECT_EQ(frame.Width(), c.croppedWidth);
-  EXPECT_EQ(frame.Height(), c.croppedHeight);
-  EXPECT_EQ(frame.Pixels, c.cropped);
-  if (c.croppedWidth > 0) {
-    EXPECT_EQ(frame.Left(), 10 + c.left);
-    EXPECT_EQ(frame.Top(), 20 + c.top);
+  EXPECT_EQ(frame.Width(), c.CroppedWidth);
+  EXPECT_EQ(frame.Height(), c.CroppedHeight);
+  EXPECT_EQ(frame.Pixels, c.Cropped);
+  if (c.CroppedWidth > 0) {
+    EXPECT_EQ(frame.Left(), 10 + c.Left);
+    EXPECT_EQ(frame.Top(), 20 + c.Top);
   } else {
     EXPECT_TRUE(frame.IsEmpty());
     EXPECT_EQ(frame.ExtList.Count(), 0);
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {1, 9, 9, 9, 9, 9, 9, 9, 2}},
         CropCase{"one_pixel", 3, 2, {9, 9, 9, 9, 9, 4}, 2, 1, 1, 1, {4}},
         CropCase{"all_transparent", 2, 2, {9, 9, 9, 9}, 0, 0, 0, 0, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace quillon::testing

@@ -34,9 +34,9 @@ std::vector<std::vector<int64_t>> ShownColors(const TGIFImage& document) {
 TEST(MergeColorMaps, FoldsLocalTablesIntoOneGlobalTableOrderedByUse) {
   TGIFImage document;
   const TGIFColor a = Grey(1), b = Grey(2), c = Grey(3), unused = Grey(4);
-  AddFrame(document, {.width = 4, .height = 1, .pixels = {0, 1, 1, 1}, .local = {a, b, unused}});
+  AddFrame(document, {.Width = 4, .Height = 1, .Pixels = {0, 1, 1, 1}, .Local = {a, b, unused}});
   // The same colours in another order, one of them twice in the table.
-  AddFrame(document, {.width = 4, .height = 1, .pixels = {0, 0, 2, 3}, .local = {a, c, b, a}});
+  AddFrame(document, {.Width = 4, .Height = 1, .Pixels = {0, 0, 2, 3}, .Local = {a, c, b, a}});
   const auto before = ShownColors(document);
 
   MergeColorMaps(document);
@@ -52,37 +52,37 @@ TEST(MergeColorMaps, FoldsLocalTablesIntoOneGlobalTableOrderedByUse) {
 }
 
 struct LimitCase {
-  const char* name;
-  bool withTransparentFrame;
-  int expectedCount;
+  const char* Name;
+  bool WithTransparentFrame;
+  int ExpectedCount;
 };
 
 class MergeColorMapsLimit : public ::testing::TestWithParam<LimitCase> {};
 
 // 256 reds, red 255 used least. With transparency in use only 255 of them fit beside the
 // shared black transparent entry, and red 255 takes the kept colour of nearest sum, red 254.
-TEST_P(MergeColorMapsLimit, KeepsTheMostUsedColoursAndMapsTheRestToTheNearestSum) {
+TEST_P(MergeColorMapsLimit, KeepsTheMostUsedColorsAndMapsTheRestToTheNearestSum) {
   const LimitCase& c = GetParam();
   TGIFImage document;
-  FrameSpec reds{.width = 256, .height = 2, .delay = 10};
-  for (int i = 0; i < 256; ++i) reds.local.push_back(Red(i));
+  FrameSpec reds{.Width = 256, .Height = 2, .Delay = 10};
+  for (int i = 0; i < 256; ++i) reds.Local.push_back(Red(i));
   for (int i = 0; i < 512; ++i)
-    reds.pixels.push_back(uint8_t(i % 256 == 255 && i >= 256 ? 0 : i % 256));
+    reds.Pixels.push_back(uint8_t(i % 256 == 255 && i >= 256 ? 0 : i % 256));
   TGIFSubImage& first = AddFrame(document, reds);
-  if (c.withTransparentFrame)
-    AddFrame(document, {.width = 2,
-                        .height = 1,
-                        .pixels = {0, 1},
-                        .local = {Red(5), Red(9)},
-                        .delay = 10,
-                        .transparent = 1});
+  if (c.WithTransparentFrame)
+    AddFrame(document, {.Width = 2,
+                        .Height = 1,
+                        .Pixels = {0, 1},
+                        .Local = {Red(5), Red(9)},
+                        .Delay = 10,
+                        .Transparent = 1});
 
   MergeColorMaps(document);
 
   const TGIFColorMap& global = document.Header.GlobalTable;
-  ASSERT_EQ(global.Count(), c.expectedCount);
+  ASSERT_EQ(global.Count(), c.ExpectedCount);
   const int red255 = first.Pixels[255];
-  if (c.withTransparentFrame) {
+  if (c.WithTransparentFrame) {
     EXPECT_EQ(global.ColorAt(255), MakeGIFColor(0, 0, 0));
     EXPECT_EQ(global.ColorAt(red255), Red(254));
     const TGIFSubImage& second = *document.Frames[1];
@@ -97,16 +97,16 @@ TEST_P(MergeColorMapsLimit, KeepsTheMostUsedColoursAndMapsTheRestToTheNearestSum
 INSTANTIATE_TEST_SUITE_P(, MergeColorMapsLimit,
                          ::testing::Values(LimitCase{"opaque", false, 256},
                                            LimitCase{"transparent", true, 256}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(MergeColorMaps, ATransparentColourNobodyShowsIsDroppedWithTheTransparency) {
+TEST(MergeColorMaps, ATransparentColorNobodyShowsIsDroppedWithTheTransparency) {
   TGIFImage document;
-  TGIFSubImage& frame = AddFrame(document, {.width = 2,
-                                            .height = 1,
-                                            .pixels = {0, 0},
-                                            .local = {Grey(7), Grey(8)},
-                                            .delay = 3,
-                                            .transparent = 1});
+  TGIFSubImage& frame = AddFrame(document, {.Width = 2,
+                                            .Height = 1,
+                                            .Pixels = {0, 0},
+                                            .Local = {Grey(7), Grey(8)},
+                                            .Delay = 3,
+                                            .Transparent = 1});
   MergeColorMaps(document);
   EXPECT_FALSE(frame.HasTransparency);
   EXPECT_FALSE(frame.ControlExtension->Transparent());
@@ -118,9 +118,9 @@ TEST(MergeColorMaps, AnIndexBeyondItsTableBecomesZeroWithAWarning) {
   ProgressLog log;
   log.Attach(document);
   TGIFSubImage& frame = AddFrame(
-      document, {.width = 3, .height = 1, .pixels = {1, 7, 1}, .local = {Grey(1), Grey(2)}});
+      document, {.Width = 3, .Height = 1, .Pixels = {1, 7, 1}, .Local = {Grey(1), Grey(2)}});
   MergeColorMaps(document);
-  EXPECT_EQ(log.warnings, std::vector<std::string>{"Color not in color table"});
+  EXPECT_EQ(log.Warnings, std::vector<std::string>{"Color not in color table"});
   EXPECT_EQ(TableColors(document.Header.GlobalTable), (std::vector<TGIFColor>{Grey(2), Grey(1)}));
   EXPECT_EQ(frame.Pixels, (std::vector<uint8_t>{0, 1, 0}));
 }
@@ -128,14 +128,14 @@ TEST(MergeColorMaps, AnIndexBeyondItsTableBecomesZeroWithAWarning) {
 TEST(MergeColorMaps, FramesOfTheGlobalTableAndOfLocalTablesMeetInOneTable) {
   TGIFImage document;
   SetGlobalTable(document, {Grey(50), Grey(60)});
-  AddFrame(document, {.width = 2, .height = 1, .pixels = {1, 1}});
+  AddFrame(document, {.Width = 2, .Height = 1, .Pixels = {1, 1}});
   AddFrame(document, {});  // empty frames count for nothing
-  AddFrame(document, {.width = 2,
-                      .height = 2,
-                      .pixels = {0, 0, 0, 1},
-                      .local = {Grey(70), Grey(60)},
-                      .delay = 0,
-                      .transparent = 1});
+  AddFrame(document, {.Width = 2,
+                      .Height = 2,
+                      .Pixels = {0, 0, 0, 1},
+                      .Local = {Grey(70), Grey(60)},
+                      .Delay = 0,
+                      .Transparent = 1});
   const auto before = ShownColors(document);
   MergeColorMaps(document);
   EXPECT_EQ(TableColors(document.Header.GlobalTable),

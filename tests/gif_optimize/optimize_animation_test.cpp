@@ -26,16 +26,16 @@ TEST(OptimizeAnimation, ReportsEachStepAtItsExactPercentage) {
   log.Attach(document);
   // Three frames with nothing in common, each with its own table: nothing is merged or lost.
   for (int i = 0; i < 3; ++i)
-    AddFrame(document, {.width = 2,
-                        .height = 1,
-                        .pixels = {0, 1},
-                        .local = {Grey(10 * i + 1), Grey(10 * i + 2)},
-                        .delay = 10});
+    AddFrame(document, {.Width = 2,
+                        .Height = 1,
+                        .Pixels = {0, 1},
+                        .Local = {Grey(10 * i + 1), Grey(10 * i + 2)},
+                        .Delay = 10});
   Optimize(document, kAll);
   // total 18 steps: colour maps at 1, 2, 3; merges at 9, 10; cleanup at 16.
   const std::vector<std::pair<int, int>> expected = {{0, 0},  {1, 6},  {1, 11}, {1, 17},
                                                      {1, 50}, {1, 56}, {1, 89}, {2, 100}};
-  EXPECT_EQ(log.reports, expected);
+  EXPECT_EQ(log.Reports, expected);
   EXPECT_EQ(document.Frames.Count(), 3);
 }
 
@@ -44,12 +44,12 @@ TEST(OptimizeAnimation, DoesNothingToADocumentWithoutFrames) {
   ProgressLog log;
   log.Attach(document);
   Optimize(document, kAll);
-  EXPECT_TRUE(log.reports.empty());
+  EXPECT_TRUE(log.Reports.empty());
 }
 
 struct CarriedDelayCase {
-  const char* name;
-  int firstDelay, secondDelay, expectedDelay;
+  const char* Name;
+  int FirstDelay, SecondDelay, ExpectedDelay;
 };
 
 class OptimizeAnimationCarry : public ::testing::TestWithParam<CarriedDelayCase> {};
@@ -61,13 +61,13 @@ TEST_P(OptimizeAnimationCarry, IdenticalFramesVanishAndTheirTimeStays) {
   TGIFImage document;
   SetGlobalTable(document, {Grey(1), Grey(2), Grey(3)});
   TGIFSubImage& first =
-      AddFrame(document, {.width = 2, .height = 2, .pixels = {0, 1, 2, 1}, .delay = c.firstDelay});
-  AddFrame(document, {.width = 2, .height = 2, .pixels = {0, 1, 2, 1}, .delay = c.secondDelay});
-  AddFrame(document, {.width = 2, .height = 2, .pixels = {0, 1, 2, 0}, .delay = 4});
+      AddFrame(document, {.Width = 2, .Height = 2, .Pixels = {0, 1, 2, 1}, .Delay = c.FirstDelay});
+  AddFrame(document, {.Width = 2, .Height = 2, .Pixels = {0, 1, 2, 1}, .Delay = c.SecondDelay});
+  AddFrame(document, {.Width = 2, .Height = 2, .Pixels = {0, 1, 2, 0}, .Delay = 4});
   Optimize(document, ooMerge | ooCrop);
   ASSERT_EQ(document.Frames.Count(), 2);
   EXPECT_EQ(document.Frames[0], &first);
-  EXPECT_EQ(first.ControlExtension->Delay(), c.expectedDelay);
+  EXPECT_EQ(first.ControlExtension->Delay(), c.ExpectedDelay);
   EXPECT_FALSE(first.HasTransparency);
   // The last frame kept only its changed pixel.
   const TGIFSubImage& last = *document.Frames[1];
@@ -80,13 +80,13 @@ TEST_P(OptimizeAnimationCarry, IdenticalFramesVanishAndTheirTimeStays) {
 INSTANTIATE_TEST_SUITE_P(, OptimizeAnimationCarry,
                          ::testing::Values(CarriedDelayCase{"adds", 300, 15, 315},
                                            CarriedDelayCase{"saturates", 65000, 1000, 65535}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(OptimizeAnimation, CropAloneLeavesOpaqueFramesAlone) {
   TGIFImage document;
   SetGlobalTable(document, {Grey(1), Grey(2)});
   for (int i = 0; i < 2; ++i)
-    AddFrame(document, {.width = 2, .height = 1, .pixels = {0, 1}, .delay = 10});
+    AddFrame(document, {.Width = 2, .Height = 1, .Pixels = {0, 1}, .Delay = 10});
   Optimize(document, ooCrop);
   ASSERT_EQ(document.Frames.Count(), 2);
   for (const TGIFSubImage* frame : document.Frames) {
@@ -98,7 +98,7 @@ TEST(OptimizeAnimation, CropAloneLeavesOpaqueFramesAlone) {
 TEST(OptimizeAnimation, CleanupOfAOneFrameDocumentDropsItsLoopAndControlBlocks) {
   TGIFImage document;
   SetGlobalTable(document, {Grey(1), Grey(2)});
-  TGIFSubImage& frame = AddFrame(document, {.width = 2, .height = 1, .pixels = {0, 1}});
+  TGIFSubImage& frame = AddFrame(document, {.Width = 2, .Height = 1, .Pixels = {0, 1}});
   AddLoop(frame);
   auto control = std::make_unique<TGIFGraphicControlExtension>(frame);
   control->SetDelay(15);
@@ -115,17 +115,17 @@ TEST(OptimizeAnimation, CleanupOfAOneFrameDocumentDropsItsLoopAndControlBlocks) 
 TEST(OptimizeAnimation, CleanupKeepsOnlyTheLoopBlockOfTheFirstFrame) {
   TGIFImage document;
   SetGlobalTable(document, {Grey(1), Grey(2)});
-  TGIFSubImage& first = AddFrame(document, {.width = 2, .height = 1, .pixels = {0, 1}});
+  TGIFSubImage& first = AddFrame(document, {.Width = 2, .Height = 1, .Pixels = {0, 1}});
   AddLoop(first);
   auto comment = std::make_unique<TGIFCommentExtension>(first);
   comment->Lines = {"made by hand"};
   first.ExtList.Append(std::move(comment));
   TGIFSubImage& second =
-      AddFrame(document, {.width = 2, .height = 1, .pixels = {1, 0}, .delay = 7});
+      AddFrame(document, {.Width = 2, .Height = 1, .Pixels = {1, 0}, .Delay = 7});
   AddLoop(second);
   second.ExtList.Append(std::make_unique<TGIFUnknownAppExtension>(second));
   // A control block with no delay, transparency or user input says nothing: it goes.
-  TGIFSubImage& third = AddFrame(document, {.width = 2, .height = 1, .pixels = {0, 0}, .delay = 0});
+  TGIFSubImage& third = AddFrame(document, {.Width = 2, .Height = 1, .Pixels = {0, 0}, .Delay = 0});
 
   Optimize(document, ooCleanup);
 
@@ -138,9 +138,9 @@ TEST(OptimizeAnimation, CleanupKeepsOnlyTheLoopBlockOfTheFirstFrame) {
 }
 
 struct DisposalCase {
-  const char* name;
-  int nextLeft, nextWidth;  // the next frame, 1 high, over a first frame 4 x 1 at 0
-  int expectedDisposal;
+  const char* Name;
+  int NextLeft, NextWidth;  // the next frame, 1 high, over a first frame 4 x 1 at 0
+  int ExpectedDisposal;
 };
 
 class OptimizeAnimationDisposal : public ::testing::TestWithParam<DisposalCase> {};
@@ -151,21 +151,21 @@ TEST_P(OptimizeAnimationDisposal, DropsTheDisposalOnlyWhenTheNextFrameCoversTheF
   TGIFImage document;
   SetGlobalTable(document, {Grey(1), Grey(2)});
   TGIFSubImage& first = AddFrame(
-      document, {.width = 4, .height = 1, .pixels = {0, 0, 0, 0}, .delay = 5, .disposal = 2});
-  AddFrame(document, {.left = c.nextLeft,
-                      .width = c.nextWidth,
-                      .height = 1,
-                      .pixels = std::vector<uint8_t>(size_t(c.nextWidth), 1),
-                      .delay = 5});
+      document, {.Width = 4, .Height = 1, .Pixels = {0, 0, 0, 0}, .Delay = 5, .Disposal = 2});
+  AddFrame(document, {.Left = c.NextLeft,
+                      .Width = c.NextWidth,
+                      .Height = 1,
+                      .Pixels = std::vector<uint8_t>(size_t(c.NextWidth), 1),
+                      .Delay = 5});
   Optimize(document, ooCleanup);
-  EXPECT_EQ(first.ControlExtension->Disposal(), TDisposal(c.expectedDisposal));
+  EXPECT_EQ(first.ControlExtension->Disposal(), TDisposal(c.ExpectedDisposal));
 }
 
 INSTANTIATE_TEST_SUITE_P(, OptimizeAnimationDisposal,
                          ::testing::Values(DisposalCase{"covered", 0, 4, 0},
                                            DisposalCase{"next_inside", 1, 2, 2},
                                            DisposalCase{"apart", 4, 2, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace quillon::testing

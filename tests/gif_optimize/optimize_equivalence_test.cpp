@@ -52,13 +52,13 @@ void BuildRecording(TGIFImage& document, uint32_t seed) {
     std::vector<int> order(64);
     std::iota(order.begin(), order.end(), 0);
     for (int i = 63; i > 0; --i) std::swap(order[size_t(i)], order[size_t(random.Below(i + 1))]);
-    FrameSpec layout{.width = kWidth, .height = kHeight, .delay = 5 + random.Below(20)};
+    FrameSpec layout{.Width = kWidth, .Height = kHeight, .Delay = 5 + random.Below(20)};
     std::vector<int> slotOf(64);
     for (int i = 0; i < 64; ++i) {
-      layout.local.push_back(colors[size_t(order[size_t(i)])]);
+      layout.Local.push_back(colors[size_t(order[size_t(i)])]);
       slotOf[size_t(order[size_t(i)])] = i;
     }
-    for (int pixel : screen) layout.pixels.push_back(uint8_t(slotOf[size_t(pixel)]));
+    for (int pixel : screen) layout.Pixels.push_back(uint8_t(slotOf[size_t(pixel)]));
     AddFrame(document, layout);
   }
 }
@@ -69,22 +69,22 @@ void BuildMixed(TGIFImage& document, uint32_t seed) {
   Random random(seed);
   const std::vector<TGIFColor> colors = Colors();
   SetGlobalTable(document, colors);
-  FrameSpec background{.width = kWidth, .height = kHeight, .delay = 10};
-  for (int i = 0; i < kWidth * kHeight; ++i) background.pixels.push_back(uint8_t(i / 97 % 3));
+  FrameSpec background{.Width = kWidth, .Height = kHeight, .Delay = 10};
+  for (int i = 0; i < kWidth * kHeight; ++i) background.Pixels.push_back(uint8_t(i / 97 % 3));
   AddFrame(document, background);
   for (int f = 1; f < 12; ++f) {
     FrameSpec layout;
-    layout.left = random.Below(kWidth - 4);
-    layout.top = random.Below(kHeight - 4);
-    layout.width = 1 + random.Below(kWidth - layout.left);
-    layout.height = 1 + random.Below(kHeight - layout.top);
-    layout.delay = 1 + random.Below(30);
-    layout.disposal = random.Below(4);
+    layout.Left = random.Below(kWidth - 4);
+    layout.Top = random.Below(kHeight - 4);
+    layout.Width = 1 + random.Below(kWidth - layout.Left);
+    layout.Height = 1 + random.Below(kHeight - layout.Top);
+    layout.Delay = 1 + random.Below(30);
+    layout.Disposal = random.Below(4);
     const bool local = random.Below(2) == 1;
-    if (local) layout.local.assign(colors.begin() + 32, colors.end());
-    if (random.Below(2) == 1) layout.transparent = 7;
-    for (int i = 0; i < layout.width * layout.height; ++i)
-      layout.pixels.push_back(uint8_t(random.Below(3) == 0 ? 7 : (i / 5) % 9));
+    if (local) layout.Local.assign(colors.begin() + 32, colors.end());
+    if (random.Below(2) == 1) layout.Transparent = 7;
+    for (int i = 0; i < layout.Width * layout.Height; ++i)
+      layout.Pixels.push_back(uint8_t(random.Below(3) == 0 ? 7 : (i / 5) % 9));
     AddFrame(document, layout);
   }
 }
@@ -92,19 +92,19 @@ void BuildMixed(TGIFImage& document, uint32_t seed) {
 // The animation as a viewer shows it: each distinct screen with how long it stays.
 std::vector<std::pair<std::vector<uint32_t>, int>> Timeline(const GiflibAnimation& animation) {
   std::vector<std::pair<std::vector<uint32_t>, int>> timeline;
-  for (size_t i = 0; i < animation.frames.size(); ++i) {
-    if (!timeline.empty() && timeline.back().first == animation.frames[i])
-      timeline.back().second += animation.delays[i];
+  for (size_t i = 0; i < animation.Frames.size(); ++i) {
+    if (!timeline.empty() && timeline.back().first == animation.Frames[i])
+      timeline.back().second += animation.Delays[i];
     else
-      timeline.emplace_back(animation.frames[i], animation.delays[i]);
+      timeline.emplace_back(animation.Frames[i], animation.Delays[i]);
   }
   return timeline;
 }
 
 struct EquivalenceCase {
-  const char* name;
-  void (*build)(TGIFImage&, uint32_t);
-  TOptimizationFlags flags;
+  const char* Name;
+  void (*Build)(TGIFImage&, uint32_t);
+  TOptimizationFlags Flags;
 };
 
 class OptimizeEquivalence : public ::testing::TestWithParam<EquivalenceCase> {};
@@ -112,15 +112,15 @@ class OptimizeEquivalence : public ::testing::TestWithParam<EquivalenceCase> {};
 TEST_P(OptimizeEquivalence, OptimisedFilesShowTheSameAnimation) {
   const EquivalenceCase& c = GetParam();
   const auto folder = std::filesystem::temp_directory_path() /
-                      ("quillon_optimize_" + std::string(c.name) + std::to_string(::getpid()));
+                      ("quillon_optimize_" + std::string(c.Name) + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   for (uint32_t seed = 1; seed <= 20; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     TGIFImage plain, optimised;
-    c.build(plain, seed);
-    c.build(optimised, seed);
+    c.Build(plain, seed);
+    c.Build(optimised, seed);
     MergeColorMaps(optimised);
-    OptimizeAnimation(optimised, c.flags, TReductionMode::Windows256, TDitherMode::Burkes, 8);
+    OptimizeAnimation(optimised, c.Flags, TReductionMode::Windows256, TDitherMode::Burkes, 8);
     EXPECT_LE(optimised.Frames.Count(), plain.Frames.Count());
     plain.WriteToFile((folder / "plain.gif").string());
     optimised.WriteToFile((folder / "optimised.gif").string());
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EquivalenceCase{"recording_merge_only", BuildRecording, ooMerge},
                       EquivalenceCase{"mixed_all", BuildMixed, kAll},
                       EquivalenceCase{"mixed_cleanup_and_crop", BuildMixed, ooCleanup | ooCrop}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace quillon::testing

@@ -52,7 +52,7 @@ TFrameList FullColor(const std::vector<TBitmap>& captures) {
 }
 
 uint32_t Packed(TRgb c) {
-  return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+  return uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | c.B;
 }
 
 // The screen giflib should show for a capture whose every pixel takes `reduce` of its colour.
@@ -107,10 +107,10 @@ class ReducedSaveTest : public ::testing::Test {
                             const std::vector<std::vector<uint32_t>>& expected) {
     const GiflibAnimation gif = ReadWithGiflib(path);
     const Timeline want = JoinTimeline(expected, std::vector<int>(expected.size(), kDelay));
-    if (gif.frames.size() == 1)
-      EXPECT_TRUE(want.size() == 1 && gif.frames[0] == want[0].first);
+    if (gif.Frames.size() == 1)
+      EXPECT_TRUE(want.size() == 1 && gif.Frames[0] == want[0].first);
     else
-      EXPECT_TRUE(JoinTimeline(gif.frames, gif.delays) == want);
+      EXPECT_TRUE(JoinTimeline(gif.Frames, gif.Delays) == want);
   }
 
   fs::path folder_;
@@ -229,7 +229,7 @@ TEST_F(ReducedSaveTest, StillPixelsKeepTheirIndex) {
 
 // A picture of 236 colours (none a system colour) comes back exactly with None, Quantize and
 // QuantizeWindows; 256 colours exactly with None and Quantize.
-TEST_F(ReducedSaveTest, FewColoursComeBackExactly) {
+TEST_F(ReducedSaveTest, FewColorsComeBackExactly) {
   std::mt19937 random(7);
   std::set<uint32_t> system;
   for (const TRgb& c : SystemColors()) system.insert(Packed(c));
@@ -256,7 +256,7 @@ TEST_F(ReducedSaveTest, FewColoursComeBackExactly) {
       SCOPED_TRACE(std::to_string(count) + " colours, mode " + std::to_string(mode));
       const std::string recorded = Record(captures, mode);
       ExpectScreens(recorded, expected);
-      EXPECT_EQ(ReadWithGiflib(recorded).localTables, 0);
+      EXPECT_EQ(ReadWithGiflib(recorded).LocalTables, 0);
     }
   }
 }
@@ -264,7 +264,7 @@ TEST_F(ReducedSaveTest, FewColoursComeBackExactly) {
 // None: frames of at most 256 colours each, 600 in all, come back exactly, through tables of
 // their own where the recording's palette cannot hold them; a frame of more colours between
 // them shows the recording's palette.
-TEST_F(ReducedSaveTest, NoneGivesFramesOfFewColoursTablesOfTheirOwn) {
+TEST_F(ReducedSaveTest, NoneGivesFramesOfFewColorsTablesOfTheirOwn) {
   std::mt19937 random(11);
   std::vector<TBitmap> captures;
   for (int set = 0; set < 3; ++set) {
@@ -289,7 +289,7 @@ TEST_F(ReducedSaveTest, NoneGivesFramesOfFewColoursTablesOfTheirOwn) {
     }));
   const std::string saved = Save(reduced);
   ExpectScreens(saved, expected);
-  EXPECT_GE(ReadWithGiflib(saved).localTables, 2);
+  EXPECT_GE(ReadWithGiflib(saved).LocalTables, 2);
   EXPECT_TRUE(Bytes(Record(captures, 0)) == Bytes(saved));
 }
 

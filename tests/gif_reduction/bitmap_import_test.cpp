@@ -34,9 +34,9 @@ std::vector<TRgb> TableOf(const TGIFColorMap& table) {
 }
 
 struct TProgressEvent {
-  TProgressStage stage;
-  int percent;
-  std::string message;
+  TProgressStage Stage;
+  int Percent;
+  std::string Message;
   friend bool operator==(const TProgressEvent&, const TProgressEvent&) = default;
 };
 
@@ -76,7 +76,7 @@ TEST(BitmapImportTest, OneAndFourBitRowsUnpackFromTheHighBits) {
   EXPECT_EQ(document.Frames[1]->LocalTable.Count(), 16);
 }
 
-TEST(BitmapImportTest, TrueColourRowsBuildATableInOrderOfFirstAppearance) {
+TEST(BitmapImportTest, TrueColorRowsBuildATableInOrderOfFirstAppearance) {
   const TRgb red{255, 0, 0}, blue{0, 0, 255};
   TGIFImage document;
   document.ColorReduction = TReductionMode::None;
@@ -85,7 +85,7 @@ TEST(BitmapImportTest, TrueColourRowsBuildATableInOrderOfFirstAppearance) {
   EXPECT_EQ(document.Frames[0]->Pixels, (std::vector<uint8_t>{0, 1, 1, 0}));
 }
 
-TEST(BitmapImportTest, TrueColourCacheAnswersRepeatsAndRevisitsAlike) {
+TEST(BitmapImportTest, TrueColorCacheAnswersRepeatsAndRevisitsAlike) {
   // More than eight colours cycling, runs, and returns to colours long gone from the cache.
   std::vector<TRgb> pixels;
   std::mt19937 random(8);
@@ -105,7 +105,7 @@ TEST(BitmapImportTest, TrueColourCacheAnswersRepeatsAndRevisitsAlike) {
     ASSERT_EQ(table[document.Frames[0]->Pixels[i]], pixels[i]) << i;
 }
 
-TEST(BitmapImportTest, MoreThan256TrueColoursOverflowAndNoFrameIsAdded) {
+TEST(BitmapImportTest, MoreThan256TrueColorsOverflowAndNoFrameIsAdded) {
   std::vector<TRgb> pixels;
   for (int i = 0; i < 257; ++i) pixels.push_back({uint8_t(i), uint8_t(i >> 8), 0});
   TGIFImage document;
@@ -225,7 +225,7 @@ std::vector<std::vector<TRgb>> DecodeWithGiflib(const std::string& path) {
   return frames;
 }
 
-TEST(BitmapImportTest, ImportedFramesDecodeWithGiflibToTheReducedColours) {
+TEST(BitmapImportTest, ImportedFramesDecodeWithGiflibToTheReducedColors) {
   std::vector<TRgb> photo(96 * 64), flat(96 * 64);
   std::mt19937 random(10);
   for (int i = 0; i < 96 * 64; ++i) {

@@ -27,7 +27,7 @@ TEST(FastColorLookupTest, DistanceIsTheSumOfChannelDifferences) {
   EXPECT_EQ(lookup.MapColor(40, 40, 60, matched), 0);
 }
 
-TEST(FastColorLookupTest, AColourCellKeepsTheFirstAnswer) {
+TEST(FastColorLookupTest, AColorCellKeepsTheFirstAnswer) {
   TFastColorLookup lookup(kFourGrays);
   TRgb matched;
   EXPECT_EQ(lookup.MapColor(100, 100, 100, matched), 1);  // 84 against 300
@@ -57,11 +57,11 @@ TEST(FastColorLookupTest, ReadsAtMost256Entries) {
 }
 
 struct TFormulaCase {
-  const char* name;
-  TColorLookup* lookup;
-  TRgb color;
-  int index;
-  TRgb matched;
+  const char* Name;
+  TColorLookup* Lookup;
+  TRgb Color;
+  int Index;
+  TRgb Matched;
 };
 
 TEST(FormulaLookupTest, ThresholdsAndLevels) {
@@ -85,8 +85,8 @@ TEST(FormulaLookupTest, ThresholdsAndLevels) {
   };
   for (const auto& c : cases) {
     TRgb matched;
-    EXPECT_EQ(c.lookup->MapColor(c.color.r, c.color.g, c.color.b, matched), c.index) << c.name;
-    EXPECT_EQ(matched, c.matched) << c.name;
+    EXPECT_EQ(c.Lookup->MapColor(c.Color.R, c.Color.G, c.Color.B, matched), c.Index) << c.Name;
+    EXPECT_EQ(matched, c.Matched) << c.Name;
   }
   EXPECT_EQ(mono.ColorCount(), 2);
   EXPECT_EQ(gray.ColorCount(), 256);

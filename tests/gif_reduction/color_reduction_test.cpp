@@ -34,7 +34,7 @@ std::vector<TRgb> RandomColors(size_t n, uint32_t seed) {
   return colors;
 }
 
-TEST(ReduceToPaletteTest, NoneGivesATrueColourCopyWhateverTheOtherSettings) {
+TEST(ReduceToPaletteTest, NoneGivesATrueColorCopyWhateverTheOtherSettings) {
   const auto pixels = RandomColors(12, 1);
   const TBitmap source = ImageOf(pixels, 4, TPixelFormat::Pf32);
   const TBitmap result = ReduceToPalette(source, TReductionMode::None, TDitherMode(99), -5);
@@ -44,7 +44,7 @@ TEST(ReduceToPaletteTest, NoneGivesATrueColourCopyWhateverTheOtherSettings) {
     EXPECT_EQ(result.PixelColor(int(i) % 4, int(i) / 4), pixels[i]);
 }
 
-TEST(ReduceToPaletteTest, OtherPixelFormatsAreReadAsTheirTrueColours) {
+TEST(ReduceToPaletteTest, OtherPixelFormatsAreReadAsTheirTrueColors) {
   const auto pixels = RandomColors(7 * 5, 12);
   const TBitmap reference = ReduceToPalette(ImageOf(pixels, 7), TReductionMode::QuantizeWindows,
                                             TDitherMode::FloydSteinberg, 8);
@@ -65,8 +65,8 @@ TEST(ReduceToPaletteTest, EveryModeUsesItsOwnPalette) {
   for (int i = 0; i < 256; ++i) grays.push_back({uint8_t(i), uint8_t(i), uint8_t(i)});
   const std::vector<TRgb> custom = {{9, 9, 9}, {250, 10, 10}, {10, 250, 10}};
   struct TCase {
-    TReductionMode mode;
-    std::vector<TRgb> palette;
+    TReductionMode Mode;
+    std::vector<TRgb> Palette;
   };
   const TCase cases[] = {
       {TReductionMode::Windows20, {SystemColors().begin(), SystemColors().end()}},
@@ -80,14 +80,14 @@ TEST(ReduceToPaletteTest, EveryModeUsesItsOwnPalette) {
   const auto pixels = RandomColors(40, 2);
   for (const auto& c : cases) {
     for (TDitherMode dither : {TDitherMode::Nearest, TDitherMode::Sierra}) {
-      const TBitmap result = ReduceToPalette(ImageOf(pixels, 8), c.mode, dither, 8, custom);
-      ASSERT_EQ(result.PixelFormat(), TPixelFormat::Pf8) << int(c.mode);
+      const TBitmap result = ReduceToPalette(ImageOf(pixels, 8), c.Mode, dither, 8, custom);
+      ASSERT_EQ(result.PixelFormat(), TPixelFormat::Pf8) << int(c.Mode);
       EXPECT_EQ(result.Width(), 8);
       EXPECT_EQ(result.Height(), 5);
       ASSERT_EQ(result.Palette().size(), 256u);
-      EXPECT_TRUE(std::equal(c.palette.begin(), c.palette.end(), result.Palette().begin()))
-          << int(c.mode);
-      for (int index : IndicesOf(result)) EXPECT_LT(index, int(c.palette.size())) << int(c.mode);
+      EXPECT_TRUE(std::equal(c.Palette.begin(), c.Palette.end(), result.Palette().begin()))
+          << int(c.Mode);
+      for (int index : IndicesOf(result)) EXPECT_LT(index, int(c.Palette.size())) << int(c.Mode);
     }
   }
 }
@@ -99,7 +99,7 @@ TEST(ReduceToPaletteTest, MonochromeMapsByLuminance) {
   EXPECT_EQ(IndicesOf(result), (std::vector<int>{0, 1, 0, 1}));
 }
 
-TEST(ReduceToPaletteTest, QuantizeListsTheImageColoursInTreeOrder) {
+TEST(ReduceToPaletteTest, QuantizeListsTheImageColorsInTreeOrder) {
   const TBitmap source = ImageOf({{255, 255, 255}, {255, 0, 0}, {0, 0, 0}, {255, 0, 0}}, 2);
   const TBitmap result =
       ReduceToPalette(source, TReductionMode::Quantize, TDitherMode::FloydSteinberg, 8);
@@ -114,14 +114,14 @@ TEST(ReduceToPaletteTest, QuantizeListsTheImageColoursInTreeOrder) {
 TEST(ReduceToPaletteTest, QuantizeSizesItsPaletteByTheBitCountWithinOneToEight) {
   const TBitmap source = ImageOf(RandomColors(64, 3), 8);
   struct TCase {
-    int bits;
-    int colors;
+    int Bits;
+    int Colors;
   };
   for (const auto& c : {TCase{1, 2}, TCase{3, 8}, TCase{0, 2}, TCase{-4, 2}, TCase{12, 256}}) {
     const TBitmap result =
-        ReduceToPalette(source, TReductionMode::Quantize, TDitherMode::Nearest, c.bits);
+        ReduceToPalette(source, TReductionMode::Quantize, TDitherMode::Nearest, c.Bits);
     const auto indices = IndicesOf(result);
-    EXPECT_LT(*std::max_element(indices.begin(), indices.end()), c.colors) << c.bits;
+    EXPECT_LT(*std::max_element(indices.begin(), indices.end()), c.Colors) << c.Bits;
   }
 }
 
@@ -142,7 +142,7 @@ TEST(ReduceToPaletteTest, AnEmptySourceHasNoDimensions) {
   }
 }
 
-TEST(ReduceToPaletteTest, ColoursOfThePaletteComeOutTheSameUnderEveryEngine) {
+TEST(ReduceToPaletteTest, ColorsOfThePaletteComeOutTheSameUnderEveryEngine) {
   // Each palette colour in its own 5-5-5 cell: every pixel matches exactly, no error is spread.
   const std::vector<TRgb> palette = {{0, 0, 0},      {255, 255, 255}, {200, 30, 60},
                                      {16, 128, 250}, {90, 90, 8},     {64, 200, 120}};
@@ -159,7 +159,7 @@ TEST(ReduceToPaletteTest, ColoursOfThePaletteComeOutTheSameUnderEveryEngine) {
         << dither;
 }
 
-TEST(ReduceToPaletteTest, DitheringKeepsTheAverageColourOfAFlatArea) {
+TEST(ReduceToPaletteTest, DitheringKeepsTheAverageColorOfAFlatArea) {
   // A flat mid grey between the Windows grey steps: Floyd-Steinberg mixes them so the area keeps
   // its brightness, where the nearest colour alone would shift all of it.
   const TBitmap source = ImageOf(std::vector<TRgb>(64 * 64, TRgb{160, 160, 160}), 64);
@@ -168,7 +168,7 @@ TEST(ReduceToPaletteTest, DitheringKeepsTheAverageColourOfAFlatArea) {
     const TBitmap result = ReduceToPalette(source, TReductionMode::WindowsGray, dither, 8);
     double sum = 0;
     for (int y = 0; y < 64; ++y)
-      for (int x = 0; x < 64; ++x) sum += result.PixelColor(x, y).r;
+      for (int x = 0; x < 64; ++x) sum += result.PixelColor(x, y).R;
     EXPECT_NEAR(sum / (64 * 64), 160, 2) << int(dither);
   }
 }

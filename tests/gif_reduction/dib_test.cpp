@@ -48,7 +48,7 @@ TEST(DIBWriterTest, EightBitImageCarriesThePaletteIn256Slots) {
     for (int x = 0; x < 3; ++x) EXPECT_EQ(bitmap.Row(y)[x], rows[y][x]) << x << "," << y;
 }
 
-TEST(DIBWriterTest, TwentyFourBitImageKeepsEveryColour) {
+TEST(DIBWriterTest, TwentyFourBitImageKeepsEveryColor) {
   TBitmap bitmap;
   TDIBWriter writer(bitmap, {}, 2, 5, TPixelFormat::Pf24);
   for (int y = 0; y < 2; ++y)

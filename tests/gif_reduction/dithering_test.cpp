@@ -15,11 +15,11 @@ class TRecordingLookup : public TColorLookup {
  public:
   explicit TRecordingLookup(TRgb answer) : TColorLookup(1), answer_(answer) {}
   int MapColor(uint8_t red, uint8_t green, uint8_t blue, TRgb& matched) override {
-    seen.push_back({red, green, blue});
+    Seen.push_back({red, green, blue});
     matched = answer_;
     return 0;
   }
-  std::vector<TRgb> seen;
+  std::vector<TRgb> Seen;
 
  private:
   TRgb answer_;
@@ -32,7 +32,7 @@ std::vector<int> Walk(TDitherEngine& engine, const std::vector<TRgb>& image, int
     for (int x = engine.CurrentColumn(); x >= 0 && x < engine.RowWidth();
          x = engine.CurrentColumn()) {
       TRgb c = image[size_t(y * width + x)];
-      indices[size_t(y * width + x)] = engine.DitherPixel(c.r, c.g, c.b);
+      indices[size_t(y * width + x)] = engine.DitherPixel(c.R, c.G, c.B);
     }
     engine.EndRow();
   }
@@ -41,7 +41,7 @@ std::vector<int> Walk(TDitherEngine& engine, const std::vector<TRgb>& image, int
 
 std::vector<uint8_t> Reds(const std::vector<TRgb>& colors) {
   std::vector<uint8_t> reds;
-  for (TRgb c : colors) reds.push_back(c.r);
+  for (TRgb c : colors) reds.push_back(c.R);
   return reds;
 }
 
@@ -55,7 +55,7 @@ TEST(DitherEngineTest, RowsAlternateDirectionAndNearestSpreadsNothing) {
   TRecordingLookup lookup({255, 255, 255});
   auto engine = CreateDitherEngine(TDitherMode::Nearest, 3, lookup);
   Walk(*engine, Grays({1, 2, 3, 4, 5, 6, 7, 8, 9}), 3);
-  EXPECT_EQ(Reds(lookup.seen), (std::vector<uint8_t>{1, 2, 3, 6, 5, 4, 7, 8, 9}));
+  EXPECT_EQ(Reds(lookup.Seen), (std::vector<uint8_t>{1, 2, 3, 6, 5, 4, 7, 8, 9}));
 }
 
 TEST(DitherEngineTest, OnePixelWideRowsAllStartAtColumnZero) {
@@ -63,7 +63,7 @@ TEST(DitherEngineTest, OnePixelWideRowsAllStartAtColumnZero) {
     TRecordingLookup lookup({0, 0, 0});
     auto engine = CreateDitherEngine(TDitherMode(mode), 1, lookup);
     EXPECT_EQ(Walk(*engine, Grays({9, 9, 9, 9}), 1), (std::vector<int>{0, 0, 0, 0})) << mode;
-    EXPECT_EQ(lookup.seen.size(), 4u) << mode;
+    EXPECT_EQ(lookup.Seen.size(), 4u) << mode;
   }
 }
 
@@ -74,9 +74,9 @@ TEST(DitherEngineTest, NoEngineForAnUnknownMode) {
 
 TEST(FloydSteinbergTest, OwedErrorIsRoundedAndDividedTowardZero) {
   struct TCase {
-    int first;
-    TRgb answer;
-    int second;  // what the matcher sees for a second pixel of 100
+    int First;
+    TRgb Answer;
+    int Second;  // what the matcher sees for a second pixel of 100
   };
   // error -3 carries -21: (-21 + 8) / 16 is 0, not -1; error -4: -1; +1: 0; +2: (14 + 8) / 16 = 1.
   const TCase cases[] = {{252, {255, 255, 255}, 100},
@@ -84,11 +84,11 @@ TEST(FloydSteinbergTest, OwedErrorIsRoundedAndDividedTowardZero) {
                          {1, {0, 0, 0}, 100},
                          {2, {0, 0, 0}, 101}};
   for (const auto& c : cases) {
-    TRecordingLookup lookup(c.answer);
+    TRecordingLookup lookup(c.Answer);
     TFloydSteinbergDitherer engine(2, lookup);
-    Walk(engine, Grays({c.first, 100}), 2);
-    EXPECT_EQ(Reds(lookup.seen), (std::vector<uint8_t>{uint8_t(c.first), uint8_t(c.second)}))
-        << c.first;
+    Walk(engine, Grays({c.First, 100}), 2);
+    EXPECT_EQ(Reds(lookup.Seen), (std::vector<uint8_t>{uint8_t(c.First), uint8_t(c.Second)}))
+        << c.First;
   }
 }
 
@@ -98,7 +98,7 @@ TEST(FloydSteinbergTest, ClampsBeforeMatchingAndTakesTheErrorFromTheClampedValue
   TRecordingLookup lookup({255, 255, 255});
   TFloydSteinbergDitherer engine(3, lookup);
   Walk(engine, Grays({0, 0, 200}), 3);
-  EXPECT_EQ(Reds(lookup.seen), (std::vector<uint8_t>{0, 0, 89}));
+  EXPECT_EQ(Reds(lookup.Seen), (std::vector<uint8_t>{0, 0, 89}));
 }
 
 TEST(FloydSteinbergTest, TheNextRowRunsBackAndReadsTheSharedRowAsKept) {
@@ -108,11 +108,11 @@ TEST(FloydSteinbergTest, TheNextRowRunsBackAndReadsTheSharedRowAsKept) {
   TRecordingLookup lookup({0, 0, 0});
   TFloydSteinbergDitherer engine(2, lookup);
   Walk(engine, Grays({10, 20, 0, 5}), 2);
-  EXPECT_EQ(Reds(lookup.seen), (std::vector<uint8_t>{10, 24, 5, 10}));
+  EXPECT_EQ(Reds(lookup.Seen), (std::vector<uint8_t>{10, 24, 5, 10}));
 }
 
 struct TKernelWeightCase {
-  int dx, dy, weight;
+  int Dx, Dy, Weight;
 };
 
 // The kernel engines written the plain way: a full error plane, the kernel mirrored on
@@ -128,17 +128,17 @@ std::vector<int> PlainDiffusion(const std::vector<TKernelWeightCase>& kernel, in
       const int x = dir > 0 ? i : width - 1 - i;
       const size_t at = size_t(y * width + x);
       const TRgb in = image[at];
-      const int channel[3] = {in.r, in.g, in.b};
+      const int channel[3] = {in.R, in.G, in.B};
       int v[3];
       for (int c = 0; c < 3; ++c)
         v[c] = std::clamp(channel[c] + (owed[at][c] + divisor / 2) / divisor, 0, 255);
       TRgb matched;
       indices[at] = lookup.MapColor(uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2]), matched);
-      const int got[3] = {matched.r, matched.g, matched.b};
+      const int got[3] = {matched.R, matched.G, matched.B};
       for (const auto& w : kernel) {
-        const int tx = x + w.dx * dir, ty = y + w.dy;
+        const int tx = x + w.Dx * dir, ty = y + w.Dy;
         if (tx < 0 || tx >= width || ty >= height) continue;
-        for (int c = 0; c < 3; ++c) owed[size_t(ty * width + tx)][c] += (v[c] - got[c]) * w.weight;
+        for (int c = 0; c < 3; ++c) owed[size_t(ty * width + tx)][c] += (v[c] - got[c]) * w.Weight;
       }
     }
   }
@@ -147,9 +147,9 @@ std::vector<int> PlainDiffusion(const std::vector<TKernelWeightCase>& kernel, in
 
 TEST(KernelDitherTest, EveryKernelEngineMatchesThePlainDiffusion) {
   struct TEngineCase {
-    TDitherMode mode;
-    int divisor;
-    std::vector<TKernelWeightCase> kernel;
+    TDitherMode Mode;
+    int Divisor;
+    std::vector<TKernelWeightCase> Kernel;
   };
   const std::vector<TEngineCase> engines = {
       {TDitherMode::Stucki,
@@ -221,10 +221,10 @@ TEST(KernelDitherTest, EveryKernelEngineMatchesThePlainDiffusion) {
       std::vector<TRgb> image(size_t(width) * 9);
       for (auto& c : image) c = {uint8_t(random()), uint8_t(random()), uint8_t(random())};
       TFastColorLookup engineLookup(corners), plainLookup(corners);
-      auto engine = CreateDitherEngine(e.mode, width, engineLookup);
+      auto engine = CreateDitherEngine(e.Mode, width, engineLookup);
       EXPECT_EQ(Walk(*engine, image, width),
-                PlainDiffusion(e.kernel, e.divisor, image, width, plainLookup))
-          << "mode " << int(e.mode) << " width " << width;
+                PlainDiffusion(e.Kernel, e.Divisor, image, width, plainLookup))
+          << "mode " << int(e.Mode) << " width " << width;
     }
   }
 }

@@ -21,9 +21,9 @@ uint8_t PlainNearest(TRgb color) {
 void ExpectRowMatchesPlainSearch(const std::vector<TRgb>& colors) {
   std::vector<uint8_t> row(colors.size() * 4);
   for (size_t i = 0; i < colors.size(); ++i) {
-    row[4 * i] = colors[i].b;
-    row[4 * i + 1] = colors[i].g;
-    row[4 * i + 2] = colors[i].r;
+    row[4 * i] = colors[i].B;
+    row[4 * i + 1] = colors[i].G;
+    row[4 * i + 2] = colors[i].R;
     row[4 * i + 3] = uint8_t(i * 37);  // the unused byte must not matter
   }
   std::vector<uint8_t> indices(colors.size());
@@ -31,12 +31,12 @@ void ExpectRowMatchesPlainSearch(const std::vector<TRgb>& colors) {
   for (size_t i = 0; i < colors.size(); ++i) {
     const TRgb c = colors[i];
     const uint8_t expected = PlainNearest(c);
-    ASSERT_EQ(indices[i], expected) << int(c.r) << "," << int(c.g) << "," << int(c.b);
-    ASSERT_EQ(NearestHalftoneIndex(c), expected) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+    ASSERT_EQ(indices[i], expected) << int(c.R) << "," << int(c.G) << "," << int(c.B);
+    ASSERT_EQ(NearestHalftoneIndex(c), expected) << int(c.R) << "," << int(c.G) << "," << int(c.B);
   }
 }
 
-TEST(HalftoneMappingTest, EveryColourOfTheFiveBitGridMatchesThePlainSearch) {
+TEST(HalftoneMappingTest, EveryColorOfTheFiveBitGridMatchesThePlainSearch) {
   // Each 5-bit level is widened as a display does (v << 3 | v >> 2), which reaches 0 and 255,
   // and also taken at both ends of its 8-value span, where the mapping cells change.
   for (int shade = 0; shade < 3; ++shade) {
@@ -62,7 +62,7 @@ TEST(HalftoneMappingTest, ALargeRandomSampleMatchesThePlainSearch) {
   ExpectRowMatchesPlainSearch(colors);
 }
 
-TEST(HalftoneMappingTest, ColoursEquallyFarFromTwoEntriesTakeTheLowerIndex) {
+TEST(HalftoneMappingTest, ColorsEquallyFarFromTwoEntriesTakeTheLowerIndex) {
   const auto& palette = HalftonePalette();
   // Exact duplicates: black is entry 0 and cube entry 10, white cube entry 225 and system 255.
   EXPECT_EQ(NearestHalftoneIndex({0, 0, 0}), 0);
@@ -74,8 +74,8 @@ TEST(HalftoneMappingTest, ColoursEquallyFarFromTwoEntriesTakeTheLowerIndex) {
     for (int j = 0; j < 256; ++j) {
       const TRgb a = palette[i];
       const TRgb b = palette[j];
-      if (a.g == b.g && a.b == b.b && (a.r + b.r) % 2 == 0)
-        between.push_back({uint8_t((a.r + b.r) / 2), a.g, a.b});
+      if (a.G == b.G && a.B == b.B && (a.R + b.R) % 2 == 0)
+        between.push_back({uint8_t((a.R + b.R) / 2), a.G, a.B});
     }
   ASSERT_GT(between.size(), 200u);
   ExpectRowMatchesPlainSearch(between);

@@ -21,7 +21,7 @@ TEST(ColorQuantizerTest, LeavesComeInTreeOrderNotInOrderOfAppearance) {
   // White, red, black: the tree walk gives black (child 0), red (child 4), white (child 7).
   TColorQuantizer quantizer(256, 8);
   for (TRgb c : {TRgb{255, 255, 255}, TRgb{255, 0, 0}, TRgb{0, 0, 0}, TRgb{255, 0, 0}})
-    quantizer.InsertColor(c.r, c.g, c.b);
+    quantizer.InsertColor(c.R, c.G, c.B);
   EXPECT_EQ(quantizer.CollectLeafColors(),
             (std::vector<TRgb>{{0, 0, 0}, {255, 0, 0}, {255, 255, 255}}));
 }
@@ -53,7 +53,7 @@ TEST(ColorQuantizerTest, NeverHoldsMoreLeavesThanAllowed) {
   }
 }
 
-TEST(ColorQuantizerTest, ARepeatedColourAfterAMergeLandsInTheMergedLeaf) {
+TEST(ColorQuantizerTest, ARepeatedColorAfterAMergeLandsInTheMergedLeaf) {
   // (0,0,8) is inserted when its own leaf is merged away; its repeats must reach the merged
   // leaf, which later merges with the other blues: (2 + 4 + 3 x 8) / 5 = 6.
   TColorQuantizer quantizer(2, 8);
@@ -62,7 +62,7 @@ TEST(ColorQuantizerTest, ARepeatedColourAfterAMergeLandsInTheMergedLeaf) {
   EXPECT_EQ(quantizer.CollectLeafColors(), (std::vector<TRgb>{{0, 0, 6}, {255, 255, 255}}));
 }
 
-TEST(QuantizePaletteTest, QuantizeFillsTheRestWithItsFirstColour) {
+TEST(QuantizePaletteTest, QuantizeFillsTheRestWithItsFirstColor) {
   const TBitmap image = ImageOf({{255, 255, 255}, {255, 0, 0}, {0, 0, 0}, {0, 0, 0}}, 2);
   const auto palette = QuantizePalette(image, 256, 8, false);
   ASSERT_EQ(palette.size(), 256u);
@@ -73,7 +73,7 @@ TEST(QuantizePaletteTest, QuantizeFillsTheRestWithItsFirstColour) {
   EXPECT_EQ(QuantizePalette(image, 2, 8, false).size(), 2u);
 }
 
-TEST(QuantizePaletteTest, QuantizeWindowsFramesTheColoursWithTheSystemColours) {
+TEST(QuantizePaletteTest, QuantizeWindowsFramesTheColorsWithTheSystemColors) {
   const TBitmap image = ImageOf({{10, 20, 30}, {200, 100, 50}}, 2);
   const auto palette = QuantizePalette(image, 256, 8, true);
   ASSERT_EQ(palette.size(), 256u);
@@ -85,14 +85,14 @@ TEST(QuantizePaletteTest, QuantizeWindowsFramesTheColoursWithTheSystemColours) {
   for (int i = 246; i < 256; ++i) EXPECT_EQ(palette[i], system[i - 236]);
 }
 
-TEST(QuantizePaletteTest, ManyColoursFillThePaletteWithDistinctAverages) {
+TEST(QuantizePaletteTest, ManyColorsFillThePaletteWithDistinctAverages) {
   std::mt19937 random(11);
   std::vector<TRgb> pixels(64 * 64);
   for (auto& c : pixels) c = {uint8_t(random()), uint8_t(random()), uint8_t(random())};
   const auto palette = QuantizePalette(ImageOf(pixels, 64), 16, 8, false);
   ASSERT_EQ(palette.size(), 16u);
   std::set<std::tuple<int, int, int>> distinct;
-  for (auto c : palette) distinct.insert({c.r, c.g, c.b});
+  for (auto c : palette) distinct.insert({c.R, c.G, c.B});
   EXPECT_GE(distinct.size(), 9u);  // a merge of 8 children can leave 16 - 7 leaves
 }
 

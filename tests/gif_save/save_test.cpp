@@ -48,21 +48,21 @@ std::vector<uint32_t> Screen(const std::vector<uint8_t>& indices) {
   std::vector<uint32_t> screen;
   for (uint8_t index : indices) {
     const TRgb c = HalftonePalette()[index];
-    screen.push_back(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+    screen.push_back(uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | c.B);
   }
   return screen;
 }
 
 // A recording as its frames, in halftone indices, and their delays.
 struct TRecording {
-  std::string name;
-  std::vector<std::vector<uint8_t>> frames;
-  std::vector<int> delays;
-  int width = 0, height = 0;
+  std::string Name;
+  std::vector<std::vector<uint8_t>> Frames;
+  std::vector<int> Delays;
+  int Width = 0, Height = 0;
 
   TFrameList Source() const {
-    TFrameList source(width, height);
-    for (size_t i = 0; i < frames.size(); ++i) source.Add(frames[i], uint16_t(delays[i]));
+    TFrameList source(Width, Height);
+    for (size_t i = 0; i < Frames.size(); ++i) source.Add(Frames[i], uint16_t(Delays[i]));
     return source;
   }
 };
@@ -70,8 +70,8 @@ struct TRecording {
 TRecording FromCaptures(const std::string& name, const std::vector<TBitmap>& captures) {
   TRecording recording{name, {}, {}, captures[0].Width(), captures[0].Height()};
   for (const TBitmap& capture : captures) {
-    recording.frames.push_back(HalftoneIndices(capture));
-    recording.delays.push_back(15);
+    recording.Frames.push_back(HalftoneIndices(capture));
+    recording.Delays.push_back(15);
   }
   return recording;
 }
@@ -87,7 +87,7 @@ std::vector<TBitmap> Desktop(int width, int height, int frames) {
 std::vector<TRecording> Recordings() {
   std::vector<TRecording> recordings;
   for (const ScreenScenario& scenario : ScreenScenarios())
-    recordings.push_back(FromCaptures(scenario.name, scenario.captures));
+    recordings.push_back(FromCaptures(scenario.Name, scenario.Captures));
   recordings.push_back(FromCaptures("desktop", Desktop(320, 240, 16)));
   // Indices the capture never gives: white as entry 225 and as entry 255, black as 0 and 10.
   // Frames that differ only in which of two equal colours they use show the same screen.
@@ -95,8 +95,8 @@ std::vector<TRecording> Recordings() {
   for (const uint8_t white : {225, 255, 255, 225}) {
     std::vector<uint8_t> pixels(16 * 8, white);
     for (size_t i = 0; i < pixels.size(); i += 3) pixels[i] = i % 2 ? 0 : 10;
-    twins.frames.push_back(pixels);
-    twins.delays.push_back(10);
+    twins.Frames.push_back(pixels);
+    twins.Delays.push_back(10);
   }
   recordings.push_back(twins);
   return recordings;
@@ -136,21 +136,21 @@ TEST_F(SaveTest, EveryOptimisationShowsTheRecordedFramesForTheirTime) {
     for (const TOptimizationFlags flags :
          {TOptimizationFlags(0), TOptimizationFlags(ooCrop), TOptimizationFlags(ooMerge),
           TOptimizationFlags(ooCrop | ooMerge), kAll}) {
-      SCOPED_TRACE(recording.name + " flags " + std::to_string(flags));
+      SCOPED_TRACE(recording.Name + " flags " + std::to_string(flags));
       TFrameList frames = recording.Source();
       const GiflibAnimation gif = ReadWithGiflib(Save(frames, flags));
       std::vector<std::vector<uint32_t>> screens;
-      for (const auto& pixels : recording.frames) screens.push_back(Screen(pixels));
-      const Timeline want = JoinTimeline(screens, recording.delays);
-      if (gif.frames.size() == 1) {
+      for (const auto& pixels : recording.Frames) screens.push_back(Screen(pixels));
+      const Timeline want = JoinTimeline(screens, recording.Delays);
+      if (gif.Frames.size() == 1) {
         ASSERT_EQ(want.size(), 1u);
-        EXPECT_TRUE(gif.frames[0] == want[0].first);
+        EXPECT_TRUE(gif.Frames[0] == want[0].first);
         continue;
       }
-      EXPECT_TRUE(JoinTimeline(gif.frames, gif.delays) == want);
-      EXPECT_TRUE(gif.loopsForever);
-      EXPECT_EQ(gif.loopBlocks, 1);
-      EXPECT_EQ(gif.localTables, 0);
+      EXPECT_TRUE(JoinTimeline(gif.Frames, gif.Delays) == want);
+      EXPECT_TRUE(gif.LoopsForever);
+      EXPECT_EQ(gif.LoopBlocks, 1);
+      EXPECT_EQ(gif.LocalTables, 0);
     }
 }
 
@@ -158,12 +158,12 @@ TEST_F(SaveTest, EveryOptimisationShowsTheRecordedFramesForTheirTime) {
 // merged, every frame whole.
 TEST_F(SaveTest, WithoutOptimisationTheFileIsTheDocumentsOwn) {
   for (const TRecording& recording : Recordings()) {
-    SCOPED_TRACE(recording.name);
+    SCOPED_TRACE(recording.Name);
     TGifAssembler assembler;
-    for (const std::vector<uint8_t>& pixels : recording.frames) {
-      TBitmap bitmap(recording.width, recording.height, TPixelFormat::Pf8);
-      for (int y = 0; y < recording.height; ++y)
-        std::copy_n(pixels.begin() + long(y) * recording.width, recording.width, bitmap.Row(y));
+    for (const std::vector<uint8_t>& pixels : recording.Frames) {
+      TBitmap bitmap(recording.Width, recording.Height, TPixelFormat::Pf8);
+      for (int y = 0; y < recording.Height; ++y)
+        std::copy_n(pixels.begin() + long(y) * recording.Width, recording.Width, bitmap.Row(y));
       assembler.AppendFrame(bitmap, 150);
     }
     std::unique_ptr<TGIFImage> document = assembler.TakeDocument();
@@ -192,8 +192,8 @@ TEST_F(SaveTest, TheRecorderWritesWhatTheSaveWritesFromTheSameFrames) {
 
 TEST_F(SaveTest, TheFileDoesNotDependOnTheNumberOfThreads) {
   for (const TRecording& recording : {FromCaptures("desktop", Desktop(400, 300, 24)),
-                                      FromCaptures("transient", ScreenScenarios()[5].captures)}) {
-    SCOPED_TRACE(recording.name);
+                                      FromCaptures("transient", ScreenScenarios()[5].Captures)}) {
+    SCOPED_TRACE(recording.Name);
     TFrameList frames = recording.Source();
     const std::string one = Bytes(Save(frames, kAll, 1, "one.gif"));
     for (const int threads : {2, 3, 5}) EXPECT_TRUE(Bytes(Save(frames, kAll, threads)) == one);
@@ -221,23 +221,23 @@ TEST_F(SaveTest, ScrollingTextIsNoLargerThanUnoptimised) {
 // area the caret or tooltip covered. A frame after a restored one is drawn over an older picture
 // and is not restored itself.
 TEST_F(SaveTest, WhatShowsForATickIsRestoredNotRedrawn) {
-  TFrameList frames = FromCaptures("transient", ScreenScenarios()[5].captures).Source();
+  TFrameList frames = FromCaptures("transient", ScreenScenarios()[5].Captures).Source();
   const GiflibAnimation gif = ReadWithGiflib(Save(frames, kAll));
   // The tooltip's two ticks are one image.
-  ASSERT_EQ(gif.frames.size(), 9u);
+  ASSERT_EQ(gif.Frames.size(), 9u);
   // After the first restored frame every frame says that it stays.
   constexpr int kStays = DISPOSE_DO_NOT, kRestored = DISPOSE_PREVIOUS;
   const std::vector<int> restored{0,      kRestored, kStays,    kRestored, kStays,
                                   kStays, kStays,    kRestored, kStays};
-  EXPECT_EQ(gif.disposals, restored);
-  EXPECT_EQ(gif.areas[2], 1);      // the caret gone: nothing left to store
-  EXPECT_EQ(gif.areas[4], 3 * 3);  // the tooltip gone, the caret back: only the caret
-  EXPECT_GT(gif.areas[5], 1);      // the caret gone after a restored frame: drawn over
-  EXPECT_EQ(gif.areas[8], 3 * 3);  // the caret moved on: only its new place
+  EXPECT_EQ(gif.Disposals, restored);
+  EXPECT_EQ(gif.Areas[2], 1);      // the caret gone: nothing left to store
+  EXPECT_EQ(gif.Areas[4], 3 * 3);  // the tooltip gone, the caret back: only the caret
+  EXPECT_GT(gif.Areas[5], 1);      // the caret gone after a restored frame: drawn over
+  EXPECT_EQ(gif.Areas[8], 3 * 3);  // the caret moved on: only its new place
 }
 
 TEST_F(SaveTest, ProgressRisesToOneHundred) {
-  TFrameList frames = FromCaptures("cursor", ScreenScenarios()[2].captures).Source();
+  TFrameList frames = FromCaptures("cursor", ScreenScenarios()[2].Captures).Source();
   std::vector<int> seen;
   SaveRecording(frames,
                 {.Flags = kAll, .Threads = 2, .Progress = [&](int p) { seen.push_back(p); }},

@@ -27,7 +27,7 @@ TBitmap TestFrame(TPixelFormat format = TPixelFormat::Pf24) {
 }
 
 // 50 colours: a GIF holds it exactly.
-TBitmap FewColourFrame() {
+TBitmap FewColorFrame() {
   TBitmap frame(50, 20);
   for (int y = 0; y < frame.Height(); ++y)
     for (int x = 0; x < frame.Width(); ++x)
@@ -82,8 +82,8 @@ TBitmap ReadBack(const std::string& path) {
 
 // How far the file's pixels are from the frame's: the largest and the mean channel difference.
 struct TError {
-  int worst = 256;
-  double mean = 256;
+  int Worst = 256;
+  double Mean = 256;
 };
 TError ErrorAgainst(const std::string& path, const TBitmap& frame) {
   const TBitmap read = ReadBack(path);
@@ -94,12 +94,12 @@ TError ErrorAgainst(const std::string& path, const TBitmap& frame) {
       const TRgb got = read.PixelColor(x, y);
       const TRgb want = frame.PixelColor(x, y);
       for (const int d :
-           {std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b)}) {
-        error.worst = std::max(error.worst, d);
-        error.mean += d;
+           {std::abs(got.R - want.R), std::abs(got.G - want.G), std::abs(got.B - want.B)}) {
+        error.Worst = std::max(error.Worst, d);
+        error.Mean += d;
       }
     }
-  error.mean /= 3.0 * frame.Width() * frame.Height();
+  error.Mean /= 3.0 * frame.Width() * frame.Height();
   return error;
 }
 
@@ -124,13 +124,13 @@ class FrameExporterTest : public ::testing::Test {
 };
 
 TEST_F(FrameExporterTest, EachFormatReadsBackAsTheFrame) {
-  TBitmap fewColours32 = FewColourFrame();
-  fewColours32.SetPixelFormat(TPixelFormat::Pf32);
+  TBitmap fewColors32 = FewColorFrame();
+  fewColors32.SetPixelFormat(TPixelFormat::Pf32);
   const struct {
-    const char* name;
-    TBitmap frame;
-    const char* format;
-    double meanTolerance;  // 0: every pixel exact
+    const char* Name;
+    TBitmap Frame;
+    const char* Format;
+    double MeanTolerance;  // 0: every pixel exact
   } cases[] = {
       {"frame.bmp", TestFrame(), "bmp", 0},
       {"frame.png", TestFrame(), "png", 0},
@@ -139,20 +139,20 @@ TEST_F(FrameExporterTest, EachFormatReadsBackAsTheFrame) {
       {"halftone.bmp", TestFrame(TPixelFormat::Pf8), "bmp", 0},
       // A paletted frame keeps its palette; up to 256 colours survive the quantizer exactly.
       {"halftone.gif", TestFrame(TPixelFormat::Pf8), "gif", 0},
-      {"few.gif", FewColourFrame(), "gif", 0},
-      {"few32.gif", fewColours32, "gif", 0},
+      {"few.gif", FewColorFrame(), "gif", 0},
+      {"few32.gif", fewColors32, "gif", 0},
       // Over 2000 colours, reduced to 256 with dithering: close on average.
       {"frame.gif", TestFrame(), "gif", 4.0},
   };
   for (const auto& c : cases) {
-    frame_ = c.frame;
-    const std::string path = Save(exporter_, c.name);
-    EXPECT_EQ(Magic(path), c.format) << c.name;
+    frame_ = c.Frame;
+    const std::string path = Save(exporter_, c.Name);
+    EXPECT_EQ(Magic(path), c.Format) << c.Name;
     const TError error = ErrorAgainst(path, frame_);
-    if (c.meanTolerance == 0)
-      EXPECT_EQ(error.worst, 0) << c.name;
+    if (c.MeanTolerance == 0)
+      EXPECT_EQ(error.Worst, 0) << c.Name;
     else
-      EXPECT_LE(error.mean, c.meanTolerance) << c.name;
+      EXPECT_LE(error.Mean, c.MeanTolerance) << c.Name;
   }
 }
 
@@ -163,7 +163,7 @@ TEST_F(FrameExporterTest, JpegIsWrittenAtFullQuality) {
   ASSERT_TRUE(QImage(QString::fromStdString(folder_ + "frame.jpg"))
                   .save(QString::fromStdString(reference), "jpeg", 75));
   EXPECT_GT(fs::file_size(path), fs::file_size(reference));
-  EXPECT_LT(ErrorAgainst(path, frame_).mean, ErrorAgainst(reference, frame_).mean);
+  EXPECT_LT(ErrorAgainst(path, frame_).Mean, ErrorAgainst(reference, frame_).Mean);
 }
 
 TEST_F(FrameExporterTest, UnknownExtensionKeepsTheLastFormat) {
@@ -190,7 +190,7 @@ TEST_F(FrameExporterTest, EmptyImageAreaWritesNothing) {
 
 TEST_F(FrameExporterTest, FailedWriteKeepsTheEarlierFile) {
   for (const std::string name : {"frame.png", "frame.gif"}) {
-    frame_ = FewColourFrame();
+    frame_ = FewColorFrame();
     const std::string path = Save(exporter_, name);
     const auto before = fs::file_size(path);
     // A folder that cannot take the temporary file: the save fails as a whole.
@@ -201,7 +201,7 @@ TEST_F(FrameExporterTest, FailedWriteKeepsTheEarlierFile) {
     fs::permissions(folder_, fs::perms::owner_all);
     if (!enforced) GTEST_SKIP() << "folder permissions are not enforced for this user";
     EXPECT_EQ(fs::file_size(path), before) << name;
-    EXPECT_EQ(ErrorAgainst(path, FewColourFrame()).worst, 0) << name;
+    EXPECT_EQ(ErrorAgainst(path, FewColorFrame()).Worst, 0) << name;
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);
 }

@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 
 TEST(FormatFileSizeTest, Table) {
   const struct {
-    uint64_t size;
-    const char* text;
+    uint64_t Size;
+    const char* Text;
   } cases[] = {
       {0, "0 Byte"},
       {999, "999 Byte"},
@@ -37,15 +37,15 @@ TEST(FormatFileSizeTest, Table) {
       {1099511627776ull, "1024 Gb"},
       {18446744073709551615ull, "17179869184 Gb"},
   };
-  for (const auto& c : cases) EXPECT_EQ(FormatFileSize(c.size), c.text) << c.size;
+  for (const auto& c : cases) EXPECT_EQ(FormatFileSize(c.Size), c.Text) << c.Size;
 }
 
 TEST(FormatForFileNameTest, ExactCaseSensitiveExtensionRule) {
   using F = TFrameFormat;
   const struct {
-    const char* name;
-    F current;
-    F expected;
+    const char* Name;
+    F Current;
+    F Expected;
   } cases[] = {
       {"/tmp/a.bmp", F::Png, F::Bmp},
       {"/tmp/a.jpg", F::Bmp, F::Jpeg},
@@ -60,7 +60,7 @@ TEST(FormatForFileNameTest, ExactCaseSensitiveExtensionRule) {
       {"/tmp/png", F::Bmp, F::Bmp},
       {"", F::Jpeg, F::Jpeg},
   };
-  for (const auto& c : cases) EXPECT_EQ(FormatForFileName(c.name, c.current), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(FormatForFileName(c.Name, c.Current), c.Expected) << c.Name;
 }
 
 class GifFolderTest : public ::testing::Test {

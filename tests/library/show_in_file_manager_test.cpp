@@ -20,10 +20,10 @@ class FakeFileManager : public QObject {
   Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
 
  public:
-  QList<QStringList> calls;
+  QList<QStringList> Calls;
 
  public slots:
-  void ShowItems(const QStringList& uris, const QString& /*startupId*/) { calls << uris; }
+  void ShowItems(const QStringList& uris, const QString& /*startupId*/) { Calls << uris; }
 };
 
 namespace {
@@ -73,10 +73,10 @@ TEST_F(ShowInFileManagerTest, AsksTheFileManagerToShowTheFile) {
   ShowInExplorer(path_, &mainWindow_);
 
   EXPECT_TRUE(mainWindow_.isMinimized());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !fileManager.calls.isEmpty(); }, 5000));
-  ASSERT_EQ(fileManager.calls.size(), 1);
-  ASSERT_EQ(fileManager.calls.first().size(), 1);
-  EXPECT_EQ(QUrl(fileManager.calls.first().first()).toLocalFile().toStdString(), path_);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !fileManager.Calls.isEmpty(); }, 5000));
+  ASSERT_EQ(fileManager.Calls.size(), 1);
+  ASSERT_EQ(fileManager.Calls.first().size(), 1);
+  EXPECT_EQ(QUrl(fileManager.Calls.first().first()).toLocalFile().toStdString(), path_);
   QTest::qWait(200);
   EXPECT_TRUE(XdgOpenCalls().empty());
 

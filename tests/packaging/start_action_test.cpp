@@ -9,10 +9,10 @@ namespace quillon {
 namespace {
 
 struct TCase {
-  std::vector<std::string> args;
-  std::string display;   // DISPLAY
-  std::string platform;  // QT_QPA_PLATFORM
-  TStartAction expected;
+  std::vector<std::string> Args;
+  std::string Display;   // DISPLAY
+  std::string Platform;  // QT_QPA_PLATFORM
+  TStartAction Expected;
 };
 
 TEST(StartActionTest, FirstArgumentAndDisplayChooseWhatHappens) {
@@ -44,9 +44,9 @@ TEST(StartActionTest, FirstArgumentAndDisplayChooseWhatHappens) {
   };
   for (const TCase& c : cases) {
     std::string line;
-    for (const std::string& arg : c.args) line += " '" + arg + "'";
-    EXPECT_EQ(ChooseStartAction(c.args, c.display, c.platform), c.expected)
-        << "args:" << line << " DISPLAY='" << c.display << "' QT_QPA_PLATFORM='" << c.platform
+    for (const std::string& arg : c.Args) line += " '" + arg + "'";
+    EXPECT_EQ(ChooseStartAction(c.Args, c.Display, c.Platform), c.Expected)
+        << "args:" << line << " DISPLAY='" << c.Display << "' QT_QPA_PLATFORM='" << c.Platform
         << "'";
   }
 }

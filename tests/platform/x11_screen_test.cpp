@@ -29,12 +29,12 @@ void AnnounceScreenSize(int width, int height) {
 }
 
 // Paints a rectangle of the root window in one colour (0xRRGGBB on a 24-bit TrueColor screen).
-void PaintRoot(int x, int y, int width, int height, uint32_t colour) {
+void PaintRoot(int x, int y, int width, int height, uint32_t color) {
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   ASSERT_FALSE(xcb_connection_has_error(c));
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
   const xcb_gcontext_t gc = xcb_generate_id(c);
-  const uint32_t values[] = {colour, XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS};
+  const uint32_t values[] = {color, XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS};
   xcb_create_gc(c, gc, root, XCB_GC_FOREGROUND | XCB_GC_SUBWINDOW_MODE, values);
   const xcb_rectangle_t rectangle{int16_t(x), int16_t(y), uint16_t(width), uint16_t(height)};
   xcb_poly_fill_rectangle(c, root, gc, 1, &rectangle);
@@ -44,7 +44,7 @@ void PaintRoot(int x, int y, int width, int height, uint32_t colour) {
 }
 
 uint32_t PixelAt(const TScreenPixels& pixels, int x, int y) {
-  const uint8_t* p = pixels.bits + size_t(y) * pixels.stride + size_t(x) * 4;
+  const uint8_t* p = pixels.Bits + size_t(y) * pixels.Stride + size_t(x) * 4;
   return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
 }
 
@@ -56,16 +56,16 @@ TEST(X11ScreenTest, FollowsTheScreenSize) {
   TX11Screen screen;
   ASSERT_TRUE(screen.IsOpen());
   struct Step {
-    int width, height;
-    uint32_t left, right;  // what (1401, 901) and (1406, 901) show
+    int Width, Height;
+    uint32_t Left, Right;  // what (1401, 901) and (1406, 901) show
   };
   for (const Step& step : {Step{1280, 800, 0, 0}, Step{1600, 1000, 0x20A0E0, 0x20A0E0},
                            Step{1404, 1000, 0x20A0E0, 0}}) {
-    AnnounceScreenSize(step.width, step.height);
+    AnnounceScreenSize(step.Width, step.Height);
     const TScreenPixels pixels = screen.CopyArea(1400, 900, 8, 8);
-    ASSERT_NE(pixels.bits, nullptr);
-    EXPECT_EQ(PixelAt(pixels, 1, 1), step.left) << step.width << "x" << step.height;
-    EXPECT_EQ(PixelAt(pixels, 6, 1), step.right) << step.width << "x" << step.height;
+    ASSERT_NE(pixels.Bits, nullptr);
+    EXPECT_EQ(PixelAt(pixels, 1, 1), step.Left) << step.Width << "x" << step.Height;
+    EXPECT_EQ(PixelAt(pixels, 6, 1), step.Right) << step.Width << "x" << step.Height;
   }
 }
 

@@ -47,9 +47,9 @@ inline std::vector<uint8_t> LzwData(const std::vector<uint8_t>& indices, int roo
 }
 
 struct ImageOptions {
-  std::vector<TRgb> local;  // a local colour table when not empty (2, 4, ..., 256 entries)
-  bool interlaced = false;
-  int rootBits = 0;  // 0: from the table size (at least 2)
+  std::vector<TRgb> Local;  // a local colour table when not empty (2, 4, ..., 256 entries)
+  bool Interlaced = false;
+  int RootBits = 0;  // 0: from the table size (at least 2)
 };
 
 class GifBuilder {
@@ -84,21 +84,21 @@ class GifBuilder {
     Word(top);
     Word(width);
     Word(height);
-    uint8_t flags = options.interlaced ? 0x40 : 0;
-    if (!options.local.empty()) flags |= uint8_t(0x80 | (TableBits(options.local.size()) - 1));
+    uint8_t flags = options.Interlaced ? 0x40 : 0;
+    if (!options.Local.empty()) flags |= uint8_t(0x80 | (TableBits(options.Local.size()) - 1));
     bytes_.push_back(flags);
-    Table(options.local);
+    Table(options.Local);
     std::vector<uint8_t> stored = pixels;
-    if (options.interlaced) {
+    if (options.Interlaced) {
       stored.clear();
       for (auto [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
         for (int y = start; y < height; y += step)
           stored.insert(stored.end(), pixels.begin() + long(y) * width,
                         pixels.begin() + long(y + 1) * width);
     }
-    const size_t tableSize = options.local.empty() ? globalSize_ : options.local.size();
+    const size_t tableSize = options.Local.empty() ? globalSize_ : options.Local.size();
     const int rootBits =
-        options.rootBits ? options.rootBits : std::max(2, tableSize ? TableBits(tableSize) : 2);
+        options.RootBits ? options.RootBits : std::max(2, tableSize ? TableBits(tableSize) : 2);
     const std::vector<uint8_t> data = LzwData(stored, rootBits);
     bytes_.insert(bytes_.end(), data.begin(), data.end());
     return *this;
@@ -136,7 +136,7 @@ class GifBuilder {
     bytes_.push_back(uint8_t(value >> 8));
   }
   void Table(const std::vector<TRgb>& table) {
-    for (const TRgb& c : table) bytes_.insert(bytes_.end(), {c.r, c.g, c.b});
+    for (const TRgb& c : table) bytes_.insert(bytes_.end(), {c.R, c.G, c.B});
   }
 
   std::vector<uint8_t> bytes_;

@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 using testing::GifBuilder;
 
 struct RunResult {
-  int status;
-  std::string out, err;
+  int Status;
+  std::string Out, Err;
 };
 
 RunResult RunTool(const std::string& arguments, const fs::path& dir) {
@@ -45,7 +45,7 @@ class GifToolTest : public ::testing::Test {
     GifBuilder gif(3, 2, testing::FourColors(), 1);
     gif.Control(2, 12, 0).Image(0, 0, 3, 2, {0, 1, 2, 3, 3, 0});
     testing::ImageOptions interlaced;
-    interlaced.interlaced = true;
+    interlaced.Interlaced = true;
     gif.Control(1, 0).Image(1, 1, 2, 1, {2, 2}, interlaced);
     file_ = gif.Trailer().Save(dir_ / "two.gif");
   }
@@ -57,17 +57,17 @@ class GifToolTest : public ::testing::Test {
 
 TEST_F(GifToolTest, InfoPrintsWhatTheDecoderRead) {
   RunResult text = RunTool("info '" + file_ + "'", dir_);
-  ASSERT_EQ(text.status, 0) << text.err;
-  EXPECT_EQ(text.out,
+  ASSERT_EQ(text.Status, 0) << text.Err;
+  EXPECT_EQ(text.Out,
             "logical screen: 3 x 2\nglobal colors: 4\nbackground index: 1\nframes: 2\n"
             "frame 0: position 0,0 size 3 x 2 delay 120 ms disposal 2 transparent 0 "
             "interlaced no table bits 2\n"
             "frame 1: position 1,1 size 2 x 1 delay 0 ms disposal 1 transparent -1 "
             "interlaced yes table bits 2\n");
   RunResult json = RunTool("info --json '" + file_ + "'", dir_);
-  ASSERT_EQ(json.status, 0) << json.err;
-  EXPECT_NE(json.out.find("\"frameCount\": 2"), std::string::npos);
-  EXPECT_NE(json.out.find("\"left\": 1, \"top\": 1, \"width\": 2, \"height\": 1, \"delayMs\": 0, "
+  ASSERT_EQ(json.Status, 0) << json.Err;
+  EXPECT_NE(json.Out.find("\"frameCount\": 2"), std::string::npos);
+  EXPECT_NE(json.Out.find("\"left\": 1, \"top\": 1, \"width\": 2, \"height\": 1, \"delayMs\": 0, "
                           "\"disposal\": 1, \"transparentSlot\": -1, \"interlaced\": true"),
             std::string::npos);
 }
@@ -75,7 +75,7 @@ TEST_F(GifToolTest, InfoPrintsWhatTheDecoderRead) {
 TEST_F(GifToolTest, DecodeWritesEveryComposedFrame) {
   const fs::path out = dir_ / "frames";
   RunResult plain = RunTool("decode '" + file_ + "' '" + out.string() + "'", dir_);
-  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_EQ(plain.Status, 0) << plain.Err;
   QImage first(QString::fromStdString((out / "frame_000.png").string()));
   QImage second(QString::fromStdString((out / "frame_001.png").string()));
   ASSERT_EQ(first.size(), QSize(3, 2));
@@ -89,7 +89,7 @@ TEST_F(GifToolTest, DecodeWritesEveryComposedFrame) {
 
   RunResult filled =
       RunTool("decode --fill '#102030' '" + file_ + "' '" + out.string() + "'", dir_);
-  ASSERT_EQ(filled.status, 0) << filled.err;
+  ASSERT_EQ(filled.Status, 0) << filled.Err;
   first = QImage(QString::fromStdString((out / "frame_000.png").string()));
   EXPECT_EQ(first.pixel(0, 0), qRgba(0x10, 0x20, 0x30, 255));
 }
@@ -105,8 +105,8 @@ TEST_F(GifToolTest, BadInputIsReportedNotCrashedOn) {
         "decode '" + file_ + "' '" + file_ + "/sub'"}) {
     SCOPED_TRACE(arguments);
     RunResult result = RunTool(arguments, dir_);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err.rfind("quillon-gif: ", 0), 0u) << result.err;
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Err.rfind("quillon-gif: ", 0), 0u) << result.Err;
   }
 }
 

@@ -35,14 +35,14 @@ std::vector<TRgb> EightColors() {
 
 class FakeWindow : public TPlayerWindow {
  public:
-  FakeWindow() : pixels(6, 3) { FillRect(pixels, 0, 0, 6, 3, kYellow); }
+  FakeWindow() : Pixels(6, 3) { FillRect(Pixels, 0, 0, 6, 3, kYellow); }
   TBitmap GrabPixels(int x, int y, int width, int height) override {
     TBitmap out(width, height);
-    out.Draw(pixels, -x, -y);
+    out.Draw(Pixels, -x, -y);
     return out;
   }
-  void PaintPixels(const TBitmap& picture, int x, int y) override { pixels.Draw(picture, x, y); }
-  TBitmap pixels;
+  void PaintPixels(const TBitmap& picture, int x, int y) override { Pixels.Draw(picture, x, y); }
+  TBitmap Pixels;
 };
 
 std::vector<TRgb> Pixels(const TBitmap& image) {
@@ -135,17 +135,17 @@ TEST_F(HIGifTest, SeekRecomposesBackwardAndComposesForward) {
   const std::vector<std::vector<TRgb>> played = shown_;
 
   struct Step {
-    int seek, index;
+    int Seek, Index;
   };
   for (const Step& step : {Step{3, 3}, Step{1, 1}, Step{2, 2}, Step{0, 0}, Step{3, 3}, Step{4, 0},
                            Step{9, 1}, Step{-5, 0}}) {
-    SCOPED_TRACE(step.seek);
+    SCOPED_TRACE(step.Seek);
     timer_->SetEnabled(true);
-    player_->SeekFrame(step.seek);
+    player_->SeekFrame(step.Seek);
     EXPECT_FALSE(timer_->Enabled());
-    EXPECT_EQ(player_->CurrentIndex(), step.index);
-    EXPECT_EQ(player_->ComposedIndex(), step.index);
-    EXPECT_EQ(Last(), played[size_t(step.index)]);
+    EXPECT_EQ(player_->CurrentIndex(), step.Index);
+    EXPECT_EQ(player_->ComposedIndex(), step.Index);
+    EXPECT_EQ(Last(), played[size_t(step.Index)]);
   }
   // Without a value the frame number input answers, else frame 0.
   player_->FrameNumberInput = [] { return std::optional<int>(2); };
@@ -182,7 +182,7 @@ TEST_F(HIGifTest, RestoringAFrameGivesBackWhatWasUnderIt) {
 // A recording saved with every optimisation plays as giflib composes it, frames that are
 // restored away included.
 TEST_F(HIGifTest, PlaysASavedRecordingAsGiflibComposesIt) {
-  const std::vector<TBitmap> captures = testing::ScreenScenarios()[5].captures;
+  const std::vector<TBitmap> captures = testing::ScreenScenarios()[5].Captures;
   TFrameList frames(captures[0].Width(), captures[0].Height());
   for (const TBitmap& capture : captures) frames.Add(testing::HalftoneIndices(capture), 15);
   const std::string path = (dir_ / "saved.gif").string();
@@ -191,20 +191,20 @@ TEST_F(HIGifTest, PlaysASavedRecordingAsGiflibComposesIt) {
                 path);
   const testing::GiflibAnimation expected = testing::ReadWithGiflib(path);
   player_->OpenFile(path);
-  for (size_t i = 1; i < expected.frames.size(); ++i) timer_->Fire();
-  ASSERT_EQ(shown_.size(), expected.frames.size());
+  for (size_t i = 1; i < expected.Frames.size(); ++i) timer_->Fire();
+  ASSERT_EQ(shown_.size(), expected.Frames.size());
   for (size_t i = 0; i < shown_.size(); ++i) {
     std::vector<uint32_t> shown;
-    for (const TRgb& c : shown_[i]) shown.push_back(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
-    EXPECT_TRUE(shown == expected.frames[i]) << "frame " << i;
+    for (const TRgb& c : shown_[i]) shown.push_back(uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | c.B);
+    EXPECT_TRUE(shown == expected.Frames[i]) << "frame " << i;
   }
 }
 
-TEST_F(HIGifTest, TransparencyShowsTheFillColourAndDisposalFollowsTheNextFrame) {
+TEST_F(HIGifTest, TransparencyShowsTheFillColorAndDisposalFollowsTheNextFrame) {
   struct Case {
-    const char* name;
-    int nextTransparent;
-    std::vector<TRgb> second;
+    const char* Name;
+    int NextTransparent;
+    std::vector<TRgb> Second;
   };
   const Case cases[] = {
       // Cleared area under a frame with transparency stays see-through.
@@ -213,16 +213,16 @@ TEST_F(HIGifTest, TransparencyShowsTheFillColourAndDisposalFollowsTheNextFrame) 
       {"next frame opaque", -1, {kGreen, kWhite, kWhite}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     shown_.clear();
     GifBuilder gif(3, 1, EightColors(), 5);
     gif.Control(2, 10, 0).Image(0, 0, 3, 1, {0, 1, 0});
-    gif.Control(1, 10, c.nextTransparent).Image(0, 0, 1, 1, {2});
+    gif.Control(1, 10, c.NextTransparent).Image(0, 0, 1, 1, {2});
     player_->OpenFile(Save(gif.Trailer()));
     EXPECT_EQ(shown_[0], (std::vector<TRgb>{kFill, kRed, kFill}));
     ASSERT_NE(player_->CompositeMask(), nullptr);
     timer_->Fire();
-    EXPECT_EQ(shown_[1], c.second);
+    EXPECT_EQ(shown_[1], c.Second);
   }
 }
 
@@ -243,20 +243,20 @@ TEST_F(HIGifTest, MaskAppearsWhenALaterFrameUsesTransparency) {
 
 TEST_F(HIGifTest, FrameDisplayTimes) {
   struct Case {
-    int storedDelay;  // hundredths
-    std::optional<int> input;
-    int interval;
+    int StoredDelay;  // hundredths
+    std::optional<int> Input;
+    int Interval;
   };
   const Case cases[] = {{0, {}, 83}, {1, {}, 10},  {25, {}, 250}, {0, 40, 40},
                         {0, 0, 83},  {30, 0, 300}, {30, 5, 10}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.storedDelay << " / " << c.input.value_or(-1));
+    SCOPED_TRACE(::testing::Message() << c.StoredDelay << " / " << c.Input.value_or(-1));
     GifBuilder gif(1, 1, EightColors());
-    gif.Control(1, c.storedDelay).Image(0, 0, 1, 1, {1});
+    gif.Control(1, c.StoredDelay).Image(0, 0, 1, 1, {1});
     gif.Control(1, 0).Image(0, 0, 1, 1, {2});
-    player_->DelayInput = [&] { return c.input; };
+    player_->DelayInput = [&] { return c.Input; };
     player_->OpenFile(Save(gif.Trailer()));
-    EXPECT_EQ(timer_->Interval(), c.interval);
+    EXPECT_EQ(timer_->Interval(), c.Interval);
   }
   player_->DelayInput = nullptr;
 }
@@ -369,10 +369,10 @@ TEST_F(HIGifTest, DrawsIntoATargetWindow) {
   GifBuilder gif(3, 1, EightColors(), 5);
   gif.Control(1, 10, 0).Image(0, 0, 3, 1, {0, 1, 0});
   player_->OpenFile(Save(gif.Trailer()));
-  EXPECT_EQ(Pixels(window.pixels)[0], kYellow);
-  EXPECT_EQ(window.pixels.PixelColor(2, 0), kYellow);
-  EXPECT_EQ(window.pixels.PixelColor(3, 0), kRed);
-  EXPECT_EQ(window.pixels.PixelColor(4, 0), kYellow);
+  EXPECT_EQ(Pixels(window.Pixels)[0], kYellow);
+  EXPECT_EQ(window.Pixels.PixelColor(2, 0), kYellow);
+  EXPECT_EQ(window.Pixels.PixelColor(3, 0), kRed);
+  EXPECT_EQ(window.Pixels.PixelColor(4, 0), kYellow);
 }
 
 }  // namespace

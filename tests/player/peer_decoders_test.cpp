@@ -14,9 +14,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct PeerCase {
-  const char* name;
-  const char* tool;     // must be installed for the case to run
-  const char* command;  // run in a fresh folder; writes out.gif
+  const char* Name;
+  const char* Tool;     // must be installed for the case to run
+  const char* Command;  // run in a fresh folder; writes out.gif
 };
 
 const PeerCase kCases[] = {
@@ -61,36 +61,36 @@ class PeerDecoders : public ::testing::TestWithParam<PeerCase> {};
 
 TEST_P(PeerDecoders, FramesMatchGiflib) {
   const PeerCase& c = GetParam();
-  if (std::system((std::string("command -v ") + c.tool + " > /dev/null").c_str()) != 0)
-    GTEST_SKIP() << c.tool << " is not installed";
+  if (std::system((std::string("command -v ") + c.Tool + " > /dev/null").c_str()) != 0)
+    GTEST_SKIP() << c.Tool << " is not installed";
   const fs::path dir =
-      fs::temp_directory_path() / ("quillon_peer_" + std::to_string(getpid()) + "_" + c.name);
+      fs::temp_directory_path() / ("quillon_peer_" + std::to_string(getpid()) + "_" + c.Name);
   fs::remove_all(dir);
   fs::create_directories(dir);
-  const std::string command = "cd '" + dir.string() + "' && " + c.command;
+  const std::string command = "cd '" + dir.string() + "' && " + c.Command;
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const std::string path = (dir / "out.gif").string();
 
   const testing::GiflibFile theirs = testing::DecodeWithGiflib(path);
-  ASSERT_TRUE(theirs.ok);
-  ASSERT_GT(theirs.frames.size(), 0u);
+  ASSERT_TRUE(theirs.Ok);
+  ASSERT_GT(theirs.Frames.size(), 0u);
 
   // Each frame's own pixels (transparent ones included, as their table colour would be).
   TPlaybackGif gif;
   ASSERT_TRUE(gif.ParseGif(path));
-  ASSERT_EQ(size_t(gif.FrameCount()), theirs.frames.size());
+  ASSERT_EQ(size_t(gif.FrameCount()), theirs.Frames.size());
   for (int i = 0; i < gif.FrameCount(); ++i) {
     SCOPED_TRACE("frame " + std::to_string(i));
     TPlaybackFrame& frame = *gif.Frame(i);
-    const testing::GiflibFrame& reference = theirs.frames[size_t(i)];
+    const testing::GiflibFrame& reference = theirs.Frames[size_t(i)];
     const TBitmap& image = gif.FrameImage(frame);
-    EXPECT_EQ(frame.Left, reference.left);
-    EXPECT_EQ(frame.Top, reference.top);
+    EXPECT_EQ(frame.Left, reference.Left);
+    EXPECT_EQ(frame.Top, reference.Top);
     int mismatches = 0;
     for (int y = 0; y < image.Height(); ++y)
       for (int x = 0; x < image.Width(); ++x) {
         const int fx = frame.ImageLeft() - frame.Left + x, fy = frame.ImageTop() - frame.Top + y;
-        const int64_t color = reference.colors[size_t(fy) * size_t(reference.width) + size_t(fx)];
+        const int64_t color = reference.Colors[size_t(fy) * size_t(reference.Width) + size_t(fx)];
         if (color >= 0 && uint32_t(color) != testing::Opaque(image.PixelColor(x, y))) ++mismatches;
       }
     EXPECT_EQ(mismatches, 0);
@@ -107,7 +107,7 @@ TEST_P(PeerDecoders, FramesMatchGiflib) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, PeerDecoders, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace quillon

@@ -66,12 +66,12 @@ TEST(PlaybackGif, ReadsScreenTableAndFramesLazily) {
 
 TEST(PlaybackGif, TimingAndTransparencyFromControlExtensions) {
   struct Control {
-    int disposal, delay, transparent;
+    int Disposal, Delay, Transparent;
   };
   struct Case {
-    const char* name;
-    std::vector<Control> controls;
-    int delayMs, disposal, slot;
+    const char* Name;
+    std::vector<Control> Controls;
+    int DelayMs, Disposal, Slot;
   };
   const Case cases[] = {
       {"none", {}, 0, 0, -1},
@@ -84,19 +84,19 @@ TEST(PlaybackGif, TimingAndTransparencyFromControlExtensions) {
       {"later control without transparency keeps the slot", {{0, 5, 1}, {2, 0, -1}}, 50, 2, 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     GifBuilder gif(2, 1, FourColors());
-    for (const Control& control : c.controls)
-      gif.Control(control.disposal, control.delay, control.transparent);
+    for (const Control& control : c.Controls)
+      gif.Control(control.Disposal, control.Delay, control.Transparent);
     gif.Image(0, 0, 2, 1, {3, 0}).Trailer();
     TPlaybackGif parsed = Parse(gif.Bytes(), true);
     const TPlaybackFrame& frame = *parsed.Frame(0);
-    EXPECT_EQ(frame.DelayMs, c.delayMs);
-    EXPECT_EQ(frame.Disposal, TDisposal(c.disposal));
-    EXPECT_EQ(frame.TransparentSlot, c.slot);
-    EXPECT_EQ(frame.HasTransparency, c.slot >= 0);
-    EXPECT_EQ(frame.HasMask(), c.slot >= 0);
-    EXPECT_EQ(parsed.FirstHasTransparency, c.slot >= 0);
+    EXPECT_EQ(frame.DelayMs, c.DelayMs);
+    EXPECT_EQ(frame.Disposal, TDisposal(c.Disposal));
+    EXPECT_EQ(frame.TransparentSlot, c.Slot);
+    EXPECT_EQ(frame.HasTransparency, c.Slot >= 0);
+    EXPECT_EQ(frame.HasMask(), c.Slot >= 0);
+    EXPECT_EQ(parsed.FirstHasTransparency, c.Slot >= 0);
   }
 }
 
@@ -128,7 +128,7 @@ TEST(PlaybackGif, InterlacedImagesOfFewRowsDecodeEveryRow) {
     for (int y = 0; y < height; ++y) pixels.insert(pixels.end(), {uint8_t(y % 4), uint8_t(3)});
     GifBuilder gif(2, height, FourColors());
     ImageOptions options;
-    options.interlaced = true;
+    options.Interlaced = true;
     gif.Image(0, 0, 2, height, pixels, options).Trailer();
     TPlaybackGif parsed = Parse(gif.Bytes());
     EXPECT_TRUE(parsed.Frame(0)->Interlaced);
@@ -139,10 +139,10 @@ TEST(PlaybackGif, InterlacedImagesOfFewRowsDecodeEveryRow) {
   }
 }
 
-TEST(PlaybackGif, TwoColourImageUsesItsTwoColours) {
+TEST(PlaybackGif, TwoColorImageUsesItsTwoColors) {
   GifBuilder gif(4, 1);
   ImageOptions options;
-  options.local = {testing::kYellow, testing::kBlue};
+  options.Local = {testing::kYellow, testing::kBlue};
   gif.Image(0, 0, 4, 1, {1, 0, 0, 1}, options).Trailer();
   TPlaybackGif parsed = Parse(gif.Bytes());
   EXPECT_EQ(parsed.Frame(0)->TableBits, 1);
@@ -155,10 +155,10 @@ TEST(PlaybackGif, TwoColourImageUsesItsTwoColours) {
 TEST(PlaybackGif, DamagedImageDataDecodesWhatIsThere) {
   const std::vector<uint8_t> pixels = {3, 2, 1, 3, 2, 1};
   struct Case {
-    const char* name;
-    int rootByte;  // replaces the stored root size when not 0
-    size_t cut;    // bytes dropped from the end of the file (the trailer included)
-    std::vector<TRgb> expected;
+    const char* Name;
+    int RootByte;  // replaces the stored root size when not 0
+    size_t Cut;    // bytes dropped from the end of the file (the trailer included)
+    std::vector<TRgb> Expected;
   };
   const TRgb k = testing::kBlack, r = testing::kRed, g = testing::kGreen, b = testing::kBlue;
   const Case cases[] = {
@@ -171,16 +171,16 @@ TEST(PlaybackGif, DamagedImageDataDecodesWhatIsThere) {
       {"root size 10", 10, 0, {k, k, k, k, k, k}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     GifBuilder gif(3, 2, FourColors());
     std::vector<uint8_t> bytes = gif.Image(0, 0, 3, 2, pixels).Trailer().Bytes();
     const size_t rootAt = 6 + 7 + 4 * 3 + 10;  // header, screen, table, image descriptor
     ASSERT_EQ(bytes[rootAt], 2);
-    if (c.rootByte) bytes[rootAt] = uint8_t(c.rootByte);
-    bytes.resize(bytes.size() - c.cut);
+    if (c.RootByte) bytes[rootAt] = uint8_t(c.RootByte);
+    bytes.resize(bytes.size() - c.Cut);
     TPlaybackGif parsed = Parse(bytes);
     ASSERT_EQ(parsed.FrameCount(), 1);
-    EXPECT_EQ(Pixels(parsed.FrameImage(*parsed.Frame(0))), c.expected);
+    EXPECT_EQ(Pixels(parsed.FrameImage(*parsed.Frame(0))), c.Expected);
   }
 }
 
@@ -216,7 +216,7 @@ TEST(PlaybackGif, LzwCornerCases) {
   EXPECT_EQ(decode({4, 7, 1, 5}, {3, 3, 3, 3}), (std::vector<TRgb>{b, r, k, k}));
 }
 
-TEST(PlaybackGif, ColoursOutsideTheTable) {
+TEST(PlaybackGif, ColorsOutsideTheTable) {
   // No table anywhere: the frame is black.
   GifBuilder noTable(2, 1);
   noTable.Image(0, 0, 2, 1, {1, 3}).Trailer();
@@ -229,7 +229,7 @@ TEST(PlaybackGif, ColoursOutsideTheTable) {
   // Pixel values above a 2-colour table are masked to it.
   GifBuilder small(3, 1, {testing::kYellow, testing::kBlue});
   ImageOptions options;
-  options.rootBits = 3;
+  options.RootBits = 3;
   small.Image(0, 0, 3, 1, {5, 6, 1}, options).Trailer();
   TPlaybackGif masked = Parse(small.Bytes());
   EXPECT_EQ(Pixels(masked.FrameImage(*masked.Frame(0))),

@@ -14,27 +14,27 @@
 namespace quillon::testing {
 
 struct RgbaCanvas {
-  int width = 0, height = 0;
-  std::vector<uint32_t> pixels;  // 0xAABBGGRR; see-through points are 0
+  int Width = 0, Height = 0;
+  std::vector<uint32_t> Pixels;  // 0xAABBGGRR; see-through points are 0
 
   friend bool operator==(const RgbaCanvas&, const RgbaCanvas&) = default;
 };
 
 inline uint32_t Opaque(TRgb c) {
-  return 0xFF000000u | c.r | c.g << 8 | uint32_t(c.b) << 16;
+  return 0xFF000000u | c.R | c.G << 8 | uint32_t(c.B) << 16;
 }
 
 // One frame as giflib decodes it: colours of its own rectangle, -1 where transparent.
 struct GiflibFrame {
-  int left = 0, top = 0, width = 0, height = 0;
-  int disposal = 0;
-  std::vector<int64_t> colors;  // Opaque() values, or -1 for a transparent pixel
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  int Disposal = 0;
+  std::vector<int64_t> Colors;  // Opaque() values, or -1 for a transparent pixel
 };
 
 struct GiflibFile {
-  bool ok = false;
-  int width = 0, height = 0;
-  std::vector<GiflibFrame> frames;
+  bool Ok = false;
+  int Width = 0, Height = 0;
+  std::vector<GiflibFrame> Frames;
 };
 
 inline GiflibFile DecodeWithGiflib(const std::string& path) {
@@ -46,9 +46,9 @@ inline GiflibFile DecodeWithGiflib(const std::string& path) {
     DGifCloseFile(gif, &error);
     return file;
   }
-  file.ok = true;
-  file.width = gif->SWidth;
-  file.height = gif->SHeight;
+  file.Ok = true;
+  file.Width = gif->SWidth;
+  file.Height = gif->SHeight;
   for (int i = 0; i < gif->ImageCount; ++i) {
     const SavedImage& image = gif->SavedImages[i];
     GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
@@ -56,22 +56,22 @@ inline GiflibFile DecodeWithGiflib(const std::string& path) {
     const ColorMapObject* map =
         image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
     GiflibFrame frame;
-    frame.left = image.ImageDesc.Left;
-    frame.top = image.ImageDesc.Top;
-    frame.width = image.ImageDesc.Width;
-    frame.height = image.ImageDesc.Height;
-    frame.disposal = control.DisposalMode;
-    for (int p = 0; p < frame.width * frame.height; ++p) {
+    frame.Left = image.ImageDesc.Left;
+    frame.Top = image.ImageDesc.Top;
+    frame.Width = image.ImageDesc.Width;
+    frame.Height = image.ImageDesc.Height;
+    frame.Disposal = control.DisposalMode;
+    for (int p = 0; p < frame.Width * frame.Height; ++p) {
       const int index = image.RasterBits[p];
       if (index == control.TransparentColor) {
-        frame.colors.push_back(-1);
+        frame.Colors.push_back(-1);
       } else {
         const GifColorType c =
             map && index < map->ColorCount ? map->Colors[index] : GifColorType{0, 0, 0};
-        frame.colors.push_back(Opaque({c.Red, c.Green, c.Blue}));
+        frame.Colors.push_back(Opaque({c.Red, c.Green, c.Blue}));
       }
     }
-    file.frames.push_back(std::move(frame));
+    file.Frames.push_back(std::move(frame));
   }
   DGifCloseFile(gif, &error);
   return file;
@@ -81,26 +81,26 @@ inline GiflibFile DecodeWithGiflib(const std::string& path) {
 // frame's rectangle to see-through, 3 restores what was there before the frame, 0 and 1 keep it.
 inline std::vector<RgbaCanvas> ComposeGiflibFrames(const GiflibFile& file) {
   std::vector<RgbaCanvas> out;
-  RgbaCanvas canvas{file.width, file.height,
-                    std::vector<uint32_t>(size_t(file.width) * size_t(file.height), 0)};
+  RgbaCanvas canvas{file.Width, file.Height,
+                    std::vector<uint32_t>(size_t(file.Width) * size_t(file.Height), 0)};
   auto eachPoint = [&](const GiflibFrame& f, auto&& action) {
-    for (int y = 0; y < f.height; ++y)
-      for (int x = 0; x < f.width; ++x) {
-        const int cx = f.left + x, cy = f.top + y;
-        if (cx < file.width && cy < file.height)
-          action(canvas.pixels[size_t(cy) * size_t(file.width) + size_t(cx)],
-                 f.colors[size_t(y) * size_t(f.width) + size_t(x)]);
+    for (int y = 0; y < f.Height; ++y)
+      for (int x = 0; x < f.Width; ++x) {
+        const int cx = f.Left + x, cy = f.Top + y;
+        if (cx < file.Width && cy < file.Height)
+          action(canvas.Pixels[size_t(cy) * size_t(file.Width) + size_t(cx)],
+                 f.Colors[size_t(y) * size_t(f.Width) + size_t(x)]);
       }
   };
-  for (const GiflibFrame& frame : file.frames) {
+  for (const GiflibFrame& frame : file.Frames) {
     const RgbaCanvas before = canvas;
     eachPoint(frame, [](uint32_t& point, int64_t color) {
       if (color >= 0) point = uint32_t(color);
     });
     out.push_back(canvas);
-    if (frame.disposal == DISPOSE_BACKGROUND)
+    if (frame.Disposal == DISPOSE_BACKGROUND)
       eachPoint(frame, [](uint32_t& point, int64_t) { point = 0; });
-    else if (frame.disposal == DISPOSE_PREVIOUS)
+    else if (frame.Disposal == DISPOSE_PREVIOUS)
       canvas = before;
   }
   return out;
@@ -116,7 +116,7 @@ inline std::vector<RgbaCanvas> ComposeWithPlayer(const std::string& path) {
     RgbaCanvas canvas{picture.Width(), picture.Height(), {}};
     for (int y = 0; y < picture.Height(); ++y)
       for (int x = 0; x < picture.Width(); ++x)
-        canvas.pixels.push_back(mask && mask->Get(x, y) ? 0 : Opaque(picture.PixelColor(x, y)));
+        canvas.Pixels.push_back(mask && mask->Get(x, y) ? 0 : Opaque(picture.PixelColor(x, y)));
     out.push_back(std::move(canvas));
   };
   player.OpenFile(path);
@@ -126,15 +126,15 @@ inline std::vector<RgbaCanvas> ComposeWithPlayer(const std::string& path) {
 
 // Index and colours of the first point where two canvases differ, for failure messages.
 inline std::string FirstDifference(const RgbaCanvas& ours, const RgbaCanvas& theirs) {
-  if (ours.width != theirs.width || ours.height != theirs.height)
-    return "size " + std::to_string(ours.width) + "x" + std::to_string(ours.height) + " vs " +
-           std::to_string(theirs.width) + "x" + std::to_string(theirs.height);
-  for (size_t i = 0; i < ours.pixels.size(); ++i)
-    if (ours.pixels[i] != theirs.pixels[i]) {
+  if (ours.Width != theirs.Width || ours.Height != theirs.Height)
+    return "size " + std::to_string(ours.Width) + "x" + std::to_string(ours.Height) + " vs " +
+           std::to_string(theirs.Width) + "x" + std::to_string(theirs.Height);
+  for (size_t i = 0; i < ours.Pixels.size(); ++i)
+    if (ours.Pixels[i] != theirs.Pixels[i]) {
       char text[96];
       std::snprintf(text, sizeof text, "at (%zu,%zu): ours %08x, theirs %08x",
-                    i % size_t(ours.width), i / size_t(ours.width), ours.pixels[i],
-                    theirs.pixels[i]);
+                    i % size_t(ours.Width), i / size_t(ours.Width), ours.Pixels[i],
+                    theirs.Pixels[i]);
       return text;
     }
   return "none";

@@ -51,7 +51,7 @@ RgbaCanvas FromRgbaBytes(int width, int height, const std::vector<uint8_t>& byte
   RgbaCanvas canvas{width, height, {}};
   for (size_t i = 0; i + 3 < bytes.size(); i += 4) {
     const uint32_t a = bytes[i + 3];
-    canvas.pixels.push_back(a == 0 ? 0
+    canvas.Pixels.push_back(a == 0 ? 0
                                    : bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | a << 24);
   }
   return canvas;
@@ -70,10 +70,10 @@ RgbaCanvas FromPng(const fs::path& path) {
 
 // A case of either suite: the file and, for some of our frames, the picture expected after it.
 struct SuiteCase {
-  std::string name;
-  fs::path gif;
-  std::map<int, RgbaCanvas> expected;  // by our frame index
-  bool headerOnly = false;             // the suite expects no particular image
+  std::string Name;
+  fs::path Gif;
+  std::map<int, RgbaCanvas> Expected;  // by our frame index
+  bool HeaderOnly = false;             // the suite expects no particular image
 };
 
 // Ancell's INI files: [config] and one [frameN] section per expected frame.
@@ -102,11 +102,11 @@ std::vector<SuiteCase> AncellCases() {
     auto conf = ReadConf(dir / (name + ".conf"));
     SuiteCase c{"ancell/" + name, dir / conf["config"]["input"], {}, false};
     const std::string frames = conf["config"]["frames"];
-    c.headerOnly = frames.empty();
+    c.HeaderOnly = frames.empty();
     // One expected frame is shown after every image with a delay, and after the last image;
     // images without a delay are drawn into the following frame.
     TPlaybackGif gif;
-    gif.ParseGif(c.gif.string());
+    gif.ParseGif(c.Gif.string());
     std::vector<int> shownAfter;
     for (int i = 0; i < gif.FrameCount(); ++i)
       if (conf["config"]["force-animation"] == "yes" || gif.Frame(i)->DelayMs > 0 ||
@@ -118,7 +118,7 @@ std::vector<SuiteCase> AncellCases() {
     size_t k = 0;
     for (std::string frame; std::getline(names, frame, ','); ++k) {
       const int index = k < shownAfter.size() ? shownAfter[k] : -1 - int(k);
-      c.expected[index] = FromRgbaBytes(width, height, ReadFile(dir / conf[frame]["pixels"]));
+      c.Expected[index] = FromRgbaBytes(width, height, ReadFile(dir / conf[frame]["pixels"]));
     }
     cases.push_back(std::move(c));
   }
@@ -133,20 +133,20 @@ std::vector<SuiteCase> PeterdnCases() {
     const std::string stem = entry.path().stem().string();
     SuiteCase c{"peterdn/" + stem, entry.path(), {}, false};
     if (fs::exists(dir / "frames" / (stem + ".png")))
-      c.expected[0] = FromPng(dir / "frames" / (stem + ".png"));
+      c.Expected[0] = FromPng(dir / "frames" / (stem + ".png"));
     for (int i = 0; fs::exists(dir / "frames" / (stem + "-" + std::to_string(i) + ".png")); ++i)
-      c.expected[i] = FromPng(dir / "frames" / (stem + "-" + std::to_string(i) + ".png"));
+      c.Expected[i] = FromPng(dir / "frames" / (stem + "-" + std::to_string(i) + ".png"));
     cases.push_back(std::move(c));
   }
-  std::sort(cases.begin(), cases.end(), [](auto& a, auto& b) { return a.name < b.name; });
+  std::sort(cases.begin(), cases.end(), [](auto& a, auto& b) { return a.Name < b.Name; });
   return cases;
 }
 
 // Empty when every expected frame matches; else what differs.
 std::string Compare(const SuiteCase& c) {
-  const std::vector<RgbaCanvas> ours = testing::ComposeWithPlayer(c.gif.string());
+  const std::vector<RgbaCanvas> ours = testing::ComposeWithPlayer(c.Gif.string());
   std::string problems;
-  for (const auto& [index, expected] : c.expected) {
+  for (const auto& [index, expected] : c.Expected) {
     if (index < 0 || size_t(index) >= ours.size()) {
       problems += "expected frame " + std::to_string(index) + " missing; ";
       continue;
@@ -164,16 +164,16 @@ TEST(SuiteAgreement, FramesMatchWhereTheRulesAgree) {
   ASSERT_GT(cases.size(), 90u);
   int compared = 0;
   for (const SuiteCase& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     const std::string problems = Compare(c);
-    const auto listed = kDeliberateDifferences.find(c.name);
+    const auto listed = kDeliberateDifferences.find(c.Name);
     if (listed != kDeliberateDifferences.end()) {
       // Keeps the list honest: a listed case that starts to agree must leave the list.
       EXPECT_FALSE(problems.empty())
           << "listed as different (" << listed->second << ") but agrees now";
       continue;
     }
-    if (c.headerOnly) continue;  // no expected image: only "no crash, no hang" applies
+    if (c.HeaderOnly) continue;  // no expected image: only "no crash, no hang" applies
     EXPECT_EQ(problems, "");
     ++compared;
   }

@@ -19,8 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct RunResult {
-  int status = -1;
-  std::string out, err;
+  int Status = -1;
+  std::string Out, Err;
 };
 
 std::string ReadFile(const fs::path& path) {
@@ -36,7 +36,7 @@ void WritePpm(const TBitmap& bitmap, const fs::path& path) {
   for (int y = 0; y < bitmap.Height(); ++y)
     for (int x = 0; x < bitmap.Width(); ++x) {
       const TRgb c = bitmap.PixelColor(x, y);
-      file.put(char(c.r)).put(char(c.g)).put(char(c.b));
+      file.put(char(c.R)).put(char(c.G)).put(char(c.B));
     }
 }
 
@@ -48,7 +48,7 @@ void WriteRaw(const std::vector<TBitmap>& captures, const fs::path& path, size_t
     for (int y = 0; y < bitmap.Height(); ++y)
       for (int x = 0; x < bitmap.Width(); ++x) {
         const TRgb c = bitmap.PixelColor(x, y);
-        file.put(char(c.r)).put(char(c.g)).put(char(c.b));
+        file.put(char(c.R)).put(char(c.G)).put(char(c.B));
       }
   for (size_t i = 0; i < extra; ++i) file.put(char(i));
 }
@@ -70,9 +70,9 @@ class EncodeCommand : public ::testing::Test {
                                 (folder_ / "err.txt").string();
     RunResult result;
     const int status = std::system(command.c_str());
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadFile(folder_ / "out.txt");
-    result.err = ReadFile(folder_ / "err.txt");
+    result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.Out = ReadFile(folder_ / "out.txt");
+    result.Err = ReadFile(folder_ / "err.txt");
     return result;
   }
 
@@ -91,33 +91,33 @@ class EncodeCommand : public ::testing::Test {
   fs::path folder_;
 };
 
-TEST_F(EncodeCommand, EveryScenarioDecodesToTheCapturesInHalftoneColours) {
+TEST_F(EncodeCommand, EveryScenarioDecodesToTheCapturesInHalftoneColors) {
   for (const ScreenScenario& scenario : ScreenScenarios()) {
-    SCOPED_TRACE(scenario.name);
-    const fs::path frames = WriteFrames(scenario.captures, scenario.name);
-    const fs::path output = folder_ / (scenario.name + ".gif");
+    SCOPED_TRACE(scenario.Name);
+    const fs::path frames = WriteFrames(scenario.Captures, scenario.Name);
+    const fs::path output = folder_ / (scenario.Name + ".gif");
     const RunResult run = Run("--timer 100 -o " + output.string() + " " + frames.string());
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find(std::to_string(scenario.captures.size()) + " frames"), std::string::npos)
-        << run.out;
-    EXPECT_EQ(run.err, "");  // no bar when standard error is not a terminal
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(run.Out.find(std::to_string(scenario.Captures.size()) + " frames"), std::string::npos)
+        << run.Out;
+    EXPECT_EQ(run.Err, "");  // no bar when standard error is not a terminal
 
     const GiflibAnimation gif = ReadWithGiflib(output.string());
     std::vector<std::vector<uint32_t>> expected;
-    for (const TBitmap& capture : scenario.captures) expected.push_back(HalftoneScreen(capture));
+    for (const TBitmap& capture : scenario.Captures) expected.push_back(HalftoneScreen(capture));
     const Timeline want = JoinTimeline(expected, std::vector<int>(expected.size(), 10));
-    if (gif.frames.size() == 1)
-      EXPECT_TRUE(want.size() == 1 && gif.frames[0] == want[0].first);
+    if (gif.Frames.size() == 1)
+      EXPECT_TRUE(want.size() == 1 && gif.Frames[0] == want[0].first);
     else
-      EXPECT_TRUE(JoinTimeline(gif.frames, gif.delays) == want);
+      EXPECT_TRUE(JoinTimeline(gif.Frames, gif.Delays) == want);
   }
 }
 
 // The command saves the images as the recorder saves the same captures, byte for byte.
 TEST_F(EncodeCommand, WritesTheRecordersFile) {
-  const auto captures = ScreenScenarios()[2].captures;  // moving cursor
+  const auto captures = ScreenScenarios()[2].Captures;  // moving cursor
   const fs::path output = folder_ / "encoded.gif";
-  ASSERT_EQ(Run("--timer 100 -o " + output.string() + " " + WriteFrames(captures).string()).status,
+  ASSERT_EQ(Run("--timer 100 -o " + output.string() + " " + WriteFrames(captures).string()).Status,
             0);
   TRecorder recorder;
   recorder.Options = {100, ooCrop | ooMerge | ooCleanup | ooColorMap,
@@ -131,10 +131,10 @@ TEST_F(EncodeCommand, WritesTheRecordersFile) {
 
 // A mode by its number or its name gives the same file; 2 is the default.
 TEST_F(EncodeCommand, ReductionByNumberOrName) {
-  const fs::path frames = WriteFrames(ScreenScenarios()[2].captures);
+  const fs::path frames = WriteFrames(ScreenScenarios()[2].Captures);
   const auto encoded = [&](const std::string& reduction) {
     const fs::path output = folder_ / "out.gif";
-    EXPECT_EQ(Run(reduction + "-o " + output.string() + " " + frames.string()).status, 0);
+    EXPECT_EQ(Run(reduction + "-o " + output.string() + " " + frames.string()).Status, 0);
     return ReadFile(output);
   };
   EXPECT_TRUE(encoded("") == encoded("--reduction windows256 "));
@@ -145,13 +145,13 @@ TEST_F(EncodeCommand, ReductionByNumberOrName) {
 }
 
 TEST_F(EncodeCommand, OptimizeNoneKeepsEveryFrameWhole) {
-  const auto captures = ScreenScenarios()[1].captures;  // identical frames
+  const auto captures = ScreenScenarios()[1].Captures;  // identical frames
   const fs::path frames = WriteFrames(captures);
   const fs::path output = folder_ / "plain.gif";
-  ASSERT_EQ(Run("--optimize none -o " + output.string() + " " + frames.string()).status, 0);
+  ASSERT_EQ(Run("--optimize none -o " + output.string() + " " + frames.string()).Status, 0);
   const GiflibAnimation gif = ReadWithGiflib(output.string());
-  EXPECT_EQ(gif.frames.size(), captures.size());
-  EXPECT_EQ(gif.delays, std::vector<int>(captures.size(), 15));
+  EXPECT_EQ(gif.Frames.size(), captures.size());
+  EXPECT_EQ(gif.Delays, std::vector<int>(captures.size(), 15));
 }
 
 // Frames from a pipe go through the same store and save as images: the files are equal, with
@@ -159,30 +159,30 @@ TEST_F(EncodeCommand, OptimizeNoneKeepsEveryFrameWhole) {
 TEST_F(EncodeCommand, RawFramesFromAPipeGiveTheSameFileAsTheImages) {
   for (const std::string reduction : {"", "--reduction 8 ", "--reduction netscape "})
     for (const ScreenScenario& scenario : ScreenScenarios()) {
-      SCOPED_TRACE(reduction + scenario.name);
-      const fs::path frames = WriteFrames(scenario.captures, scenario.name);
-      WriteRaw(scenario.captures, folder_ / "frames.rgb");
+      SCOPED_TRACE(reduction + scenario.Name);
+      const fs::path frames = WriteFrames(scenario.Captures, scenario.Name);
+      WriteRaw(scenario.Captures, folder_ / "frames.rgb");
       const fs::path fromImages = folder_ / "images.gif", fromPipe = folder_ / "pipe.gif";
       ASSERT_EQ(
-          Run(reduction + "--timer 100 -o " + fromImages.string() + " " + frames.string()).status,
+          Run(reduction + "--timer 100 -o " + fromImages.string() + " " + frames.string()).Status,
           0);
       const RunResult run = Run(reduction + "--raw 64x48 --timer 100 -o " + fromPipe.string() +
                                 " - < " + (folder_ / "frames.rgb").string());
-      ASSERT_EQ(run.status, 0) << run.err;
-      EXPECT_NE(run.out.find(std::to_string(scenario.captures.size()) + " frames"),
+      ASSERT_EQ(run.Status, 0) << run.Err;
+      EXPECT_NE(run.Out.find(std::to_string(scenario.Captures.size()) + " frames"),
                 std::string::npos);
       EXPECT_TRUE(ReadFile(fromImages) == ReadFile(fromPipe));
     }
 }
 
 TEST_F(EncodeCommand, AShortLastFrameNamesTheFrameAndItsBytes) {
-  const auto captures = ScreenScenarios()[2].captures;
+  const auto captures = ScreenScenarios()[2].Captures;
   WriteRaw(captures, folder_ / "short.rgb", 100);
   const fs::path output = folder_ / "out.gif";
   const RunResult run =
       Run("--raw 64x48 -o " + output.string() + " - < " + (folder_ / "short.rgb").string());
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "quillon-gif: standard input ends inside frame " +
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "quillon-gif: standard input ends inside frame " +
                          std::to_string(captures.size() + 1) +
                          ": 100 of its 9216 bytes (64x48 RGB24)\n");
   EXPECT_FALSE(fs::exists(output));
@@ -192,20 +192,20 @@ TEST_F(EncodeCommand, AShortLastFrameNamesTheFrameAndItsBytes) {
 }
 
 struct ErrorCase {
-  const char* name;
-  std::string arguments;  // $F is the frames folder, $O the output, $D the test folder
+  const char* Name;
+  std::string Arguments;  // $F is the frames folder, $O the output, $D the test folder
 };
 
 class EncodeCommandError : public EncodeCommand, public ::testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(EncodeCommandError, FailsWithOneLineAndNoFile) {
-  const auto captures = ScreenScenarios()[2].captures;
+  const auto captures = ScreenScenarios()[2].Captures;
   const fs::path frames = WriteFrames(captures);
   TBitmap small(10, 10, TPixelFormat::Pf32);
   WritePpm(small, folder_ / "small.ppm");
   std::ofstream(folder_ / "broken.png") << "not an image";
   WriteRaw(captures, folder_ / "short.rgb", 5);
-  std::string arguments = GetParam().arguments;
+  std::string arguments = GetParam().Arguments;
   const fs::path output = folder_ / "out.gif";
   for (auto [key, value] : {std::pair{std::string("$F"), frames.string()},
                             std::pair{std::string("$O"), output.string()},
@@ -214,9 +214,9 @@ TEST_P(EncodeCommandError, FailsWithOneLineAndNoFile) {
       arguments.replace(at, 2, value);
 
   const RunResult run = Run(arguments);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err.rfind("quillon-gif: ", 0), 0u) << run.err;
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err.rfind("quillon-gif: ", 0), 0u) << run.Err;
+  EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
   EXPECT_FALSE(fs::exists(output));
   EXPECT_FALSE(fs::exists(folder_ / "gone" / "out.gif"));
 }
@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"raw_size_unreadable", "--raw 64by48 -o $O - < $D/short.rgb"},
                       ErrorCase{"raw_size_zero", "--raw 0x48 -o $O - < $D/short.rgb"},
                       ErrorCase{"dash_without_raw", "-o $O - < $D/short.rgb"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace quillon::testing

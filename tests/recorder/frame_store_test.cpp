@@ -20,8 +20,8 @@ namespace fs = std::filesystem;
 using Frame = std::vector<uint8_t>;
 
 struct StoredFrame {
-  Frame pixels;
-  uint16_t delayCs = 0;
+  Frame Pixels;
+  uint16_t DelayCs = 0;
   friend bool operator==(const StoredFrame&, const StoredFrame&) = default;
 };
 
@@ -72,7 +72,7 @@ class FrameStoreTest : public ::testing::Test {
                       {4, TFrameStore::TOverflow::Wait, std::chrono::milliseconds(1000)});
     const size_t rowBytes = size_t(header.Width) * size_t(BytesPerPixel(header.Kind));
     for (const StoredFrame& frame : frames)
-      EXPECT_TRUE(store.Add(frame.pixels.data(), rowBytes, frame.delayCs));
+      EXPECT_TRUE(store.Add(frame.Pixels.data(), rowBytes, frame.DelayCs));
     store.Close();
     EXPECT_EQ(store.Failure(), "");
     EXPECT_EQ(store.StoredFrames(), frames.size());
@@ -86,12 +86,12 @@ class FrameStoreTest : public ::testing::Test {
     TSpoolReader reader(file->Fd());
     std::vector<StoredFrame> frames;
     StoredFrame frame;
-    while (reader.Next(frame.pixels, frame.delayCs)) frames.push_back(frame);
+    while (reader.Next(frame.Pixels, frame.DelayCs)) frames.push_back(frame);
     EXPECT_EQ(frames.size(), reader.FrameCount());
     // A second pass gives the same frames.
     reader.Rewind();
     for (const StoredFrame& first : frames) {
-      EXPECT_TRUE(reader.Next(frame.pixels, frame.delayCs));
+      EXPECT_TRUE(reader.Next(frame.Pixels, frame.DelayCs));
       EXPECT_TRUE(frame == first);
     }
     return frames;
@@ -137,20 +137,20 @@ TEST_F(FrameStoreTest, ARepeatedFrameTakesOnlyItsRecordHeader) {
 }
 
 struct RectCase {
-  const char* name;
-  int pixelBytes;
-  TPixelRect painted;  // empty: nothing changes
-  TPixelRect expected;
+  const char* Name;
+  int PixelBytes;
+  TPixelRect Painted;  // empty: nothing changes
+  TPixelRect Expected;
 };
 
 class ChangedRectCase : public ::testing::TestWithParam<RectCase> {};
 
 TEST_P(ChangedRectCase, IsTheSmallestRectangleHoldingEveryChange) {
   const RectCase& c = GetParam();
-  const Frame before = Pattern(10, 6, c.pixelBytes, 3);
+  const Frame before = Pattern(10, 6, c.PixelBytes, 3);
   Frame after = before;
-  if (!c.painted.IsEmpty()) Paint(after, 10, c.pixelBytes, c.painted, 255);
-  EXPECT_EQ(ChangedRect(before.data(), after.data(), 10, 6, c.pixelBytes), c.expected);
+  if (!c.Painted.IsEmpty()) Paint(after, 10, c.PixelBytes, c.Painted, 255);
+  EXPECT_EQ(ChangedRect(before.data(), after.data(), 10, 6, c.PixelBytes), c.Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ChangedRectCase,
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(, ChangedRectCase,
                                            RectCase{"whole", 4, {0, 0, 10, 6}, {0, 0, 10, 6}},
                                            RectCase{"middle", 1, {3, 2, 7, 5}, {3, 2, 7, 5}},
                                            RectCase{"column", 4, {6, 0, 7, 6}, {6, 0, 7, 6}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // A change of the last byte of a pixel still counts the whole pixel.
 TEST(ChangedRect, OneByteOfAWidePixelCountsThatPixel) {
@@ -240,14 +240,14 @@ TEST_F(FrameStoreTest, DroppedFramesGiveTheirTimeToTheFrameBefore) {
   int total = 0;
   size_t next = 0;
   for (const StoredFrame& frame : got) {
-    total += frame.delayCs;
-    while (next < sent.size() && sent[next] != frame.pixels) ++next;
+    total += frame.DelayCs;
+    while (next < sent.size() && sent[next] != frame.Pixels) ++next;
     ASSERT_LT(next, sent.size()) << "a stored frame that was not sent, or out of order";
     ++next;
   }
   EXPECT_EQ(total, 3 * kFrames);
   EXPECT_EQ(got.size() + dropped, size_t(kFrames));
-  EXPECT_EQ(got.front().pixels, sent.front());
+  EXPECT_EQ(got.front().Pixels, sent.front());
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ void ExpectShows(const std::string& path, const std::vector<TBitmap>& ticks) {
   const GiflibAnimation gif = ReadWithGiflib(path);
   std::vector<std::vector<uint32_t>> expected;
   for (const TBitmap& tick : ticks) expected.push_back(HalftoneScreen(tick));
-  EXPECT_TRUE(JoinTimeline(gif.frames, gif.delays) ==
+  EXPECT_TRUE(JoinTimeline(gif.Frames, gif.Delays) ==
               JoinTimeline(expected, std::vector<int>(expected.size(), 15)));
 }
 
@@ -125,15 +125,15 @@ TEST_F(RecorderSpoolTest, WritesTheSameBytesAsTheSaveWithoutASpool) {
   std::vector<ScreenScenario> scenarios = ScreenScenarios();
   // A later capture smaller than the first leaves the rest of the picture as it was.
   TBitmap corner(20, 10, TPixelFormat::Pf32);
-  scenarios.push_back({"smaller_capture", {scenarios[3].captures[0], corner, NoiseTick(1)}});
+  scenarios.push_back({"smaller_capture", {scenarios[3].Captures[0], corner, NoiseTick(1)}});
   for (const ScreenScenario& scenario : scenarios)
     for (int32_t flags : {1, 0}) {
-      SCOPED_TRACE(scenario.name + (flags ? " optimised" : " plain"));
+      SCOPED_TRACE(scenario.Name + (flags ? " optimised" : " plain"));
       recorder_.Options.Flags = flags == 1 ? kAllSteps : 0;
-      for (const TBitmap& capture : scenario.captures) recorder_.AddCapturedFrame(capture);
+      for (const TBitmap& capture : scenario.Captures) recorder_.AddCapturedFrame(capture);
       ASSERT_EQ(recorder_.Finish().Outcome, TRecordingOutcome::Saved);
       const std::string present = (gifs_ / "present.gif").string();
-      PresentSave(scenario.captures, flags, present);
+      PresentSave(scenario.Captures, flags, present);
       EXPECT_TRUE(ReadFile(Output()) == ReadFile(present));
     }
 }
@@ -241,7 +241,7 @@ TEST_F(RecorderSpoolTest, DroppedFramesAreCountedAndTheRecordingKeepsItsLength) 
   EXPECT_EQ(result.FrameCount, kept);
   const GiflibAnimation gif = ReadWithGiflib(Output());
   int hundredths = 0;
-  for (int delay : gif.delays) hundredths += delay;
+  for (int delay : gif.Delays) hundredths += delay;
   EXPECT_EQ(hundredths, 15 * kTicks);
 }
 

@@ -18,19 +18,19 @@ namespace fs = std::filesystem;
 
 // Everything a recorder says through its outputs.
 struct RecorderLog {
-  std::vector<std::string> countTexts;
-  std::vector<bool> labelVisible, progressVisible;
-  std::vector<int> progress;
-  int pendingMessageRuns = 0;
-  std::vector<TRecordingResult> done;
+  std::vector<std::string> CountTexts;
+  std::vector<bool> LabelVisible, ProgressVisible;
+  std::vector<int> Progress;
+  int PendingMessageRuns = 0;
+  std::vector<TRecordingResult> Done;
 
   void Connect(TRecorder& recorder) {
-    recorder.OnCountText = [this](const std::string& text) { countTexts.push_back(text); };
-    recorder.OnLabelVisible = [this](bool shown) { labelVisible.push_back(shown); };
-    recorder.OnProgress = [this](int percent) { progress.push_back(percent); };
-    recorder.OnProgressVisible = [this](bool shown) { progressVisible.push_back(shown); };
-    recorder.OnDone = [this](const TRecordingResult& result) { done.push_back(result); };
-    recorder.RunPendingMessages = [this] { ++pendingMessageRuns; };
+    recorder.OnCountText = [this](const std::string& text) { CountTexts.push_back(text); };
+    recorder.OnLabelVisible = [this](bool shown) { LabelVisible.push_back(shown); };
+    recorder.OnProgress = [this](int percent) { Progress.push_back(percent); };
+    recorder.OnProgressVisible = [this](bool shown) { ProgressVisible.push_back(shown); };
+    recorder.OnDone = [this](const TRecordingResult& result) { Done.push_back(result); };
+    recorder.RunPendingMessages = [this] { ++PendingMessageRuns; };
   }
 };
 
@@ -64,8 +64,8 @@ class RecorderTest : public ::testing::Test {
 };
 
 struct ScenarioCase {
-  ScreenScenario scenario;
-  int32_t flags;
+  ScreenScenario Scenario;
+  int32_t Flags;
 };
 
 class RecorderScenario : public RecorderTest, public ::testing::WithParamInterface<ScenarioCase> {};
@@ -73,29 +73,29 @@ class RecorderScenario : public RecorderTest, public ::testing::WithParamInterfa
 // The file shows each capture, mapped to the halftone palette, for exactly as long as it was
 // captured: repeated screens may be joined but no time is lost.
 TEST_P(RecorderScenario, WritesWhatWasCapturedWithItsTiming) {
-  SetSettings(GetParam().flags, 150);
-  const ScreenScenario& scenario = GetParam().scenario;
-  const TRecordingResult result = Record(scenario.captures);
+  SetSettings(GetParam().Flags, 150);
+  const ScreenScenario& scenario = GetParam().Scenario;
+  const TRecordingResult result = Record(scenario.Captures);
   ASSERT_EQ(result.Outcome, TRecordingOutcome::Saved) << result.Reason;
   EXPECT_EQ(result.Path, Output());
-  EXPECT_EQ(result.FrameCount, int(scenario.captures.size()));
+  EXPECT_EQ(result.FrameCount, int(scenario.Captures.size()));
 
   const GiflibAnimation gif = ReadWithGiflib(Output());
   std::vector<std::vector<uint32_t>> expected;
-  for (const TBitmap& capture : scenario.captures) expected.push_back(HalftoneScreen(capture));
+  for (const TBitmap& capture : scenario.Captures) expected.push_back(HalftoneScreen(capture));
   const Timeline want = JoinTimeline(expected, std::vector<int>(expected.size(), 15));
-  if (gif.frames.size() == 1) {
+  if (gif.Frames.size() == 1) {
     // A still picture: one image, whose time nobody sees.
     ASSERT_EQ(want.size(), 1u);
-    EXPECT_TRUE(gif.frames[0] == want[0].first);
+    EXPECT_TRUE(gif.Frames[0] == want[0].first);
     return;
   }
-  EXPECT_TRUE(JoinTimeline(gif.frames, gif.delays) == want);
+  EXPECT_TRUE(JoinTimeline(gif.Frames, gif.Delays) == want);
   int total = 0;
-  for (int delay : gif.delays) total += delay;
-  EXPECT_EQ(total, 15 * int(scenario.captures.size()));
-  EXPECT_TRUE(gif.loopsForever);
-  EXPECT_EQ(gif.loopBlocks, 1);
+  for (int delay : gif.Delays) total += delay;
+  EXPECT_EQ(total, 15 * int(scenario.Captures.size()));
+  EXPECT_TRUE(gif.LoopsForever);
+  EXPECT_EQ(gif.LoopBlocks, 1);
 }
 
 std::vector<ScenarioCase> ScenarioCases() {
@@ -107,30 +107,30 @@ std::vector<ScenarioCase> ScenarioCases() {
 
 INSTANTIATE_TEST_SUITE_P(, RecorderScenario, ::testing::ValuesIn(ScenarioCases()),
                          [](const auto& info) {
-                           return info.param.scenario.name +
-                                  (info.param.flags == 1 ? "_optimised" : "_plain");
+                           return info.param.Scenario.Name +
+                                  (info.param.Flags == 1 ? "_optimised" : "_plain");
                          });
 
 TEST_F(RecorderTest, ThreeTicksGiveThreeLoopingFramesAndACount) {
   SetSettings(0, 150);
-  const auto captures = ScreenScenarios()[3].captures;  // scrolling text
+  const auto captures = ScreenScenarios()[3].Captures;  // scrolling text
   Record({captures[0], captures[1], captures[2]});
   const GiflibAnimation gif = ReadWithGiflib(Output());
-  EXPECT_EQ(gif.delays, (std::vector<int>{15, 15, 15}));
-  EXPECT_TRUE(gif.loopsForever);
-  EXPECT_EQ(gif.loopBlocks, 1);
-  EXPECT_EQ(log_.countTexts, (std::vector<std::string>{"Count - 1", "Count - 2", "Count - 3"}));
-  EXPECT_EQ(log_.labelVisible, (std::vector<bool>{true, true, true, false}));
-  EXPECT_EQ(log_.progressVisible, (std::vector<bool>{true, false}));
-  ASSERT_EQ(log_.done.size(), 1u);
-  EXPECT_EQ(log_.done[0].Outcome, TRecordingOutcome::Saved);
+  EXPECT_EQ(gif.Delays, (std::vector<int>{15, 15, 15}));
+  EXPECT_TRUE(gif.LoopsForever);
+  EXPECT_EQ(gif.LoopBlocks, 1);
+  EXPECT_EQ(log_.CountTexts, (std::vector<std::string>{"Count - 1", "Count - 2", "Count - 3"}));
+  EXPECT_EQ(log_.LabelVisible, (std::vector<bool>{true, true, true, false}));
+  EXPECT_EQ(log_.ProgressVisible, (std::vector<bool>{true, false}));
+  ASSERT_EQ(log_.Done.size(), 1u);
+  EXPECT_EQ(log_.Done[0].Outcome, TRecordingOutcome::Saved);
   EXPECT_EQ(recorder_.FrameTotal(), 0);
   EXPECT_TRUE(FindSpools(spoolFolder_.Path().string()).empty());
 }
 
 // Only the value 1 switches a step on; with every step off the colour tables are still merged.
 TEST_F(RecorderTest, FlagsOtherThanOneCountAsOffAndTablesAreMergedAnyway) {
-  const auto captures = ScreenScenarios()[2].captures;  // moving cursor
+  const auto captures = ScreenScenarios()[2].Captures;  // moving cursor
   std::string files[2];
   for (int32_t flags : {0, 2}) {
     SetSettings(flags, 150);
@@ -140,9 +140,9 @@ TEST_F(RecorderTest, FlagsOtherThanOneCountAsOffAndTablesAreMergedAnyway) {
   }
   EXPECT_EQ(files[0], files[1]);
   const GiflibAnimation gif = ReadWithGiflib(Output());
-  EXPECT_GT(gif.globalColors, 0);
-  EXPECT_EQ(gif.localTables, 0);
-  EXPECT_EQ(gif.frames.size(), captures.size());
+  EXPECT_GT(gif.GlobalColors, 0);
+  EXPECT_EQ(gif.LocalTables, 0);
+  EXPECT_EQ(gif.Frames.size(), captures.size());
 }
 
 // A save of 7 frames reports 0, then 7, 14, ..., 50 while counting the colours and 57, 64, ...,
@@ -150,27 +150,27 @@ TEST_F(RecorderTest, FlagsOtherThanOneCountAsOffAndTablesAreMergedAnyway) {
 // messages run.
 TEST_F(RecorderTest, ProgressMovesOnlyAtMultiplesOfFive) {
   // The moving cursor, with its resting tick replaced: 7 frames, each unlike the one before.
-  const auto captures = ScreenScenarios()[2].captures;
+  const auto captures = ScreenScenarios()[2].Captures;
   std::vector<TBitmap> seven = captures;
   seven[3] = captures[6];
   Record(seven);
-  EXPECT_EQ(log_.progress, (std::vector<int>{0, 35, 50, 85, 100}));
-  EXPECT_EQ(log_.pendingMessageRuns, int(log_.progress.size()));
+  EXPECT_EQ(log_.Progress, (std::vector<int>{0, 35, 50, 85, 100}));
+  EXPECT_EQ(log_.PendingMessageRuns, int(log_.Progress.size()));
 }
 
 TEST_F(RecorderTest, AStopBeforeTheFirstFrameWritesNothing) {
   const TRecordingResult result = recorder_.Finish();
   EXPECT_EQ(result.Outcome, TRecordingOutcome::NothingRecorded);
   EXPECT_FALSE(fs::exists(Output()));
-  ASSERT_EQ(log_.done.size(), 1u);
-  EXPECT_EQ(log_.done[0].Outcome, TRecordingOutcome::NothingRecorded);
-  EXPECT_TRUE(log_.progress.empty());
-  EXPECT_EQ(std::count(log_.progressVisible.begin(), log_.progressVisible.end(), true), 0);
+  ASSERT_EQ(log_.Done.size(), 1u);
+  EXPECT_EQ(log_.Done[0].Outcome, TRecordingOutcome::NothingRecorded);
+  EXPECT_TRUE(log_.Progress.empty());
+  EXPECT_EQ(std::count(log_.ProgressVisible.begin(), log_.ProgressVisible.end(), true), 0);
 }
 
 struct FailureCase {
-  const char* name;
-  const char* output;  // below the test folder
+  const char* Name;
+  const char* Output;  // below the test folder
 };
 
 class RecorderFailure : public RecorderTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -178,16 +178,16 @@ class RecorderFailure : public RecorderTest, public ::testing::WithParamInterfac
 // A save that cannot complete reports why and where, and leaves no file of its own behind.
 TEST_P(RecorderFailure, ReportsTheReasonAndLeavesNoFile) {
   fs::create_directories(folder_ / "a_folder");
-  const std::string output = (folder_ / GetParam().output).string();
+  const std::string output = (folder_ / GetParam().Output).string();
   recorder_.Options.OutputPath = output;
-  const TRecordingResult result = Record(ScreenScenarios()[2].captures);
+  const TRecordingResult result = Record(ScreenScenarios()[2].Captures);
   EXPECT_EQ(result.Outcome, TRecordingOutcome::Failed);
   EXPECT_EQ(result.Path, output);
   EXPECT_NE(result.Reason.find(output), std::string::npos) << result.Reason;
-  ASSERT_EQ(log_.done.size(), 1u);
-  EXPECT_EQ(log_.done[0].Outcome, TRecordingOutcome::Failed);
-  EXPECT_EQ(log_.labelVisible.back(), false);
-  EXPECT_EQ(log_.progressVisible.back(), false);
+  ASSERT_EQ(log_.Done.size(), 1u);
+  EXPECT_EQ(log_.Done[0].Outcome, TRecordingOutcome::Failed);
+  EXPECT_EQ(log_.LabelVisible.back(), false);
+  EXPECT_EQ(log_.ProgressVisible.back(), false);
   std::vector<fs::path> left;
   for (const auto& entry : fs::recursive_directory_iterator(folder_)) left.push_back(entry.path());
   EXPECT_EQ(left, std::vector<fs::path>{folder_ / "a_folder"});
@@ -196,17 +196,17 @@ TEST_P(RecorderFailure, ReportsTheReasonAndLeavesNoFile) {
   ASSERT_EQ(spools.size(), 1u);
   const std::optional<TSpoolFile> spool = TSpoolFile::OpenLeftOver(spools[0]);
   ASSERT_TRUE(spool);
-  EXPECT_EQ(TSpoolReader(spool->Fd()).FrameCount(), ScreenScenarios()[2].captures.size());
+  EXPECT_EQ(TSpoolReader(spool->Fd()).FrameCount(), ScreenScenarios()[2].Captures.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(, RecorderFailure,
                          ::testing::Values(FailureCase{"missing_folder", "gone/recording.gif"},
                                            FailureCase{"path_is_a_folder", "a_folder"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // While a save lets window messages run, a capture tick or a second stop changes nothing.
 TEST_F(RecorderTest, TicksAndStopsDuringASaveAreIgnored) {
-  const auto captures = ScreenScenarios()[2].captures;
+  const auto captures = ScreenScenarios()[2].Captures;
   int nested = 0;
   recorder_.RunPendingMessages = [&] {
     recorder_.AddCapturedFrame(captures[0]);
@@ -215,12 +215,12 @@ TEST_F(RecorderTest, TicksAndStopsDuringASaveAreIgnored) {
   const TRecordingResult result = Record({captures[0], captures[1]});
   EXPECT_EQ(result.Outcome, TRecordingOutcome::Saved);
   EXPECT_GT(nested, 0);
-  EXPECT_EQ(ReadWithGiflib(Output()).frames.size(), 2u);
+  EXPECT_EQ(ReadWithGiflib(Output()).Frames.size(), 2u);
   EXPECT_EQ(recorder_.FrameTotal(), 0);
   // The next recording starts afresh.
   recorder_.AddCapturedFrame(captures[4]);
   EXPECT_EQ(recorder_.FrameTotal(), 1);
-  EXPECT_EQ(log_.countTexts.back(), "Count - 1");
+  EXPECT_EQ(log_.CountTexts.back(), "Count - 1");
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ class SettingsStoreTest : public ::testing::Test {
   }
   std::vector<int32_t> ValuesOf(const TSettingsStore& store) const {
     std::vector<int32_t> values;
-    for (const TSettingEntry& entry : kSettingsTable) values.push_back(store.Value(entry.setting));
+    for (const TSettingEntry& entry : kSettingsTable) values.push_back(store.Value(entry.Setting));
     return values;
   }
   // Only the settings file may be left in the folder: no temporary files.
@@ -98,18 +98,18 @@ TEST_F(SettingsStoreTest, FileWithOnlyTimerGetsTheOtherKeysAppendedAtExit) {
 
 TEST_F(SettingsStoreTest, ValueTextsReadAsTheirLeadingInteger) {
   const struct {
-    std::string text;
-    int32_t value;
+    std::string Text;
+    int32_t Value;
   } cases[] = {
       {"150abc", 150},   {"abc", 0},     {"", 0},        {"7", 7},    {"-20", -20},
       {"+5", 5},         {"  40  ", 40}, {"\"75\"", 75}, {"0x10", 0}, {"2147483648", -2147483648},
       {"4294967297", 1},
   };
   for (const auto& c : cases) {
-    WriteFile("[Optimization]\r\nTimer=" + c.text + "\r\n");
+    WriteFile("[Optimization]\r\nTimer=" + c.Text + "\r\n");
     TSettingsStore store(path_);
     store.LoadSettings();
-    EXPECT_EQ(store.Value(TSetting::Timer), c.value) << "text \"" << c.text << "\"";
+    EXPECT_EQ(store.Value(TSetting::Timer), c.Value) << "text \"" << c.Text << "\"";
   }
 }
 
@@ -172,8 +172,8 @@ TEST_F(SettingsStoreTest, SaveKeepsEveryOtherByte) {
 
 TEST_F(SettingsStoreTest, SaveCompletesFilesThatLackANewlineOrTheSection) {
   const struct {
-    std::string before;
-    std::string after;
+    std::string Before;
+    std::string After;
   } cases[] = {
       {"[Optimization]\r\nTimer=40",
        "[Optimization]\r\nTimer=150\r\nCrop=1\r\nMerge=1\r\nCleanup=1\r\nColorMap=1\r\n"
@@ -189,10 +189,10 @@ TEST_F(SettingsStoreTest, SaveCompletesFilesThatLackANewlineOrTheSection) {
        "ColorReduction=2\r\nTimer=150\r\n"},
   };
   for (const auto& c : cases) {
-    WriteFile(c.before);
+    WriteFile(c.Before);
     TSettingsStore store(path_);  // the start values, without loading
     store.SaveSettings();
-    EXPECT_EQ(ReadFile(), c.after) << "file \"" << c.before << "\"";
+    EXPECT_EQ(ReadFile(), c.After) << "file \"" << c.Before << "\"";
   }
 }
 

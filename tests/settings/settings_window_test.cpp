@@ -109,9 +109,9 @@ TEST_F(SettingsWindowTest, ReductionModeOutsideTheListSelectsNothingAndIsWritten
 
 // Keys typed into the Timer field, then the text it shows and the value Timer holds.
 struct TimerStep {
-  std::string keys;  // kSelectAll selects the whole text, '\b' is Backspace
-  QString text;
-  int32_t value;
+  std::string Keys;  // kSelectAll selects the whole text, '\b' is Backspace
+  QString Text;
+  int32_t Value;
 };
 constexpr char kSelectAll = '\x01';
 const std::string kRetype(1, kSelectAll);
@@ -129,8 +129,8 @@ void Type(QLineEdit* field, const std::string& keys) {
 
 TEST_F(SettingsWindowTest, TimerFieldAcceptsIntegersOnly) {
   const struct {
-    const char* name;
-    std::vector<TimerStep> steps;
+    const char* Name;
+    std::vector<TimerStep> Steps;
   } cases[] = {
       {"letter", {{"a", "150", 150}}},
       {"letters after a good edit", {{"\b", "15", 15}, {"xy", "15", 15}}},
@@ -149,10 +149,10 @@ TEST_F(SettingsWindowTest, TimerFieldAcceptsIntegersOnly) {
   Start();
   for (const auto& c : cases) {
     window_->Refresh();  // back to "150"
-    for (const TimerStep& step : c.steps) {
-      Type(TimerField(), step.keys);
-      EXPECT_EQ(TimerField()->text(), step.text) << c.name;
-      EXPECT_EQ(Value(TSetting::Timer), step.value) << c.name;
+    for (const TimerStep& step : c.Steps) {
+      Type(TimerField(), step.Keys);
+      EXPECT_EQ(TimerField()->text(), step.Text) << c.Name;
+      EXPECT_EQ(Value(TSetting::Timer), step.Value) << c.Name;
     }
     store_->SetValue(TSetting::Timer, 150);
   }

@@ -61,7 +61,7 @@ TEST(BitmapTest, PackedRowLayouts) {
   EXPECT_EQ(direct.Row(0)[2], 1);
 }
 
-TEST(BitmapTest, ConversionTo24BitsKeepsEveryColour) {
+TEST(BitmapTest, ConversionTo24BitsKeepsEveryColor) {
   for (TPixelFormat format : kAllFormats) {
     TBitmap bitmap = Pattern(format);
     TBitmap copy = bitmap;
@@ -152,8 +152,8 @@ TEST(BitmapTest, TopDownBmpIsRead) {
 TEST(BitmapTest, DamagedBmpIsRefusedAndLeavesTheBitmap) {
   const auto good = Pattern(TPixelFormat::Pf8, 4, 4).SaveToBmp();
   struct Case {
-    const char* what;
-    std::vector<uint8_t> bytes;
+    const char* What;
+    std::vector<uint8_t> Bytes;
   };
   auto with = [&](size_t at, uint8_t value) {
     auto bytes = good;
@@ -173,8 +173,8 @@ TEST(BitmapTest, DamagedBmpIsRefusedAndLeavesTheBitmap) {
   for (const Case& c : cases) {
     TBitmap bitmap = Pattern(TPixelFormat::Pf24, 2, 2);
     const TBitmap before = bitmap;
-    EXPECT_THROW(bitmap.LoadFromBmp(c.bytes), TBitmapError) << c.what;
-    EXPECT_EQ(bitmap, before) << c.what;
+    EXPECT_THROW(bitmap.LoadFromBmp(c.Bytes), TBitmapError) << c.What;
+    EXPECT_EQ(bitmap, before) << c.What;
   }
 }
 

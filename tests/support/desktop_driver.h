@@ -32,7 +32,7 @@ bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
 }
 
 struct WindowPlace {
-  int x = 0, y = 0, width = 0, height = 0;
+  int X = 0, Y = 0, Width = 0, Height = 0;
 };
 
 // Where the visible window whose title matches `title` (a regular expression) is.

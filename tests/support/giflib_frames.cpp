@@ -19,9 +19,9 @@ void CountLoopBlocks(const ExtensionBlock* blocks, int count, GiflibAnimation& o
     if (blocks[i].Function != APPLICATION_EXT_FUNC_CODE || blocks[i].ByteCount != 11 ||
         std::memcmp(blocks[i].Bytes, "NETSCAPE2.0", 11) != 0)
       continue;
-    ++out.loopBlocks;
+    ++out.LoopBlocks;
     if (i + 1 < count && blocks[i + 1].ByteCount >= 3 && blocks[i + 1].Bytes[0] == 1)
-      out.loopsForever = blocks[i + 1].Bytes[1] == 0 && blocks[i + 1].Bytes[2] == 0;
+      out.LoopsForever = blocks[i + 1].Bytes[1] == 0 && blocks[i + 1].Bytes[2] == 0;
   }
 }
 
@@ -37,29 +37,29 @@ GiflibAnimation ReadWithGiflib(const std::string& path) {
     throw std::runtime_error("giflib cannot read " + path + ": " + message);
   }
   GiflibAnimation out;
-  out.width = gif->SWidth;
-  out.height = gif->SHeight;
-  out.globalColors = gif->SColorMap ? gif->SColorMap->ColorCount : 0;
+  out.Width = gif->SWidth;
+  out.Height = gif->SHeight;
+  out.GlobalColors = gif->SColorMap ? gif->SColorMap->ColorCount : 0;
   {
     std::ifstream file(path, std::ios::binary);
     char head[6] = {};
     file.read(head, 6);
-    out.version.assign(head + 3, 3);
+    out.Version.assign(head + 3, 3);
   }
-  std::vector<uint32_t> canvas(size_t(out.width) * size_t(out.height), GiflibAnimation::kUndrawn);
+  std::vector<uint32_t> canvas(size_t(out.Width) * size_t(out.Height), GiflibAnimation::kUndrawn);
   for (int i = 0; i < gif->ImageCount; ++i) {
     const SavedImage& image = gif->SavedImages[i];
     CountLoopBlocks(image.ExtensionBlocks, image.ExtensionBlockCount, out);
     GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
     DGifSavedExtensionToGCB(gif, i, &control);
-    out.delays.push_back(control.DelayTime);
-    out.disposals.push_back(control.DisposalMode);
-    out.areas.push_back(image.ImageDesc.Width * image.ImageDesc.Height);
+    out.Delays.push_back(control.DelayTime);
+    out.Disposals.push_back(control.DisposalMode);
+    out.Areas.push_back(image.ImageDesc.Width * image.ImageDesc.Height);
     const ColorMapObject* map =
         image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
     if (!map) throw std::runtime_error("image without colour table in " + path);
     const GifImageDesc& d = image.ImageDesc;
-    if (d.ColorMap) ++out.localTables;
+    if (d.ColorMap) ++out.LocalTables;
     const std::vector<uint32_t> before = canvas;
     for (int y = 0; y < d.Height; ++y)
       for (int x = 0; x < d.Width; ++x) {
@@ -67,16 +67,16 @@ GiflibAnimation ReadWithGiflib(const std::string& path) {
         if (index == control.TransparentColor) continue;
         if (index >= map->ColorCount) throw std::runtime_error("index beyond table in " + path);
         const int sx = d.Left + x, sy = d.Top + y;
-        if (sx < out.width && sy < out.height)
-          canvas[size_t(sy) * size_t(out.width) + size_t(sx)] = Rgb(map->Colors[index]);
+        if (sx < out.Width && sy < out.Height)
+          canvas[size_t(sy) * size_t(out.Width) + size_t(sx)] = Rgb(map->Colors[index]);
       }
-    out.frames.push_back(canvas);
+    out.Frames.push_back(canvas);
     if (control.DisposalMode == DISPOSE_PREVIOUS) {
       canvas = before;
     } else if (control.DisposalMode == DISPOSE_BACKGROUND) {
-      for (int y = d.Top; y < d.Top + d.Height && y < out.height; ++y)
-        for (int x = d.Left; x < d.Left + d.Width && x < out.width; ++x)
-          canvas[size_t(y) * size_t(out.width) + size_t(x)] = GiflibAnimation::kUndrawn;
+      for (int y = d.Top; y < d.Top + d.Height && y < out.Height; ++y)
+        for (int x = d.Left; x < d.Left + d.Width && x < out.Width; ++x)
+          canvas[size_t(y) * size_t(out.Width) + size_t(x)] = GiflibAnimation::kUndrawn;
     }
   }
   CountLoopBlocks(gif->ExtensionBlocks, gif->ExtensionBlockCount, out);

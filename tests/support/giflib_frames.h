@@ -11,17 +11,17 @@ namespace quillon::testing {
 // kUndrawn.
 struct GiflibAnimation {
   static constexpr uint32_t kUndrawn = 0xFF000000u;
-  int width = 0;
-  int height = 0;
-  int localTables = 0;                        // images with a colour table of their own
-  int globalColors = 0;                       // 0 when there is no global table
-  bool loopsForever = false;                  // a NETSCAPE2.0 block with loop count 0
-  int loopBlocks = 0;                         // NETSCAPE2.0 blocks in the file
-  std::vector<int> delays;                    // hundredths of a second, one per image
-  std::vector<int> disposals;                 // the disposal method of each image
-  std::vector<int> areas;                     // width x height of each image
-  std::vector<std::vector<uint32_t>> frames;  // the screen after each image
-  std::string version;                        // "87a" or "89a"
+  int Width = 0;
+  int Height = 0;
+  int LocalTables = 0;                        // images with a colour table of their own
+  int GlobalColors = 0;                       // 0 when there is no global table
+  bool LoopsForever = false;                  // a NETSCAPE2.0 block with loop count 0
+  int LoopBlocks = 0;                         // NETSCAPE2.0 blocks in the file
+  std::vector<int> Delays;                    // hundredths of a second, one per image
+  std::vector<int> Disposals;                 // the disposal method of each image
+  std::vector<int> Areas;                     // width x height of each image
+  std::vector<std::vector<uint32_t>> Frames;  // the screen after each image
+  std::string Version;                        // "87a" or "89a"
 };
 
 // Throws std::runtime_error when giflib cannot read the file.

@@ -10,15 +10,15 @@ namespace quillon::testing {
 namespace {
 
 struct TSource {
-  const std::vector<uint8_t>* data;
-  size_t position = 0;
+  const std::vector<uint8_t>* Data;
+  size_t Position = 0;
 };
 
 int ReadFromMemory(GifFileType* gif, GifByteType* buffer, int count) {
   auto* source = static_cast<TSource*>(gif->UserData);
-  const size_t n = std::min(size_t(count), source->data->size() - source->position);
-  std::memcpy(buffer, source->data->data() + source->position, n);
-  source->position += n;
+  const size_t n = std::min(size_t(count), source->Data->size() - source->Position);
+  std::memcpy(buffer, source->Data->data() + source->Position, n);
+  source->Position += n;
   return int(n);
 }
 

@@ -10,12 +10,12 @@ namespace quillon::testing {
 namespace {
 
 struct TCanvas {
-  TBitmap& bitmap;
+  TBitmap& Bitmap;
 
   void Put(int x, int y, TRgb c) {
-    if (x < 0 || y < 0 || x >= bitmap.Width() || y >= bitmap.Height()) return;
-    uint8_t* p = bitmap.Row(y) + 4 * x;
-    p[0] = c.b, p[1] = c.g, p[2] = c.r, p[3] = 0;
+    if (x < 0 || y < 0 || x >= Bitmap.Width() || y >= Bitmap.Height()) return;
+    uint8_t* p = Bitmap.Row(y) + 4 * x;
+    p[0] = c.B, p[1] = c.G, p[2] = c.R, p[3] = 0;
   }
   void Fill(int left, int top, int width, int height, TRgb c) {
     for (int y = top; y < top + height; ++y)

@@ -57,12 +57,12 @@ std::vector<ScreenScenario> ScreenScenarios() {
     TBitmap screen = Desktop(0);
     DrawSquare(screen, 4 + 7 * i, 3 + 5 * i, 6, {255, 255, 255});
     DrawSquare(screen, 5 + 7 * i, 4 + 5 * i, 4, {0, 0, 0});
-    cursor.captures.push_back(screen);
-    if (i == 2) cursor.captures.push_back(screen);  // the cursor rests for a tick
+    cursor.Captures.push_back(screen);
+    if (i == 2) cursor.Captures.push_back(screen);  // the cursor rests for a tick
   }
   scenarios.push_back(cursor);
   ScreenScenario text{"scrolling_text", {}};
-  for (int i = 0; i < 6; ++i) text.captures.push_back(Desktop(2 * i));
+  for (int i = 0; i < 6; ++i) text.Captures.push_back(Desktop(2 * i));
   scenarios.push_back(text);
   scenarios.push_back({"full_screen_change", {Desktop(0), Noise(1), Noise(2), Desktop(0)}});
   // A caret that blinks for single ticks and a tooltip that shows for two, then text that
@@ -85,7 +85,7 @@ std::vector<uint32_t> HalftoneScreen(const TBitmap& capture) {
   for (int y = 0; y < capture.Height(); ++y)
     for (int x = 0; x < capture.Width(); ++x) {
       const TRgb c = HalftonePalette()[NearestHalftoneIndex(capture.PixelColor(x, y))];
-      screen.push_back(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+      screen.push_back(uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | c.B);
     }
   return screen;
 }

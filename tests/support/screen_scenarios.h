@@ -10,8 +10,8 @@ namespace quillon::testing {
 
 // A short stretch of screen as a recorder sees it: 32-bit captures.
 struct ScreenScenario {
-  std::string name;
-  std::vector<TBitmap> captures;
+  std::string Name;
+  std::vector<TBitmap> Captures;
 };
 
 // one frame, identical frames, a moving cursor-like square, scrolling text, full-screen changes,

@@ -32,34 +32,34 @@ namespace {
 using namespace quillon::testing;
 
 struct TPair {
-  int first = 0, second = 0;
+  int First = 0, Second = 0;
 };
 struct TStream {
-  uint node = 0;
-  QVariantMap properties;
+  uint Node = 0;
+  QVariantMap Properties;
 };
 
 QDBusArgument& operator<<(QDBusArgument& out, const TPair& pair) {
   out.beginStructure();
-  out << pair.first << pair.second;
+  out << pair.First << pair.Second;
   out.endStructure();
   return out;
 }
 const QDBusArgument& operator>>(const QDBusArgument& in, TPair& pair) {
   in.beginStructure();
-  in >> pair.first >> pair.second;
+  in >> pair.First >> pair.Second;
   in.endStructure();
   return in;
 }
 QDBusArgument& operator<<(QDBusArgument& out, const TStream& stream) {
   out.beginStructure();
-  out << stream.node << stream.properties;
+  out << stream.Node << stream.Properties;
   out.endStructure();
   return out;
 }
 const QDBusArgument& operator>>(const QDBusArgument& in, TStream& stream) {
   in.beginStructure();
-  in >> stream.node >> stream.properties;
+  in >> stream.Node >> stream.Properties;
   in.endStructure();
   return in;
 }
@@ -73,42 +73,42 @@ namespace {
 
 // The PipeWire node: drives itself at 30 pictures a second, each the next of the sequence.
 struct TVideoNode {
-  pw_thread_loop* loop = nullptr;
-  pw_context* context = nullptr;
-  pw_core* core = nullptr;
-  pw_stream* stream = nullptr;
-  spa_hook listener{};
-  spa_source* timer = nullptr;
-  int width = 0, height = 0;
-  int number = 0;
-  std::atomic<uint32_t> node{SPA_ID_INVALID};
+  pw_thread_loop* Loop = nullptr;
+  pw_context* Context = nullptr;
+  pw_core* Core = nullptr;
+  pw_stream* Stream = nullptr;
+  spa_hook Listener{};
+  spa_source* Timer = nullptr;
+  int Width = 0, Height = 0;
+  int Number = 0;
+  std::atomic<uint32_t> Node{SPA_ID_INVALID};
 
   static void OnProcess(void* data) {
     auto& d = *static_cast<TVideoNode*>(data);
-    pw_buffer* buffer = pw_stream_dequeue_buffer(d.stream);
+    pw_buffer* buffer = pw_stream_dequeue_buffer(d.Stream);
     if (!buffer) return;
     spa_data& plane = buffer->buffer->datas[0];
     if (plane.data) {
-      const int stride = d.width * 4;
+      const int stride = d.Width * 4;
       auto* bits = static_cast<uint8_t*>(plane.data);
-      for (int y = 0; y < d.height; ++y)
-        for (int x = 0; x < d.width; ++x) PicturePixel(d.number, x, y, bits + y * stride + x * 4);
+      for (int y = 0; y < d.Height; ++y)
+        for (int x = 0; x < d.Width; ++x) PicturePixel(d.Number, x, y, bits + y * stride + x * 4);
       plane.chunk->offset = 0;
       plane.chunk->stride = stride;
-      plane.chunk->size = stride * d.height;
-      d.number = (d.number + 1) % kPictureCount;
+      plane.chunk->size = stride * d.Height;
+      d.Number = (d.Number + 1) % kPictureCount;
     }
-    pw_stream_queue_buffer(d.stream, buffer);
+    pw_stream_queue_buffer(d.Stream, buffer);
   }
 
   static void OnStateChanged(void* data, pw_stream_state, pw_stream_state state, const char*) {
     auto& d = *static_cast<TVideoNode*>(data);
     if (state == PW_STREAM_STATE_PAUSED || state == PW_STREAM_STATE_STREAMING)
-      d.node = pw_stream_get_node_id(d.stream);
-    pw_loop_update_timer(pw_thread_loop_get_loop(d.loop), d.timer, nullptr, nullptr, false);
+      d.Node = pw_stream_get_node_id(d.Stream);
+    pw_loop_update_timer(pw_thread_loop_get_loop(d.Loop), d.Timer, nullptr, nullptr, false);
     if (state == PW_STREAM_STATE_STREAMING) {
       timespec period{0, 33'000'000};
-      pw_loop_update_timer(pw_thread_loop_get_loop(d.loop), d.timer, &period, &period, false);
+      pw_loop_update_timer(pw_thread_loop_get_loop(d.Loop), d.Timer, &period, &period, false);
     }
   }
 
@@ -120,29 +120,29 @@ struct TVideoNode {
     const spa_pod* buffers[] = {static_cast<const spa_pod*>(spa_pod_builder_add_object(
         &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
         SPA_POD_CHOICE_RANGE_Int(4, 2, 8), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1),
-        SPA_PARAM_BUFFERS_size, SPA_POD_Int(d.width * d.height * 4), SPA_PARAM_BUFFERS_stride,
-        SPA_POD_Int(d.width * 4)))};
-    pw_stream_update_params(d.stream, buffers, 1);
+        SPA_PARAM_BUFFERS_size, SPA_POD_Int(d.Width * d.Height * 4), SPA_PARAM_BUFFERS_stride,
+        SPA_POD_Int(d.Width * 4)))};
+    pw_stream_update_params(d.Stream, buffers, 1);
   }
 
   bool Start() {
     pw_init(nullptr, nullptr);
-    loop = pw_thread_loop_new("fake-portal", nullptr);
-    context = pw_context_new(pw_thread_loop_get_loop(loop), nullptr, 0);
-    if (pw_thread_loop_start(loop) < 0) return false;
-    pw_thread_loop_lock(loop);
-    core = pw_context_connect(context, nullptr, 0);
-    if (!core) {
-      pw_thread_loop_unlock(loop);
+    Loop = pw_thread_loop_new("fake-portal", nullptr);
+    Context = pw_context_new(pw_thread_loop_get_loop(Loop), nullptr, 0);
+    if (pw_thread_loop_start(Loop) < 0) return false;
+    pw_thread_loop_lock(Loop);
+    Core = pw_context_connect(Context, nullptr, 0);
+    if (!Core) {
+      pw_thread_loop_unlock(Loop);
       return false;
     }
-    timer = pw_loop_add_timer(
-        pw_thread_loop_get_loop(loop),
+    Timer = pw_loop_add_timer(
+        pw_thread_loop_get_loop(Loop),
         [](void* data, uint64_t) {
-          pw_stream_trigger_process(static_cast<TVideoNode*>(data)->stream);
+          pw_stream_trigger_process(static_cast<TVideoNode*>(data)->Stream);
         },
         this);
-    stream = pw_stream_new(core, "quillon-test-pictures",
+    Stream = pw_stream_new(Core, "quillon-test-pictures",
                            pw_properties_new(PW_KEY_MEDIA_CLASS, "Video/Source", nullptr));
     static pw_stream_events events = [] {
       pw_stream_events e{};
@@ -152,10 +152,10 @@ struct TVideoNode {
       e.process = OnProcess;
       return e;
     }();
-    pw_stream_add_listener(stream, &listener, &events, this);
+    pw_stream_add_listener(Stream, &Listener, &events, this);
     uint8_t podBuffer[512];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(podBuffer, sizeof podBuffer);
-    const spa_rectangle size = SPA_RECTANGLE(uint32_t(width), uint32_t(height));
+    const spa_rectangle size = SPA_RECTANGLE(uint32_t(Width), uint32_t(Height));
     const spa_fraction rate = SPA_FRACTION(30, 1);
     const spa_pod* formats[] = {static_cast<const spa_pod*>(spa_pod_builder_add_object(
         &builder, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType,
@@ -164,9 +164,9 @@ struct TVideoNode {
         SPA_POD_Id(SPA_VIDEO_FORMAT_BGRx), SPA_FORMAT_VIDEO_size, SPA_POD_Rectangle(&size),
         SPA_FORMAT_VIDEO_framerate, SPA_POD_Fraction(&rate)))};
     const int connected = pw_stream_connect(
-        stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
+        Stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
         pw_stream_flags(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS), formats, 1);
-    pw_thread_loop_unlock(loop);
+    pw_thread_loop_unlock(Loop);
     return connected >= 0;
   }
 };
@@ -219,10 +219,10 @@ class TFakeScreenCast : public QDBusVirtualObject {
       std::ofstream(folder_ + "/restore-token")
           << options.value("restore_token").toString().toStdString();
     } else if (member == QLatin1String("Start")) {
-      TStream stream{node_.node.load(), {}};
-      stream.properties["position"] = QVariant::fromValue(TPair{0, 0});
-      stream.properties["size"] = QVariant::fromValue(TPair{node_.width, node_.height});
-      stream.properties["source_type"] = uint(1);
+      TStream stream{node_.Node.load(), {}};
+      stream.Properties["position"] = QVariant::fromValue(TPair{0, 0});
+      stream.Properties["size"] = QVariant::fromValue(TPair{node_.Width, node_.Height});
+      stream.Properties["source_type"] = uint(1);
       results["streams"] = QVariant::fromValue(QList<TStream>{stream});
       results["restore_token"] = QStringLiteral("fake-token-1");
     } else if (member == QLatin1String("OpenPipeWireRemote")) {
@@ -258,14 +258,14 @@ int main(int argc, char** argv) {
   qDBusRegisterMetaType<TStream>();
   qDBusRegisterMetaType<QList<TStream>>();
   TVideoNode node;
-  node.width = std::atoi(argv[2]);
-  node.height = std::atoi(argv[3]);
+  node.Width = std::atoi(argv[2]);
+  node.Height = std::atoi(argv[3]);
   if (!node.Start()) {
     std::fprintf(stderr, "fake portal: no PipeWire\n");
     return 1;
   }
-  for (int tries = 0; node.node == SPA_ID_INVALID && tries < 200; ++tries) usleep(25000);
-  if (node.node == SPA_ID_INVALID) {
+  for (int tries = 0; node.Node == SPA_ID_INVALID && tries < 200; ++tries) usleep(25000);
+  if (node.Node == SPA_ID_INVALID) {
     std::fprintf(stderr, "fake portal: the video node did not appear\n");
     return 1;
   }
@@ -278,6 +278,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fake portal: cannot take the portal's name\n");
     return 1;
   }
-  std::ofstream(folder + "/ready") << node.node << '\n';
+  std::ofstream(folder + "/ready") << node.Node << '\n';
   return app.exec();
 }

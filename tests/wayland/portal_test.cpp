@@ -29,9 +29,9 @@ constexpr int kPictureHeight = 200;
 
 int ShownPicture(const TScreenPixels& pixels, int x, int y) {
   return testing::ShownPicture(
-      x, y, pixels.width, pixels.height, kPictureWidth, kPictureHeight,
+      x, y, pixels.Width, pixels.Height, kPictureWidth, kPictureHeight,
       [&](int column, int row) {
-        const uint8_t* p = pixels.bits + row * pixels.stride + column * 4;
+        const uint8_t* p = pixels.Bits + row * pixels.Stride + column * 4;
         return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
       },
       [](uint32_t rgb) { return rgb; });
@@ -63,10 +63,10 @@ TPortalSession* PortalTest::portal_ = nullptr;
 TEST_F(PortalTest, CopiesThePlayedPicturesCroppedToTheArea) {
   std::printf("portal: the test's own ScreenCast portal\n");
   const TScreenSourceChoice choice = OpenScreenSource();
-  ASSERT_EQ(choice.message, "");
-  ASSERT_NE(dynamic_cast<TPortalScreenSource*>(choice.source.get()), nullptr);
+  ASSERT_EQ(choice.Message, "");
+  ASSERT_NE(dynamic_cast<TPortalScreenSource*>(choice.Source.get()), nullptr);
   struct Case {
-    int x, y, w, h;
+    int X, Y, W, H;
   } cases[] = {
       {0, 0, kPictureWidth, kPictureHeight},              // the whole monitor
       {37, 11, 101, 63},                                  // across the numbered band
@@ -75,10 +75,10 @@ TEST_F(PortalTest, CopiesThePlayedPicturesCroppedToTheArea) {
   for (const Case& c : cases) {
     std::set<int> seen;
     for (int copy = 0; copy < 30 && seen.size() < 2; ++copy) {
-      const TScreenPixels pixels = choice.source->CopyArea(c.x, c.y, c.w, c.h);
-      ASSERT_EQ(pixels.width, c.w);
-      const int shown = ShownPicture(pixels, c.x, c.y);
-      ASSERT_GE(shown, 0) << "copy " << copy << " of " << c.x << "," << c.y;
+      const TScreenPixels pixels = choice.Source->CopyArea(c.X, c.Y, c.W, c.H);
+      ASSERT_EQ(pixels.Width, c.W);
+      const int shown = ShownPicture(pixels, c.X, c.Y);
+      ASSERT_GE(shown, 0) << "copy " << copy << " of " << c.X << "," << c.Y;
       seen.insert(shown);
       usleep(40000);
     }

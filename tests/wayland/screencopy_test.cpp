@@ -31,10 +31,10 @@ QImage Wallpaper() {
 }
 
 QImage ToImage(const TScreenPixels& pixels) {
-  QImage image(pixels.width, pixels.height, QImage::Format_RGB32);
-  for (int y = 0; y < pixels.height; ++y)
-    for (int x = 0; x < pixels.width; ++x) {
-      const uint8_t* p = pixels.bits + y * pixels.stride + x * 4;
+  QImage image(pixels.Width, pixels.Height, QImage::Format_RGB32);
+  for (int y = 0; y < pixels.Height; ++y)
+    for (int x = 0; x < pixels.Width; ++x) {
+      const uint8_t* p = pixels.Bits + y * pixels.Stride + x * 4;
       image.setPixel(x, y, qRgb(p[2], p[1], p[0]));
     }
   return image;
@@ -64,16 +64,16 @@ TEST_F(ScreencopyTest, CopiesWhatGrimSeesAndBlackOffTheScreen) {
   auto source = TWlrScreenSource::Open(session_->WaylandDisplay().c_str(), problem);
   ASSERT_TRUE(source) << problem;
   struct Case {
-    int x, y, w, h;
+    int X, Y, W, H;
   } cases[] = {
       {0, 0, kWidth, kHeight},  // the whole output
       {97, 55, 61, 41},         // odd sizes around a block
       {1, 1, 1, 1},             // one pixel
   };
   for (const Case& c : cases) {
-    const QImage copied = ToImage(source->CopyArea(c.x, c.y, c.w, c.h));
-    EXPECT_EQ(copied, session_->Grim(c.x, c.y, c.w, c.h)) << c.x << "," << c.y << " " << c.w;
-    EXPECT_EQ(copied, whole.copy(c.x, c.y, c.w, c.h));
+    const QImage copied = ToImage(source->CopyArea(c.X, c.Y, c.W, c.H));
+    EXPECT_EQ(copied, session_->Grim(c.X, c.Y, c.W, c.H)) << c.X << "," << c.Y << " " << c.W;
+    EXPECT_EQ(copied, whole.copy(c.X, c.Y, c.W, c.H));
   }
   // Reaching past the bottom right corner: the part off the output is black.
   const QImage corner = ToImage(source->CopyArea(kWidth - 30, kHeight - 20, 50, 40));
@@ -81,7 +81,7 @@ TEST_F(ScreencopyTest, CopiesWhatGrimSeesAndBlackOffTheScreen) {
   expected.fill(Qt::black);
   QPainter(&expected).drawImage(0, 0, whole.copy(kWidth - 30, kHeight - 20, 30, 20));
   EXPECT_EQ(corner, expected);
-  EXPECT_EQ(source->CopyArea(0, 0, 0, 10).bits, nullptr);
+  EXPECT_EQ(source->CopyArea(0, 0, 0, 10).Bits, nullptr);
 }
 
 TEST(ScaledScreencopyTest, SamplesAnOutputScaledByTwoDownToItsLogicalSize) {
@@ -110,17 +110,17 @@ TEST_F(ScreencopyTest, WaylandSessionWithoutPortalChoosesScreencopy) {
   setenv("WAYLAND_DISPLAY", session_->WaylandDisplay().c_str(), 1);
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillon-bus", 1);
   const TScreenSourceChoice choice = OpenScreenSource();
-  EXPECT_EQ(choice.message, "");
-  EXPECT_NE(dynamic_cast<TWlrScreenSource*>(choice.source.get()), nullptr);
+  EXPECT_EQ(choice.Message, "");
+  EXPECT_NE(dynamic_cast<TWlrScreenSource*>(choice.Source.get()), nullptr);
 }
 
 TEST(ScreenSourceChoiceTest, WaylandSessionWithNothingThatSeesTheScreenSaysSo) {
   setenv("WAYLAND_DISPLAY", "/nonexistent/wayland-0", 1);
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillon-bus", 1);
   const TScreenSourceChoice choice = OpenScreenSource();
-  EXPECT_NE(choice.message.find("only the windows of X11 programs"), std::string::npos)
-      << choice.message;
-  ASSERT_TRUE(choice.source);
+  EXPECT_NE(choice.Message.find("only the windows of X11 programs"), std::string::npos)
+      << choice.Message;
+  ASSERT_TRUE(choice.Source);
 }
 
 }  // namespace

@@ -24,9 +24,9 @@ std::vector<uint8_t> Picture(TVideoFormat format) {
 // (blue, green, red) of each pixel of a copied area, row by row.
 std::vector<std::vector<int>> Pixels(const TScreenPixels& area) {
   std::vector<std::vector<int>> pixels;
-  for (int y = 0; y < area.height; ++y)
-    for (int x = 0; x < area.width; ++x) {
-      const uint8_t* p = area.bits + y * area.stride + x * 4;
+  for (int y = 0; y < area.Height; ++y)
+    for (int x = 0; x < area.Width; ++x) {
+      const uint8_t* p = area.Bits + y * area.Stride + x * 4;
       pixels.push_back({p[0], p[1], p[2]});
     }
   return pixels;
@@ -36,7 +36,7 @@ TEST(VideoFrameTest, CutsAreasInBlueGreenRedFromEitherByteOrder) {
   for (TVideoFormat format : {TVideoFormat::Bgrx, TVideoFormat::Rgbx}) {
     const std::vector<uint8_t> bytes = Picture(format);
     TVideoFrame frame;
-    EXPECT_EQ(frame.CopyArea(0, 0, 1, 1, 4, 2).bits, nullptr);  // nothing shown yet
+    EXPECT_EQ(frame.CopyArea(0, 0, 1, 1, 4, 2).Bits, nullptr);  // nothing shown yet
     frame.Show(bytes.data(), 18, 4, 2, format);
     using P = std::vector<int>;
     EXPECT_EQ(Pixels(frame.CopyArea(1, 1, 2, 1, 4, 2)), (std::vector<P>{{9, 1, 1}, {9, 1, 2}}));
@@ -45,7 +45,7 @@ TEST(VideoFrameTest, CutsAreasInBlueGreenRedFromEitherByteOrder) {
               (std::vector<P>{{0, 0, 0}, {0, 0, 0}, {9, 0, 3}, {0, 0, 0}}));
     // A picture twice the logical size (scale 2) is sampled: logical pixel 1 is picture pixel 2.
     EXPECT_EQ(Pixels(frame.CopyArea(0, 0, 2, 1, 2, 1)), (std::vector<P>{{9, 0, 0}, {9, 0, 2}}));
-    EXPECT_EQ(frame.CopyArea(0, 0, 0, 1, 4, 2).bits, nullptr);
+    EXPECT_EQ(frame.CopyArea(0, 0, 0, 1, 4, 2).Bits, nullptr);
   }
 }
 

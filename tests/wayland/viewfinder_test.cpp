@@ -57,7 +57,7 @@ bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
 }
 
 struct TWindowPlace {
-  int x = 0, y = 0, width = 0, height = 0;
+  int X = 0, Y = 0, Width = 0, Height = 0;
 };
 
 class WaylandAppTest : public ::testing::Test {
@@ -130,15 +130,15 @@ class WaylandAppTest : public ::testing::Test {
   std::optional<TWindowPlace> WaitForHole() const {
     std::optional<TWindowPlace> window;
     if (!WaitFor([&] { return (window = FindWindow()).has_value(); }, 20s)) return std::nullopt;
-    return TWindowPlace{window->x + 2 * kEdge, window->y + 2 * kEdge, window->width - 4 * kEdge,
-                        window->height - 4 * kEdge - kToolbar};
+    return TWindowPlace{window->X + 2 * kEdge, window->Y + 2 * kEdge, window->Width - 4 * kEdge,
+                        window->Height - 4 * kEdge - kToolbar};
   }
 
   // Presses Record, waits, presses it again; returns the recording as giflib reads it.
   testing::GiflibAnimation Record(const TWindowPlace& hole) const {
     // The pointer stays on the Record button, outside the area.
-    const std::string click = "xdotool mousemove " + std::to_string(hole.x - kEdge + 30 + 10) +
-                              " " + std::to_string(hole.y + hole.height + kEdge + kToolbar / 2) +
+    const std::string click = "xdotool mousemove " + std::to_string(hole.X - kEdge + 30 + 10) +
+                              " " + std::to_string(hole.Y + hole.Height + kEdge + kToolbar / 2) +
                               " click 1";
     X(click);
     std::this_thread::sleep_for(1500ms);
@@ -165,7 +165,7 @@ TSwaySession* WaylandAppTest::session_ = nullptr;
 uint32_t HalftoneOf(QRgb c) {
   const TRgb nearest = HalftonePalette()[NearestHalftoneIndex(
       {uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c))})];
-  return uint32_t(nearest.r) << 16 | uint32_t(nearest.g) << 8 | nearest.b;
+  return uint32_t(nearest.R) << 16 | uint32_t(nearest.G) << 8 | nearest.B;
 }
 
 TEST_F(WaylandAppTest, ViewfinderFloatsShowsTheScreenAndRecordsItThroughScreencopy) {
@@ -173,26 +173,26 @@ TEST_F(WaylandAppTest, ViewfinderFloatsShowsTheScreenAndRecordsItThroughScreenco
   const std::optional<TWindowPlace> hole = WaitForHole();
   ASSERT_TRUE(hole) << "no Quillon window";
   EXPECT_TRUE(session_->SwayMsg("[floating title=^Quillon] nop")) << "sway tiles the viewfinder";
-  EXPECT_LT(hole->width, kWidth - 4 * kEdge);
+  EXPECT_LT(hole->Width, kWidth - 4 * kEdge);
   EXPECT_EQ(WindowsNamed("^Quillon v1.0$").size(), 1u) << "a message came up";
-  ASSERT_GT(hole->width, 0);
-  ASSERT_GT(hole->height, 0);
+  ASSERT_GT(hole->Width, 0);
+  ASSERT_GT(hole->Height, 0);
 
-  const QImage beneath = Wallpaper().copy(hole->x, hole->y, hole->width, hole->height);
+  const QImage beneath = Wallpaper().copy(hole->X, hole->Y, hole->Width, hole->Height);
   EXPECT_TRUE(WaitFor(
-      [&] { return session_->Grim(hole->x, hole->y, hole->width, hole->height) == beneath; }, 10s))
+      [&] { return session_->Grim(hole->X, hole->Y, hole->Width, hole->Height) == beneath; }, 10s))
       << "the hole does not show the wallpaper";
 
   const testing::GiflibAnimation gif = Record(*hole);
-  ASSERT_EQ(gif.width, hole->width) << "no GIF saved";
-  ASSERT_EQ(gif.height, hole->height);
-  ASSERT_GE(gif.frames.size(), 1u);
+  ASSERT_EQ(gif.Width, hole->Width) << "no GIF saved";
+  ASSERT_EQ(gif.Height, hole->Height);
+  ASSERT_GE(gif.Frames.size(), 1u);
   // The wallpaper holds still: the frames are merged into one.
-  for (size_t i = 0; i < gif.frames.size(); ++i) {
+  for (size_t i = 0; i < gif.Frames.size(); ++i) {
     bool same = true;
-    for (int y = 0; y < hole->height && same; ++y)
-      for (int x = 0; x < hole->width && same; ++x)
-        same = gif.frames[i][size_t(y) * hole->width + x] == HalftoneOf(beneath.pixel(x, y));
+    for (int y = 0; y < hole->Height && same; ++y)
+      for (int x = 0; x < hole->Width && same; ++x)
+        same = gif.Frames[i][size_t(y) * hole->Width + x] == HalftoneOf(beneath.pixel(x, y));
     EXPECT_TRUE(same) << "frame " << i << " is not what grim saw in the hole";
   }
 }
@@ -218,21 +218,21 @@ TEST_F(WaylandAppTest, RecordsThroughTheScreenCastPortalFirst) {
   EXPECT_EQ(WindowsNamed("^Quillon v1.0$").size(), 1u) << "a message came up";
 
   const testing::GiflibAnimation gif = Record(*hole);
-  ASSERT_EQ(gif.width, hole->width) << "no GIF saved";
-  ASSERT_EQ(gif.height, hole->height);
-  ASSERT_GE(gif.frames.size(), 1u);
+  ASSERT_EQ(gif.Width, hole->Width) << "no GIF saved";
+  ASSERT_EQ(gif.Height, hole->Height);
+  ASSERT_GE(gif.Frames.size(), 1u);
   std::string token;
   std::getline(std::ifstream(folder_ / ".screencast-token"), token);
   EXPECT_NE(token, "") << "the restore token is not kept in the program folder";
-  const QImage beneath = Wallpaper().copy(hole->x, hole->y, hole->width, hole->height);
+  const QImage beneath = Wallpaper().copy(hole->X, hole->Y, hole->Width, hole->Height);
   std::set<int> shown;
-  for (size_t i = 0; i < gif.frames.size(); ++i) {
-    const auto pixel = [&](int x, int y) { return gif.frames[i][size_t(y) * hole->width + x]; };
+  for (size_t i = 0; i < gif.Frames.size(); ++i) {
+    const auto pixel = [&](int x, int y) { return gif.Frames[i][size_t(y) * hole->Width + x]; };
     if (real) {
       // The real portal shows the wallpaper through the hole.
       bool same = true;
-      for (int y = 0; y < hole->height && same; ++y)
-        for (int x = 0; x < hole->width && same; ++x)
+      for (int y = 0; y < hole->Height && same; ++y)
+        for (int x = 0; x < hole->Width && same; ++x)
           same = pixel(x, y) == HalftoneOf(beneath.pixel(x, y));
       EXPECT_TRUE(same) << "frame " << i << " is not the wallpaper in the hole";
       continue;
@@ -240,7 +240,7 @@ TEST_F(WaylandAppTest, RecordsThroughTheScreenCastPortalFirst) {
     // Each frame is one of the played pictures cut to the hole (not the wallpaper
     // wlr-screencopy would see), mapped to the halftone palette; they move on.
     const int number = testing::ShownPicture(
-        hole->x, hole->y, hole->width, hole->height, kWidth, kHeight, pixel,
+        hole->X, hole->Y, hole->Width, hole->Height, kWidth, kHeight, pixel,
         [](uint32_t rgb) { return HalftoneOf(qRgb(rgb >> 16, rgb >> 8 & 0xFF, rgb & 0xFF)); });
     EXPECT_GE(number, 0) << "frame " << i << " is not a played picture cut to the hole";
     shown.insert(number);

@@ -8,9 +8,9 @@ namespace quillon::cli {
 using Arguments = std::vector<std::string>;
 
 struct Command {
-  const char* name;
-  const char* usage;                  // one line, shown by --help
-  int (*run)(const Arguments& args);  // arguments after the command name; returns the exit status
+  const char* Name;
+  const char* Usage;                  // one line, shown by --help
+  int (*Run)(const Arguments& args);  // arguments after the command name; returns the exit status
 };
 
 // Every subcommand, in the order --help lists them.

@@ -32,12 +32,12 @@ namespace {
 namespace fs = std::filesystem;
 
 struct EncodeOptions {
-  int32_t timerMs = 150;
-  TReductionMode reduction = TReductionMode::Windows256;
-  bool crop = true, merge = true, cleanup = true, colorMap = true;
-  std::string output;
-  std::vector<std::string> inputs;
-  std::optional<RawSize> raw;  // frames from standard input
+  int32_t TimerMs = 150;
+  TReductionMode Reduction = TReductionMode::Windows256;
+  bool Crop = true, Merge = true, Cleanup = true, ColorMap = true;
+  std::string Output;
+  std::vector<std::string> Inputs;
+  std::optional<RawSize> Raw;  // frames from standard input
 };
 
 bool IsImageFile(const fs::path& path) {
@@ -72,8 +72,8 @@ std::vector<std::string> ExpandInputs(const std::vector<std::string>& inputs) {
 }
 
 struct TLoadedImage {
-  int width = 0, height = 0;
-  std::vector<uint8_t> pixels;  // halftone indices, or 4 bytes a pixel with `fullColor`
+  int Width = 0, Height = 0;
+  std::vector<uint8_t> Pixels;  // halftone indices, or 4 bytes a pixel with `fullColor`
 };
 
 // The image mapped to the halftone palette exactly as a screen capture is, or with `fullColor`
@@ -86,35 +86,35 @@ TLoadedImage LoadImage(const std::string& path, bool fullColor) {
                              "': " + reader.errorString().toStdString());
   image = image.convertToFormat(QImage::Format_RGB32);
   TLoadedImage loaded{image.width(), image.height(), {}};
-  const size_t width = size_t(loaded.width);
+  const size_t width = size_t(loaded.Width);
   if (fullColor) {
-    loaded.pixels.reserve(width * 4 * size_t(loaded.height));
-    for (int y = 0; y < loaded.height; ++y)
-      loaded.pixels.insert(loaded.pixels.end(), image.constScanLine(y),
+    loaded.Pixels.reserve(width * 4 * size_t(loaded.Height));
+    for (int y = 0; y < loaded.Height; ++y)
+      loaded.Pixels.insert(loaded.Pixels.end(), image.constScanLine(y),
                            image.constScanLine(y) + width * 4);
     return loaded;
   }
-  loaded.pixels.resize(width * size_t(loaded.height));
-  for (int y = 0; y < loaded.height; ++y)
-    MapRowToHalftone(image.constScanLine(y), loaded.pixels.data() + size_t(y) * width, width);
+  loaded.Pixels.resize(width * size_t(loaded.Height));
+  for (int y = 0; y < loaded.Height; ++y)
+    MapRowToHalftone(image.constScanLine(y), loaded.Pixels.data() + size_t(y) * width, width);
   return loaded;
 }
 
 void ParseOptimize(const std::string& list, EncodeOptions& options) {
-  options.crop = options.merge = options.cleanup = options.colorMap = false;
+  options.Crop = options.Merge = options.Cleanup = options.ColorMap = false;
   if (list == "none") return;
   size_t start = 0;
   while (start <= list.size()) {
     const size_t comma = std::min(list.find(',', start), list.size());
     const std::string item = list.substr(start, comma - start);
     if (item == "crop")
-      options.crop = true;
+      options.Crop = true;
     else if (item == "merge")
-      options.merge = true;
+      options.Merge = true;
     else if (item == "cleanup")
-      options.cleanup = true;
+      options.Cleanup = true;
     else if (item == "colormap")
-      options.colorMap = true;
+      options.ColorMap = true;
     else
       throw std::runtime_error("unknown optimisation '" + item +
                                "' (use crop, merge, cleanup, colormap or none)");
@@ -158,34 +158,34 @@ EncodeOptions ParseArguments(const Arguments& args) {
       if (!hasValue) throw std::runtime_error(arg + " needs a value");
       const std::string& value = args[++i];
       if (arg == "--timer")
-        options.timerMs = ParseTimer(value);
+        options.TimerMs = ParseTimer(value);
       else if (arg == "--optimize")
         ParseOptimize(value, options);
       else if (arg == "--raw")
-        options.raw = ParseRawSize(value);
+        options.Raw = ParseRawSize(value);
       else if (arg == "--reduction")
-        options.reduction = ParseReduction(value);
+        options.Reduction = ParseReduction(value);
       else
-        options.output = value;
+        options.Output = value;
     } else if (arg.size() > 1 && arg[0] == '-') {
       throw std::runtime_error("unknown option '" + arg + "'");
     } else {
-      options.inputs.push_back(arg);
+      options.Inputs.push_back(arg);
     }
   }
-  if (options.output.empty()) throw std::runtime_error("no output file (-o OUT.gif)");
-  if (options.raw && options.inputs != std::vector<std::string>{"-"})
+  if (options.Output.empty()) throw std::runtime_error("no output file (-o OUT.gif)");
+  if (options.Raw && options.Inputs != std::vector<std::string>{"-"})
     throw std::runtime_error("--raw reads standard input: give '-' as the only input");
-  if (!options.raw && options.inputs == std::vector<std::string>{"-"})
+  if (!options.Raw && options.Inputs == std::vector<std::string>{"-"})
     throw std::runtime_error("'-' reads raw frames: give their size with --raw WxH");
-  if (options.inputs.empty()) throw std::runtime_error("no input images");
+  if (options.Inputs.empty()) throw std::runtime_error("no input images");
   return options;
 }
 
 TOptimizationFlags Flags(const EncodeOptions& options) {
-  return TOptimizationFlags((options.crop ? ooCrop : 0) | (options.merge ? ooMerge : 0) |
-                            (options.cleanup ? ooCleanup : 0) |
-                            (options.colorMap ? ooColorMap : 0));
+  return TOptimizationFlags((options.Crop ? ooCrop : 0) | (options.Merge ? ooMerge : 0) |
+                            (options.Cleanup ? ooCleanup : 0) |
+                            (options.ColorMap ? ooColorMap : 0));
 }
 
 // A bar on standard error, redrawn in place; only when standard error is a terminal.
@@ -217,8 +217,8 @@ std::string WriteFailure(const std::string& reason, const std::string& output) {
 // Images read ahead on the job threads, taken in order into memory, then saved. Returns the
 // number of frames.
 size_t SaveImages(const EncodeOptions& options, ProgressBar& bar) {
-  const std::vector<std::string> files = ExpandInputs(options.inputs);
-  const bool fullColor = options.reduction != TReductionMode::Windows256;
+  const std::vector<std::string> files = ExpandInputs(options.Inputs);
+  const bool fullColor = options.Reduction != TReductionMode::Windows256;
   const int threads = DefaultJobThreads();
   TOrderedJobs<TLoadedImage> reads(threads);
   std::unique_ptr<TFrameList> frames;
@@ -226,15 +226,15 @@ size_t SaveImages(const EncodeOptions& options, ProgressBar& bar) {
     TLoadedImage image = reads.TakeOldest();
     const size_t index = frames ? frames->FrameCount() : 0;
     if (!frames) {
-      frames = std::make_unique<TFrameList>(image.width, image.height, fullColor ? 4 : 1);
-    } else if (image.width != frames->Width() || image.height != frames->Height()) {
-      throw std::runtime_error("image '" + files[index] + "' is " + std::to_string(image.width) +
-                               "x" + std::to_string(image.height) + ", the first image is " +
+      frames = std::make_unique<TFrameList>(image.Width, image.Height, fullColor ? 4 : 1);
+    } else if (image.Width != frames->Width() || image.Height != frames->Height()) {
+      throw std::runtime_error("image '" + files[index] + "' is " + std::to_string(image.Width) +
+                               "x" + std::to_string(image.Height) + ", the first image is " +
                                std::to_string(frames->Width()) + "x" +
                                std::to_string(frames->Height()));
     }
     // The delay a recording with this timer gives its frames.
-    frames->Add(std::move(image.pixels), uint16_t(options.timerMs / 10));
+    frames->Add(std::move(image.Pixels), uint16_t(options.TimerMs / 10));
     bar.Show("reading", int((index + 1) * 100 / files.size()));
   };
   for (const std::string& file : files) {
@@ -248,13 +248,13 @@ size_t SaveImages(const EncodeOptions& options, ProgressBar& bar) {
   save.Progress = [&](int percent) { bar.Show("saving", percent); };
   try {
     if (fullColor) {
-      TReducedFrameSource reduced(*frames, options.reduction);
-      SaveRecording(reduced, save, options.output);
+      TReducedFrameSource reduced(*frames, options.Reduction);
+      SaveRecording(reduced, save, options.Output);
     } else {
-      SaveRecording(*frames, save, options.output);
+      SaveRecording(*frames, save, options.Output);
     }
   } catch (const GIFException& failure) {
-    throw std::runtime_error(WriteFailure(failure.what(), options.output));
+    throw std::runtime_error(WriteFailure(failure.what(), options.Output));
   }
   return files.size();
 }
@@ -264,19 +264,19 @@ size_t SaveImages(const EncodeOptions& options, ProgressBar& bar) {
 // number of frames.
 size_t SaveRawFrames(const EncodeOptions& options, const fs::path& folder, ProgressBar& bar) {
   TRecorder recorder;
-  recorder.Options = {options.timerMs, Flags(options), options.output, options.reduction};
+  recorder.Options = {options.TimerMs, Flags(options), options.Output, options.Reduction};
   recorder.OnProgress = [&](int percent) { bar.Show("saving", percent); };
   recorder.SpoolFolder = folder.string();
   recorder.AnonymousSpool = true;
   recorder.DropFramesWhenBehind = false;  // reading never outruns the store
   recorder.OnMustStop = [](const std::string& reason) { throw std::runtime_error(reason); };
-  RawFrameReader reader(STDIN_FILENO, *options.raw, recorder.WantsFullColor());
+  RawFrameReader reader(STDIN_FILENO, *options.Raw, recorder.WantsFullColor());
   TBitmap frame;
   while (reader.Next(frame)) recorder.AddCapturedFrame(frame);
   if (recorder.FrameTotal() == 0) throw std::runtime_error("no frames on standard input");
   const TRecordingResult result = recorder.Finish();
   if (result.Outcome != TRecordingOutcome::Saved)
-    throw std::runtime_error(WriteFailure(result.Reason, options.output));
+    throw std::runtime_error(WriteFailure(result.Reason, options.Output));
   return size_t(result.FrameCount);
 }
 
@@ -287,18 +287,18 @@ int EncodeCommand(const Arguments& args) {
   ProgressBar bar;
   try {
     const EncodeOptions options = ParseArguments(args);
-    const fs::path folder = fs::absolute(options.output).parent_path();
+    const fs::path folder = fs::absolute(options.Output).parent_path();
     std::error_code error;
     if (!fs::is_directory(folder, error))
-      return Fail("cannot write '" + options.output + "': no folder '" + folder.string() + "'");
+      return Fail("cannot write '" + options.Output + "': no folder '" + folder.string() + "'");
     const size_t frames =
-        options.raw ? SaveRawFrames(options, folder, bar) : SaveImages(options, bar);
+        options.Raw ? SaveRawFrames(options, folder, bar) : SaveImages(options, bar);
     bar.Clear();
 
-    const auto bytes = fs::file_size(options.output, error);
+    const auto bytes = fs::file_size(options.Output, error);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("%s: %zu frames, %llu bytes, %.2f s\n", options.output.c_str(), frames,
+    std::printf("%s: %zu frames, %llu bytes, %.2f s\n", options.Output.c_str(), frames,
                 static_cast<unsigned long long>(error ? 0 : bytes), seconds);
     return 0;
   } catch (const std::exception& error) {

@@ -7,7 +7,7 @@ using namespace quillon::cli;
 
 static int Help() {
   std::printf("usage: quillon-gif COMMAND [ARGS...]\n\nCommands:\n");
-  for (const Command& command : Commands()) std::printf("  %s\n", command.usage);
+  for (const Command& command : Commands()) std::printf("  %s\n", command.Usage);
   std::printf("  --help       this text\n  --version    the version\n");
   return 0;
 }
@@ -24,6 +24,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   for (const Command& command : Commands())
-    if (name == command.name) return command.run(Arguments(argv + 2, argv + argc));
+    if (name == command.Name) return command.Run(Arguments(argv + 2, argv + argc));
   return Fail("unknown command '" + name + "' (try --help)");
 }

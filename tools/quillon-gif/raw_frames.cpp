@@ -21,7 +21,7 @@ RawSize ParseRawSize(const std::string& text) {
   const RawSize size = x == std::string::npos
                            ? RawSize{}
                            : RawSize{side(text.substr(0, x)), side(text.substr(x + 1))};
-  if (size.width < 1 || size.height < 1 || size.width > 16384 || size.height > 16384)
+  if (size.Width < 1 || size.Height < 1 || size.Width > 16384 || size.Height > 16384)
     throw std::runtime_error("--raw wants the frame size as WxH (1 to 16384 each), not '" + text +
                              "'");
   return size;
@@ -31,7 +31,7 @@ RawFrameReader::RawFrameReader(int fd, RawSize size, bool fullColor)
     : fd_(fd),
       size_(size),
       fullColor_(fullColor),
-      buffer_(size_t(size.width) * size_t(size.height) * 3) {}
+      buffer_(size_t(size.Width) * size_t(size.Height) * 3) {}
 
 bool RawFrameReader::Next(TBitmap& frame) {
   size_t filled = 0;
@@ -48,24 +48,24 @@ bool RawFrameReader::Next(TBitmap& frame) {
     throw std::runtime_error(
         "standard input ends inside frame " + std::to_string(framesRead_ + 1) + ": " +
         std::to_string(filled) + " of its " + std::to_string(buffer_.size()) + " bytes (" +
-        std::to_string(size_.width) + "x" + std::to_string(size_.height) + " RGB24)");
+        std::to_string(size_.Width) + "x" + std::to_string(size_.Height) + " RGB24)");
   const TPixelFormat format = fullColor_ ? TPixelFormat::Pf32 : TPixelFormat::Pf8;
-  if (frame.Width() != size_.width || frame.Height() != size_.height ||
+  if (frame.Width() != size_.Width || frame.Height() != size_.Height ||
       frame.PixelFormat() != format || (!fullColor_ && frame.Palette().size() != 256)) {
-    frame = TBitmap(size_.width, size_.height, format);
+    frame = TBitmap(size_.Width, size_.Height, format);
     if (!fullColor_) frame.SetPalette({HalftonePalette().begin(), HalftonePalette().end()});
   }
-  row_.resize(size_t(size_.width) * 4);
+  row_.resize(size_t(size_.Width) * 4);
   const uint8_t* in = buffer_.data();
-  for (int y = 0; y < size_.height; ++y) {
+  for (int y = 0; y < size_.Height; ++y) {
     uint8_t* out = fullColor_ ? frame.Row(y) : row_.data();
-    for (int x = 0; x < size_.width; ++x, in += 3, out += 4) {
+    for (int x = 0; x < size_.Width; ++x, in += 3, out += 4) {
       out[0] = in[2];
       out[1] = in[1];
       out[2] = in[0];
       out[3] = 0;
     }
-    if (!fullColor_) MapRowToHalftone(row_.data(), frame.Row(y), size_t(size_.width));
+    if (!fullColor_) MapRowToHalftone(row_.data(), frame.Row(y), size_t(size_.Width));
   }
   ++framesRead_;
   return true;

@@ -7,8 +7,8 @@
 namespace quillon::cli {
 
 struct RawSize {
-  int width = 0;
-  int height = 0;
+  int Width = 0;
+  int Height = 0;
 };
 
 // "WxH", e.g. "1920x1080". Throws std::runtime_error with a message for the user.
