@@ -1,14 +1,15 @@
 #include "library/frame_exporter.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include "library/bitmap_image.h"
 #include "library/gif_frame_writer.h"
+#include "shared/safe_replace.h"
 
 namespace quillon {
 
@@ -31,13 +32,16 @@ QString SuffixForFilter(const QString& filter) {
   return {};
 }
 
-// Written to a temporary file beside the target and renamed over it only when complete.
-void WriteImage(const QImage& image, const QString& fileName, TFrameFormat format) {
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly)) return;
-  QImageWriter writer(&file, kWriterFormats[size_t(format)]);
+// Encoded in memory, then written by the safe replace: the target is replaced only when complete.
+void WriteImage(const QImage& image, const std::string& fileName, TFrameFormat format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, kWriterFormats[size_t(format)]);
   if (format == TFrameFormat::Jpeg) writer.setQuality(100);
-  if (writer.write(image)) file.commit();
+  if (!writer.write(image)) return;
+  TSafeReplace file(fileName);
+  if (file.Opened() && file.Write(bytes.constData(), size_t(bytes.size()))) file.Commit();
 }
 
 }  // namespace
@@ -79,7 +83,7 @@ void TFrameExporter::SaveFrame(const std::string& fileName) {
     WriteFrameAsGif(frame, fileName);
     return;
   }
-  WriteImage(ToQImage(frame), QFile::decodeName(fileName.c_str()), format_);
+  WriteImage(ToQImage(frame), fileName, format_);
 }
 
 }  // namespace quillon
