@@ -142,6 +142,35 @@ TEST(LzwEncoder, MatchesThePlainCodeStreamAcrossTableClears) {
   }
 }
 
+// With a second choice per pixel, as a frame's unchanged pixels have (transparent or their own
+// colour): every pixel written is one of its two choices, the code stream is the plain one of the
+// pixels written, and on text-like content with transparent gaps it is shorter than without the
+// choice.
+TEST(LzwEncoder, ChoosingWritesThePlainStreamOfTheChosenPixels) {
+  std::mt19937 random(7);
+  constexpr uint8_t kTransparent = 15;
+  for (const size_t count : {size_t(1), size_t(2000), size_t(200000)}) {
+    std::vector<uint8_t> preferred(count), others(count);
+    for (size_t i = 0; i < count; ++i) {
+      // Glyph-like strokes of a few colours on a background, half of it unchanged.
+      const uint8_t color = random() % 5 == 0 ? uint8_t(random() % 4) : uint8_t(8);
+      const bool unchanged = (i / 7) % 2 == 0;
+      preferred[i] = unchanged && random() % 3 ? kTransparent : color;
+      others[i] = unchanged ? (preferred[i] == kTransparent ? color : kTransparent) : color;
+    }
+    std::vector<uint8_t> chosen = preferred;
+    TMemoryStream stream;
+    EncodeImageData(stream, 4, 16, chosen, others, int(count), 1);
+    for (size_t i = 0; i < count; ++i)
+      ASSERT_TRUE(chosen[i] == preferred[i] || chosen[i] == others[i]) << "pixel " << i;
+    EXPECT_TRUE(stream.Data() == ImageData(4, PackCodes(ReferenceCodes(4, chosen))));
+    EXPECT_LE(stream.Data().size(), Encode(LzwEncoding, 4, 16, preferred, int(count), 1).size());
+    if (count > 1) {
+      EXPECT_NE(chosen, preferred);  // the choice was taken somewhere
+    }
+  }
+}
+
 TEST(LzwEncoder, ClearCodeAfterCode4094IsTwelveBitsAndTheNextCodeNine) {
   std::mt19937 random(5);
   std::vector<uint8_t> pixels(60000);
