@@ -24,6 +24,7 @@
 #include "gif/recording_save.h"
 #include "gif/reduced_frame_source.h"
 #include "support/giflib_frames.h"
+#include "support/scratch_folder.h"
 #include "support/screen_recording.h"
 
 namespace quillon {
@@ -33,15 +34,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 800, kHeight = 600, kFrames = 100, kTimerMs = 150;
-
-const fs::path& Scratch() {
-  static const struct Folder {
-    fs::path Path = fs::temp_directory_path() / ("quillon_quality_" + std::to_string(getpid()));
-    Folder() { fs::create_directories(Path); }
-    ~Folder() { fs::remove_all(Path); }
-  } folder;
-  return folder.Path;
-}
 
 const std::vector<TBitmap>& Frames() {
   static const std::vector<TBitmap> frames = [] {
@@ -68,7 +60,7 @@ TFrameList FullColorFrames() {
 // The frames as PPM files, read by both programs.
 const fs::path& ImageFolder() {
   static const fs::path folder = [] {
-    const fs::path path = Scratch() / "images";
+    const fs::path path = ScratchFolder() / "images";
     fs::create_directories(path);
     for (int i = 0; i < kFrames; ++i) {
       char name[32];
@@ -151,8 +143,8 @@ double FilePsnr(const fs::path& gif) {
 
 struct TRun {
   double OursSeconds = 0, FfmpegSeconds = 0;
-  fs::path Ours = Scratch() / "ours.gif", Ffmpeg = Scratch() / "ffmpeg.gif",
-           FfmpegO3 = Scratch() / "ffmpeg_O3.gif";
+  fs::path Ours = ScratchFolder() / "ours.gif", Ffmpeg = ScratchFolder() / "ffmpeg.gif",
+           FfmpegO3 = ScratchFolder() / "ffmpeg_O3.gif";
 };
 
 // Both files, made once per run.
@@ -195,8 +187,8 @@ BENCHMARK(quality_size_vs_ffmpeg_O3)->Iterations(1)->Unit(benchmark::kMillisecon
 void quality_time_vs_ffmpeg(benchmark::State& state) {
   double ours = 0, theirs = 0;
   for (auto _ : state) {
-    ours += Ours(Scratch() / "timed.gif");
-    theirs += Ffmpeg(Scratch() / "timed_ffmpeg.gif");
+    ours += Ours(ScratchFolder() / "timed.gif");
+    theirs += Ffmpeg(ScratchFolder() / "timed_ffmpeg.gif");
   }
   state.counters["quality_time_vs_ffmpeg"] = ours / theirs;
 }

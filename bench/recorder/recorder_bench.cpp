@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "recording/recorder.h"
+#include "support/scratch_folder.h"
 #include "support/screen_recording.h"
 
 namespace quillon {
@@ -23,16 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// A scratch folder for the run, removed at exit.
-const fs::path& Scratch() {
-  static const struct Folder {
-    fs::path Path = fs::temp_directory_path() / ("quillon_bench_" + std::to_string(getpid()));
-    Folder() { fs::create_directories(Path); }
-    ~Folder() { fs::remove_all(Path); }
-  } folder;
-  return folder.Path;
-}
 
 constexpr int kTimerMs = 150;
 
@@ -70,7 +61,7 @@ std::string SizeName(const TRecordingSize& size) {
 
 // The same frames written without any optimisation: what gifsicle starts from.
 fs::path PlainGif(const TRecordingSize& size) {
-  const fs::path plain = Scratch() / ("plain_" + SizeName(size) + ".gif");
+  const fs::path plain = ScratchFolder() / ("plain_" + SizeName(size) + ".gif");
   if (!fs::exists(plain)) CapturedRecorder(size, 0, plain)->Finish();
   return plain;
 }
@@ -103,7 +94,7 @@ double Gifsicle(const char* level, const TRecordingSize& size, const fs::path& o
 void recorder_finish_100x800x600(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    const auto recorder = CapturedRecorder(k800x600, 1, Scratch() / "finish.gif");
+    const auto recorder = CapturedRecorder(k800x600, 1, ScratchFolder() / "finish.gif");
     state.ResumeTiming();
     recorder->Finish();
   }
@@ -114,8 +105,8 @@ BENCHMARK(recorder_finish_100x800x600)->Iterations(1)->Unit(benchmark::kMillisec
 void finish_vs_gifsicle_O2(benchmark::State& state) {
   double ours = 0, theirs = 0;
   for (auto _ : state) {
-    ours += TimedFinish(k800x600, Scratch() / "finish.gif");
-    theirs += Gifsicle("-O2", k800x600, Scratch() / "gifsicle.gif");
+    ours += TimedFinish(k800x600, ScratchFolder() / "finish.gif");
+    theirs += Gifsicle("-O2", k800x600, ScratchFolder() / "gifsicle.gif");
   }
   state.counters["ours_ms"] = ours * 1000;
   state.counters["gifsicle_ms"] = theirs * 1000;
@@ -126,8 +117,8 @@ BENCHMARK(finish_vs_gifsicle_O2)->Iterations(1)->Unit(benchmark::kMillisecond);
 // Our file with every optimisation over gifsicle -O3's from the unoptimised file of the same
 // frames. Both files are the same every run; they are made once.
 void SizeVsGifsicleO3(benchmark::State& state, TRecordingSize size) {
-  const fs::path ours = Scratch() / ("ours_" + SizeName(size) + ".gif");
-  const fs::path theirs = Scratch() / ("gifsicle_O3_" + SizeName(size) + ".gif");
+  const fs::path ours = ScratchFolder() / ("ours_" + SizeName(size) + ".gif");
+  const fs::path theirs = ScratchFolder() / ("gifsicle_O3_" + SizeName(size) + ".gif");
   for (auto _ : state) {
     if (!fs::exists(ours)) CapturedRecorder(size, 1, ours)->Finish();
     if (!fs::exists(theirs)) Gifsicle("-O3", size, theirs);
@@ -148,7 +139,7 @@ BENCHMARK_CAPTURE(SizeVsGifsicleO3, size_vs_gifsicle_O3_1920x1080, k1080p)
 
 // The frames as image files, the way `quillon-gif encode` reads a recording made elsewhere.
 fs::path ImageFolder(const TRecordingSize& size) {
-  const fs::path folder = Scratch() / ("images_" + SizeName(size));
+  const fs::path folder = ScratchFolder() / ("images_" + SizeName(size));
   if (fs::exists(folder)) return folder;
   fs::create_directories(folder);
   for (int i = 0; i < size.Frames; ++i) {
@@ -175,9 +166,9 @@ void encode_vs_gifsicle_O2(benchmark::State& state) {
   for (auto _ : state) {
     ours +=
         RunProgram({QUILLON_BUILD_DIR "/quillon-gif", "encode", "--timer", std::to_string(kTimerMs),
-                    "-o", (Scratch() / "encoded.gif").string(), images.string()})
+                    "-o", (ScratchFolder() / "encoded.gif").string(), images.string()})
             .first;
-    theirs += Gifsicle("-O2", k800x600, Scratch() / "gifsicle.gif");
+    theirs += Gifsicle("-O2", k800x600, ScratchFolder() / "gifsicle.gif");
   }
   state.counters["ours_ms"] = ours * 1000;
   state.counters["gifsicle_ms"] = theirs * 1000;
@@ -190,7 +181,7 @@ BENCHMARK(encode_vs_gifsicle_O2)->Iterations(1)->Unit(benchmark::kMillisecond);
 void encode_peak_rss_ratio(benchmark::State& state) {
   constexpr int kFrames = 300, kWidth = 1280, kHeight = 720;
   static const fs::path images = [] {
-    const fs::path folder = Scratch() / "images";
+    const fs::path folder = ScratchFolder() / "images";
     fs::create_directories(folder);
     for (int i = 0; i < kFrames; ++i) {
       TBitmap frame = testing::ScreenRecordingFrame(kWidth, kHeight, i);
@@ -206,7 +197,7 @@ void encode_peak_rss_ratio(benchmark::State& state) {
   long peak = 0;
   for (auto _ : state)
     peak = RunProgram({QUILLON_BUILD_DIR "/quillon-gif", "encode", "-o",
-                       (Scratch() / "encoded.gif").string(), images.string()})
+                       (ScratchFolder() / "encoded.gif").string(), images.string()})
                .second;
   const double budget = double(kFrames) * kWidth * kHeight + 50.0 * 1024 * 1024;
   state.counters["encode_peak_rss_ratio"] = double(peak) / budget;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "recording/recorder.h"
+#include "support/scratch_folder.h"
 
 namespace quillon {
 namespace {
@@ -29,15 +30,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 1920, kHeight = 1080, kFrames = 2000;
 const std::string kSize = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-
-const fs::path& Scratch() {
-  static const struct Folder {
-    fs::path Path = fs::temp_directory_path() / ("quillon_store_bench_" + std::to_string(getpid()));
-    Folder() { fs::create_directories(Path); }
-    ~Folder() { fs::remove_all(Path); }
-  } folder;
-  return folder.Path;
-}
 
 struct TRun {
   double Seconds = 0;
@@ -81,13 +73,14 @@ TRun Encode(const char* optimize, const fs::path& output) {
 }
 
 const TRun& LongTake() {
-  static const TRun run = Encode("crop,merge,cleanup,colormap", Scratch() / "long_take.gif");
+  static const TRun run = Encode("crop,merge,cleanup,colormap", ScratchFolder() / "long_take.gif");
   return run;
 }
 
 // The recorder's input side alone: frames read, mapped to the halftone palette and stored.
 const TRun& StoreOnly() {
-  static const std::string spool = Scratch().string();  // made here: the child never cleans up
+  static const std::string spool =
+      ScratchFolder().string();  // made here: the child never cleans up
   static const TRun run = RunOnFrames([] {
     TRecorder recorder;
     recorder.SpoolFolder = spool;
@@ -111,12 +104,13 @@ const TRun& StoreOnly() {
 
 double GifsicleSeconds() {
   static const double seconds = [] {
-    const fs::path plain = Scratch() / "plain.gif";
+    const fs::path plain = ScratchFolder() / "plain.gif";
     Encode("none", plain);
     const auto start = Clock::now();
     const pid_t child = fork();
     if (child == 0)
-      _exit(Exec({"gifsicle", "-O2", plain.string(), "-o", (Scratch() / "gifsicle.gif").string()}));
+      _exit(Exec(
+          {"gifsicle", "-O2", plain.string(), "-o", (ScratchFolder() / "gifsicle.gif").string()}));
     int status = 0;
     waitpid(child, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();

@@ -160,6 +160,25 @@ class EndToEndTest : public ::testing::Test {
           std::to_string(toY) + " sleep 0.2 mouseup 1");
   }
 
+  // The GIFs in the program's Gifs folder, oldest first, once there are more than `gifsBefore`
+  // (or after a minute).
+  std::vector<fs::path> WaitForGifs(size_t gifsBefore) {
+    std::vector<fs::path> gifs;
+    WaitFor(
+        [&] {
+          gifs.clear();
+          if (fs::is_directory(folder_ / "Gifs"))
+            for (const auto& entry : fs::directory_iterator(folder_ / "Gifs"))
+              if (entry.path().extension() == ".gif") gifs.push_back(entry.path());
+          return gifs.size() > gifsBefore;
+        },
+        60s);
+    std::sort(gifs.begin(), gifs.end(), [](const fs::path& a, const fs::path& b) {
+      return fs::last_write_time(a) < fs::last_write_time(b);
+    });
+    return gifs;
+  }
+
   // Drags the viewfinder by its toolbar until its top left corner is at (x, y).
   void DragWindowTo(TWindowPlace& window, int x, int y) {
     const int toolbarY = window.Height - kEdge - kToolbar / 2;
@@ -245,17 +264,8 @@ TEST_F(EndToEndTest, RecordsWhatShowsThroughTheViewfinderAndPlaysIt) {
   std::this_thread::sleep_for(1500ms);
   Click(recordX, recordY);
 
-  std::vector<fs::path> gifs;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        gifs.clear();
-        if (fs::is_directory(folder_ / "Gifs"))
-          for (const auto& entry : fs::directory_iterator(folder_ / "Gifs"))
-            gifs.push_back(entry.path());
-        return !gifs.empty();
-      },
-      60s))
-      << "no GIF saved";
+  const std::vector<fs::path> gifs = WaitForGifs(0);
+  ASSERT_FALSE(gifs.empty()) << "no GIF saved";
   ASSERT_EQ(gifs.size(), 1u);
   const QDateTime saved = QDateTime::currentDateTime();
   const std::string name = gifs[0].filename().string();
@@ -465,17 +475,8 @@ TEST_F(EndToEndTest, QuantizeWindowsRecordsFewColorsExactly) {
   Click(recordX, recordY);
   std::this_thread::sleep_for(1500ms);
   Click(recordX, recordY);
-  std::vector<fs::path> gifs;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        gifs.clear();
-        if (fs::is_directory(folder_ / "Gifs"))
-          for (const auto& entry : fs::directory_iterator(folder_ / "Gifs"))
-            gifs.push_back(entry.path());
-        return !gifs.empty();
-      },
-      60s))
-      << "no GIF saved";
+  const std::vector<fs::path> gifs = WaitForGifs(0);
+  ASSERT_FALSE(gifs.empty()) << "no GIF saved";
 
   const int holeLeft = window->X + 2 * kEdge, holeTop = window->Y + 2 * kEdge;
   const int width = window->Width - 4 * kEdge;
@@ -583,20 +584,8 @@ class WindowManagerTest : public EndToEndTest {
 
   // The newest GIF once there are more than `gifsBefore`, read with giflib.
   testing::GiflibAnimation WaitForGif(size_t gifsBefore) {
-    std::vector<fs::path> gifs;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-          gifs.clear();
-          if (fs::is_directory(folder_ / "Gifs"))
-            for (const auto& entry : fs::directory_iterator(folder_ / "Gifs"))
-              if (entry.path().extension() == ".gif") gifs.push_back(entry.path());
-          return gifs.size() > gifsBefore;
-        },
-        60s))
-        << "no GIF saved";
-    std::sort(gifs.begin(), gifs.end(), [](const fs::path& a, const fs::path& b) {
-      return fs::last_write_time(a) < fs::last_write_time(b);
-    });
+    const std::vector<fs::path> gifs = WaitForGifs(gifsBefore);
+    EXPECT_GT(gifs.size(), gifsBefore) << "no GIF saved";
     return gifs.empty() ? testing::GiflibAnimation() : testing::ReadWithGiflib(gifs.back());
   }
 
