@@ -4,19 +4,7 @@
 # docs/viewfinder.png and docs/player.png. The build folder is $BUILD_DIR (default build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${BUILD_DIR:-build}
-if [ -z "${QUILLON_SCREENSHOTS_XVFB:-}" ]; then
-  export QUILLON_SCREENSHOTS_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -noreset" "$0" "$@"
-fi
-
-work=$(mktemp -d)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source scripts/picture-session.sh
 cp "$build/quillon" "$work/"  # a fresh program folder
 
 # A desktop with an editor window in the middle, where the viewfinder opens.
