@@ -225,6 +225,11 @@ void TToolbarPanel::ShowLook(TWindowLook look) {
   // Idle, recording, paused (amber), player.
   static constexpr QRgb kColors[] = {0x008080, 0xFF0000, 0xFFA000, 0x808080};
   window_.SetAreaColor(QColor(kColors[int(look)]));
+  // The hole's size belongs to the viewfinder.
+  if (look == TWindowLook::Player) {
+    holeSizeTimer_->stop();
+    noticeLabel_->hide();
+  }
 }
 
 void TToolbarPanel::ShowRecordingState(TRecordingState state) {

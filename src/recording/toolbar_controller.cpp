@@ -142,12 +142,13 @@ void TToolbarController::EnterViewfinder() {
 }
 
 void TToolbarController::LeaveViewfinder() {
+  // Before the window changes its look: the resize that brings is no sizing of the hole.
+  active_ = false;
   viewfinder_.Leave();
   ShowLook(TWindowLook::Player);
   const bool saved = IsExistingFile(lastOutputName_);
   view_.ShowPlayerControls(saved);
   view_.ShowBanner(!saved);
-  active_ = false;
 }
 
 // Every change of look stops the player on its first frame.

@@ -313,6 +313,16 @@ TEST_F(AppTest, SizingTheViewfinderShowsItsHoleSize) {
   EXPECT_EQ(Panel().NoticeLabel().text(), "484 x 254");
 }
 
+// The player's look changes the window's size; that is no sizing of a hole to show.
+TEST_F(AppTest, TheHoleSizeIsNotShownInThePlayer) {
+  Click(Panel().ModeButton());
+  EXPECT_FALSE(Panel().NoticeLabel().isVisibleTo(&Panel())) << "after Mode";
+  Click(Panel().ModeButton());
+  Record(3);
+  EXPECT_EQ(Mode(), 0);
+  EXPECT_FALSE(Panel().NoticeLabel().isVisibleTo(&Panel())) << "after a recording";
+}
+
 TEST_F(AppTest, HoleDialogOffersTheCommonSizesWithinTheScreen) {
   THoleDialog dialog({10, 20, 300, 200}, {0, 0, 1024, 768}, window_.get());
   EXPECT_EQ(dialog.Hole(), (TDeviceRect{10, 20, 300, 200}));
