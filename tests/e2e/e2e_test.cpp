@@ -27,6 +27,7 @@
 
 #include "screen_painter.h"
 #include "shared/halftone_palette.h"
+#include "support/desktop_driver.h"
 #include "support/giflib_frames.h"
 
 extern char** environ;
@@ -36,38 +37,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::Click;
+using testing::Drag;
+using testing::FindWindow;
+using testing::Shell;
+using testing::WaitFor;
+using testing::WindowPlace;
 
 constexpr int kEdge = 4;      // the viewfinder's sizing frame
 constexpr int kToolbar = 30;  // the toolbar strip
-
-std::string Shell(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    pclose(pipe);
-  }
-  return output;
-}
-
-struct TWindowPlace {
-  int X = 0, Y = 0, Width = 0, Height = 0;
-};
-
-// Where xdotool finds the visible window whose title matches `title` (a regular expression).
-std::optional<TWindowPlace> FindWindow(const std::string& title = "^Quillon v1.0$") {
-  const std::string id = Shell("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null");
-  if (id.empty()) return std::nullopt;
-  const std::string shell =
-      Shell("xdotool getwindowgeometry --shell " + id.substr(0, id.find('\n')));
-  TWindowPlace place;
-  std::smatch m;
-  if (!std::regex_search(shell, m,
-                         std::regex(R"(X=(-?\d+)\s+Y=(-?\d+)\s+WIDTH=(\d+)\s+HEIGHT=(\d+))")))
-    return std::nullopt;
-  place = {std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
-  return place;
-}
 
 QImage Screenshot() {
   const std::string path =
@@ -106,16 +84,6 @@ std::optional<int> PatternShown(
   return std::nullopt;
 }
 
-template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return condition();
-}
-
 class EndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -142,9 +110,6 @@ class EndToEndTest : public ::testing::Test {
     char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(argument), nullptr};
     ASSERT_EQ(posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, environ), 0);
   }
-  void Click(int x, int y) {
-    Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
-  }
   // Right-clicks at (x, y) and picks item `index` of the popup menu with the keyboard.
   void OpenPopupItem(int x, int y, int index) {
     Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 3");
@@ -152,12 +117,6 @@ class EndToEndTest : public ::testing::Test {
     std::string keys;
     for (int i = 0; i <= index; ++i) keys += " Down";
     Shell("xdotool key --delay 100" + keys + " Return");
-  }
-  void Drag(int fromX, int fromY, int toX, int toY) {
-    Shell("xdotool mousemove " + std::to_string(fromX) + " " + std::to_string(fromY) +
-          " mousedown 1 mousemove " + std::to_string((fromX + toX) / 2) + " " +
-          std::to_string((fromY + toY) / 2) + " mousemove " + std::to_string(toX) + " " +
-          std::to_string(toY) + " sleep 0.2 mouseup 1");
   }
 
   // The GIFs in the program's Gifs folder, oldest first, once there are more than `gifsBefore`
@@ -180,10 +139,10 @@ class EndToEndTest : public ::testing::Test {
   }
 
   // Drags the viewfinder by its toolbar until its top left corner is at (x, y).
-  void DragWindowTo(TWindowPlace& window, int x, int y) {
+  void DragWindowTo(WindowPlace& window, int x, int y) {
     const int toolbarY = window.Height - kEdge - kToolbar / 2;
     Drag(window.X + 300, window.Y + toolbarY, x + 300, y + toolbarY);
-    std::optional<TWindowPlace> moved;
+    std::optional<WindowPlace> moved;
     ASSERT_TRUE(WaitFor(
         [&] {
           moved = FindWindow();
@@ -202,7 +161,7 @@ class EndToEndTest : public ::testing::Test {
 
 TEST_F(EndToEndTest, RecordsWhatShowsThroughTheViewfinderAndPlaysIt) {
   StartQuillon();
-  std::optional<TWindowPlace> window;
+  std::optional<WindowPlace> window;
   ASSERT_TRUE(WaitFor([&] { return (window = FindWindow()).has_value(); }, 20s))
       << "no Quillon window";
   ASSERT_EQ(fs::file_size(folder_ / "Setings.ini"), 85u);  // the defaults, at first start
@@ -332,7 +291,7 @@ TEST_F(EndToEndTest, RecordsWhatShowsThroughTheViewfinderAndPlaysIt) {
   // its information line under it.
   const int areaX = targetX + areaWidth / 2, areaY = targetY + areaHeight / 2;
   OpenPopupItem(areaX, areaY, 0);
-  std::optional<TWindowPlace> list;
+  std::optional<WindowPlace> list;
   ASSERT_TRUE(WaitFor([&] { return (list = FindWindow("^Gifs list$")).has_value(); }, 10s))
       << "no Gifs list";
   EXPECT_EQ(list->X, 35);
@@ -465,7 +424,7 @@ TEST_F(EndToEndTest, QuantizeWindowsRecordsFewColorsExactly) {
                 "ColorReduction=8\r\nTimer=150\r\n";
   }
   StartQuillon();
-  std::optional<TWindowPlace> window;
+  std::optional<WindowPlace> window;
   ASSERT_TRUE(WaitFor([&] { return (window = FindWindow()).has_value(); }, 20s))
       << "no Quillon window";
   ASSERT_NO_FATAL_FAILURE(DragWindowTo(*window, 100, 100));

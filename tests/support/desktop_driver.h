@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "support/wait_for.h"
+
 namespace quillon::testing {
 
 // Drives an X desktop from a test as a person would, through xdotool.
@@ -21,22 +23,12 @@ inline std::string Shell(const std::string& command) {
   return output;
 }
 
-template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return condition();
-}
-
 struct WindowPlace {
   int X = 0, Y = 0, Width = 0, Height = 0;
 };
 
 // Where the visible window whose title matches `title` (a regular expression) is.
-inline std::optional<WindowPlace> FindWindow(const std::string& title) {
+inline std::optional<WindowPlace> FindWindow(const std::string& title = "^Quillon v1.0$") {
   const std::string id = Shell("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null");
   if (id.empty()) return std::nullopt;
   const std::string shell =

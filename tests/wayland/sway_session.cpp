@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/wait_for.h"
+
 namespace quillon::testing {
 
 namespace {
@@ -29,17 +31,6 @@ std::string ReadFirstLine(const fs::path& path) {
   std::string line;
   std::getline(in, line);
   return line;
-}
-
-// Waits up to `timeout` for `ready`; false when the time ran out.
-template <typename TReady>
-bool WaitFor(TReady ready, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
 }
 
 }  // namespace

@@ -9,25 +9,13 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <thread>
+
+#include "support/wait_for.h"
 
 namespace quillon::testing {
 
-namespace {
-
 using namespace std::chrono_literals;
-
-bool WaitUntil(const std::function<bool()>& ready, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(25ms);
-  }
-  return true;
-}
-
-}  // namespace
 
 TTestDaemon::TTestDaemon(const std::vector<std::string>& argv,
                          const std::vector<std::string>& environment, const std::string& log) {
@@ -62,7 +50,7 @@ TTestDaemon::TTestDaemon(const std::vector<std::string>& argv,
 TTestDaemon::~TTestDaemon() {
   if (pid_ <= 0) return;
   kill(-pid_, SIGTERM);
-  const bool ended = WaitUntil([&] { return waitpid(pid_, nullptr, WNOHANG) != 0; }, 5s);
+  const bool ended = WaitFor([&] { return waitpid(pid_, nullptr, WNOHANG) != 0; }, 5s, 25ms);
   kill(-pid_, SIGKILL);
   if (!ended) waitpid(pid_, nullptr, 0);
 }
@@ -72,8 +60,8 @@ bool TTestDaemon::IsRunning() {
 }
 
 bool WaitForPath(const std::string& path, int milliseconds) {
-  return WaitUntil([&] { return std::filesystem::exists(path); },
-                   std::chrono::milliseconds(milliseconds));
+  return WaitFor([&] { return std::filesystem::exists(path); },
+                 std::chrono::milliseconds(milliseconds), 25ms);
 }
 
 }  // namespace quillon::testing

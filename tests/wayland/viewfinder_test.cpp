@@ -20,6 +20,7 @@
 #include "portal_session.h"
 #include "shared/halftone_palette.h"
 #include "support/giflib_frames.h"
+#include "support/wait_for.h"
 #include "sway_session.h"
 #include "test_daemon.h"
 
@@ -30,6 +31,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::TSwaySession;
 using testing::TTestDaemon;
+using testing::WaitFor;
 
 constexpr int kEdge = 4;      // the viewfinder's sizing frame
 constexpr int kToolbar = 30;  // the toolbar strip
@@ -44,16 +46,6 @@ QImage Wallpaper() {
           x, y,
           qRgb((x / 16 % 2) * 255, (y * 255 / kHeight) / 51 * 51, (x * 255 / kWidth) / 51 * 51));
   return image;
-}
-
-template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return condition();
 }
 
 struct TWindowPlace {
