@@ -26,6 +26,12 @@ expect() {
   fi
 }
 
+# The window and /ih say "Quillon v1.0": --version tells the same release.
+if [[ $version != 1.0.* ]]; then
+  echo "FAIL: the version $version is not the window's v1.0" >&2
+  failures=$((failures + 1))
+fi
+
 bare=(-u DISPLAY -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE -u QT_QPA_PLATFORM)
 expect 0 'usage: quillon *--version*' "" -- "${bare[@]}" PROGRAM --help
 expect 0 'usage: quillon *' "" -- "${bare[@]}" PROGRAM -h
