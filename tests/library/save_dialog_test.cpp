@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 
 #include "answer_modals.h"
 #include "library/frame_exporter.h"
