@@ -1,29 +1,68 @@
 #include "app/command_line.h"
 
+#include <algorithm>
+#include <map>
+
 namespace quillon {
 
 namespace {
 
-// Qt reads "-name value" and "--name value" alike.
-std::string QtOption(const std::vector<std::string>& args, const std::string& name,
-                     const std::string& fallback) {
-  for (size_t i = 0; i + 1 < args.size(); ++i)
-    if (args[i] == "-" + name || args[i] == "--" + name) return args[i + 1];
-  return fallback;
+// Qt's own options, which it reads from the same command line as "-name" or "--name".
+constexpr const char* kQtValueOptions[] = {
+    "display",       "name",   "platform",        "platformpluginpath",
+    "platformtheme", "plugin", "session",         "geometry",
+    "title",         "icon",   "qwindowgeometry", "qwindowtitle",
+    "qwindowicon",   "style",  "stylesheet"};
+constexpr const char* kQtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb",
+                                          "testability"};
+// The ones Qt also reads as "-name=value".
+constexpr const char* kQtJoinedOptions[] = {"style", "stylesheet", "qmljsdebugger"};
+
+bool Among(const std::string& name, const auto& names) {
+  return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
 }  // namespace
 
-TStartAction ChooseStartAction(const std::vector<std::string>& args, const std::string& display,
+TStartChoice ChooseStartAction(const std::vector<std::string>& args, const std::string& display,
                                const std::string& platform) {
-  const std::string first = args.empty() ? std::string() : args.front();
-  if (first == "--help" || first == "-h") return TStartAction::PrintHelp;
-  if (first == "--version") return TStartAction::PrintVersion;
+  bool help = false, version = false;
+  std::map<std::string, std::string> qtValues;  // of the value options given
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      help = true;
+      continue;
+    }
+    if (arg == "--version") {
+      version = true;
+      continue;
+    }
+    if (!arg.starts_with('-')) continue;  // "/ih" and any other word
+    const std::string name = arg.substr(arg.starts_with("--") ? 2 : 1);
+    if (Among(name, kQtFlagOptions)) continue;
+    if (Among(name, kQtValueOptions)) {
+      if (i + 1 == args.size())
+        return {TStartAction::UsageError, "option '" + arg + "' needs a value"};
+      qtValues[name] = args[++i];
+      continue;
+    }
+    const size_t equals = name.find('=');
+    if (equals != std::string::npos && Among(name.substr(0, equals), kQtJoinedOptions)) continue;
+    return {TStartAction::UsageError, "unknown option '" + arg + "'"};
+  }
+  if (help) return {TStartAction::PrintHelp, {}};
+  if (version) return {TStartAction::PrintVersion, {}};
   // Without a chosen platform the program runs on xcb, under Wayland too (on XWayland).
-  const std::string chosen = QtOption(args, "platform", platform);
+  auto qtValue = [&](const std::string& name, const std::string& fallback) {
+    const auto given = qtValues.find(name);
+    return given == qtValues.end() ? fallback : given->second;
+  };
+  const std::string chosen = qtValue("platform", platform);
   const bool onX = chosen.empty() || chosen.starts_with("xcb");
-  if (onX && QtOption(args, "display", display).empty()) return TStartAction::NoDisplay;
-  return first == "/ih" ? TStartAction::ShowInfoBox : TStartAction::Run;
+  if (onX && qtValue("display", display).empty()) return {TStartAction::NoDisplay, {}};
+  const bool info = !args.empty() && args.front() == "/ih";
+  return {info ? TStartAction::ShowInfoBox : TStartAction::Run, {}};
 }
 
 const char* HelpText() {

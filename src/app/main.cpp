@@ -34,9 +34,14 @@ void EndStartOnFatal(QtMsgType type, const QMessageLogContext& context, const QS
 }  // namespace
 
 int main(int argc, char** argv) {
-  const quillon::TStartAction action =
+  const quillon::TStartChoice choice =
       quillon::ChooseStartAction(std::vector<std::string>(argv + 1, argv + argc),
                                  Environment("DISPLAY"), Environment("QT_QPA_PLATFORM"));
+  const quillon::TStartAction action = choice.Action;
+  if (action == quillon::TStartAction::UsageError) {
+    std::fprintf(stderr, "quillon: %s\n%s", choice.Problem.c_str(), quillon::HelpText());
+    return 2;
+  }
   if (action == quillon::TStartAction::PrintHelp) {
     std::fputs(quillon::HelpText(), stdout);
     return 0;

@@ -20,6 +20,7 @@
 #include "library/bitmap_image.h"
 #include "library/file_actions.h"
 #include "library/gif_folder.h"
+#include "platform/control_shortcuts.h"
 #include "platform/qt_frame_timer.h"
 #include "platform/x11_hot_keys.h"
 #include "platform/x11_window_picker.h"
@@ -134,16 +135,17 @@ void TToolbarPanel::ApplyControlSettings() {
   // Only on an X display: another platform (the tests' offscreen one) gets no global keys.
   if (QGuiApplication::platformName() != QStringLiteral("xcb")) return;
   hotKeys_ = std::make_unique<TX11HotKeys>();
+  const std::vector<TShortcutRequest> requests = {{settings.StartStop, "start/stop"},
+                                                  {settings.PauseResume, "pause/resume"}};
+  const std::vector<TShortcutChoice> choices = ChooseShortcuts(requests);
   QStringList problems;
-  auto grab = [&](const std::string& text, const char* what, QString& hint, auto onPress) {
-    if (text.empty()) return;
-    const QString shown = QString::fromStdString(text);
-    const std::optional<TKeyChord> chord = ParseKeyChord(text);
-    if (!chord) {
-      problems << QStringLiteral("%1 (%2) is not a shortcut Quillon understands.").arg(shown, what);
-      return;
-    }
-    switch (hotKeys_->Grab(*chord, onPress)) {
+  auto grab = [&](size_t index, QString& hint, auto onPress) {
+    const TShortcutChoice& choice = choices[index];
+    if (!choice.Problem.empty()) problems << QString::fromStdString(choice.Problem);
+    if (!choice.Chord) return;
+    const QString shown = QString::fromStdString(requests[index].Text);
+    const QString what = QString::fromStdString(requests[index].Action);
+    switch (hotKeys_->Grab(*choice.Chord, onPress)) {
       case TX11HotKeys::TGrab::Done:
         hint = QStringLiteral(" (%1)").arg(shown);
         break;
@@ -155,9 +157,8 @@ void TToolbarPanel::ApplyControlSettings() {
         break;
     }
   };
-  grab(settings.StartStop, "start/stop", startStopHint_, [this] { controller_->RecordClicked(); });
-  grab(settings.PauseResume, "pause/resume", pauseHint_,
-       [this] { controller_->PauseRecordingClicked(); });
+  grab(0, startStopHint_, [this] { controller_->RecordClicked(); });
+  grab(1, pauseHint_, [this] { controller_->PauseRecordingClicked(); });
   ShowRecordingState(controller_->RecordingPaused() ? TRecordingState::Paused
                      : controller_->Recording()     ? TRecordingState::Recording
                                                     : TRecordingState::Stopped);

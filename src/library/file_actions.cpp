@@ -1,5 +1,7 @@
 #include "library/file_actions.h"
 
+#include <sys/stat.h>
+
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -8,8 +10,12 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QWidget>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include "library/gif_folder.h"
 
@@ -24,6 +30,38 @@ QString ToQString(const std::string& path) {
 // A path that names a folder, even one that is gone, is not a GIF.
 bool MayNameAFile(const QString& path) {
   return !path.isEmpty() && !path.endsWith(u'/') && !QFileInfo(path).isDir();
+}
+
+// Makes `folder`, and the folders above it that are missing, private to the user (0700);
+// 0 when it is a folder in the end, else the errno value of what failed.
+int MakePrivateFolders(const std::filesystem::path& folder) {
+  struct stat status;
+  if (stat(folder.c_str(), &status) == 0) return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+  if (errno != ENOENT) return errno;
+  if (folder.has_relative_path())
+    if (const int error = MakePrivateFolders(folder.parent_path())) return error;
+  if (mkdir(folder.c_str(), 0700) == 0) return 0;
+  const int error = errno;
+  // Made meanwhile by another program: as good.
+  const bool made =
+      error == EEXIST && stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  return made ? 0 : error;
+}
+
+// The home trash ($XDG_DATA_HOME/Trash with files/ and info/), made when missing as the
+// desktop's trash rules ask: Qt would put the file in the current folder instead. Returns what
+// went wrong, or "".
+std::string MakeHomeTrash() {
+  const std::filesystem::path dataHome =
+      QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+          .toStdString();
+  if (dataHome.empty()) return "There is no home folder for the trash.";
+  for (const char* folder : {"Trash/files", "Trash/info"}) {
+    const std::filesystem::path path = dataHome / folder;
+    if (const int error = MakePrivateFolders(path))
+      return "Cannot create the trash folder " + path.string() + ": " + std::strerror(error) + ".";
+  }
+  return "";
 }
 
 void OpenFolder(const QString& folder) {
@@ -49,9 +87,16 @@ void CopyGifToClipboard(const std::string& path) {
   QGuiApplication::clipboard()->setMimeData(MakeFileMimeData(path).release());
 }
 
-void DeleteGifFile(const std::string& path, const std::string& gifsFolder) {
-  if (!IsRegularFileIn(path, gifsFolder)) return;
-  QFile::moveToTrash(ToQString(path));
+std::string DeleteGifFile(const std::string& path, const std::string& gifsFolder) {
+  if (!IsRegularFileIn(path, gifsFolder)) return "";
+  std::string problem = MakeHomeTrash();
+  if (problem.empty()) {
+    QFile file(ToQString(path));
+    if (file.moveToTrash()) return "";
+    problem = file.errorString().toStdString();
+  }
+  return "The file stays where it is, it could not be moved to the trash:\n" + path + "\n\n" +
+         problem;
 }
 
 void ShowInExplorer(const std::string& path, QWidget* mainWindow) {

@@ -18,8 +18,9 @@ std::unique_ptr<QMimeData> MakeFileMimeData(const std::string& path);
 void CopyGifToClipboard(const std::string& path);
 
 // Moves `path` to the desktop trash (restorable, no question asked) when it is a regular file
-// directly inside `gifsFolder`; anything else is left alone.
-void DeleteGifFile(const std::string& path, const std::string& gifsFolder);
+// directly inside `gifsFolder`; anything else is left alone. A missing home trash is made first.
+// Returns why the file stays where it is when it could not be moved, else "".
+std::string DeleteGifFile(const std::string& path, const std::string& gifsFolder);
 
 // Minimises `mainWindow` and asks the desktop's file manager to show the file selected; without
 // a file manager service its folder is opened with xdg-open.

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -122,8 +123,10 @@ void TGifListWindow::CopyCurrentGif() {
 }
 
 void TGifListWindow::DeleteCurrentGif() {
-  DeleteGifFile(currentGif_.AsText(), GifsFolder());
+  const std::string problem = DeleteGifFile(currentGif_.AsText(), GifsFolder());
   RebuildList();
+  if (!problem.empty())
+    QMessageBox::warning(this, QStringLiteral("Quillon v1.0"), QString::fromStdString(problem));
 }
 
 QString TGifListWindow::InfoText() const {

@@ -8,6 +8,10 @@ namespace quillon {
 
 namespace {
 
+constexpr uint32_t kF1Keysym = 0xFFBE;
+constexpr uint32_t kF12Keysym = 0xFFC9;
+constexpr uint32_t kBackSpaceKeysym = 0xFF08;
+
 std::string Lower(std::string_view text) {
   std::string lower(text);
   std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -39,12 +43,13 @@ std::optional<uint32_t> KeysymNamed(const std::string& name) {
   if (name.size() >= 2 && name[0] == 'f' &&
       std::all_of(name.begin() + 1, name.end(), [](unsigned char c) { return std::isdigit(c); })) {
     const int n = name.size() <= 3 ? std::stoi(name.substr(1)) : 0;
-    if (n >= 1 && n <= 35) return uint32_t(0xFFBE + n - 1);
+    if (n >= 1 && n <= 35) return uint32_t(kF1Keysym + n - 1);
     return std::nullopt;
   }
   static constexpr std::pair<const char*, uint32_t> kNames[] = {
-      {"pause", 0xFF13}, {"print", 0xFF61},  {"insert", 0xFF63},   {"home", 0xFF50},
-      {"end", 0xFF57},   {"pageup", 0xFF55}, {"pagedown", 0xFF56}, {"space", 0x20}};
+      {"pause", 0xFF13},    {"print", 0xFF61}, {"insert", 0xFF63},
+      {"home", 0xFF50},     {"end", 0xFF57},   {"pageup", 0xFF55},
+      {"pagedown", 0xFF56}, {"space", 0x20},   {"backspace", kBackSpaceKeysym}};
   for (const auto& [known, keysym] : kNames)
     if (name == known) return keysym;
   return std::nullopt;
@@ -71,6 +76,16 @@ std::optional<TKeyChord> ParseKeyChord(std::string_view text) {
     chord.Modifiers |= *mask;
     start = plus + 1;
   }
+}
+
+bool KeptByXServer(const TKeyChord& chord) {
+  // The keyboard map gives these keys their server actions on the Ctrl+Alt level, which Shift
+  // leaves and other modifiers do not.
+  const bool ctrlAlt =
+      (chord.Modifiers & (kControlMask | kAltMask | kShiftMask)) == (kControlMask | kAltMask);
+  const bool serverKey =
+      (chord.Keysym >= kF1Keysym && chord.Keysym <= kF12Keysym) || chord.Keysym == kBackSpaceKeysym;
+  return ctrlAlt && serverKey;
 }
 
 }  // namespace quillon

@@ -23,8 +23,13 @@ struct TKeyChord {
 
 // Reads "Ctrl+Alt+Shift+F9": any of Ctrl, Alt, Shift, Super (any letter case, each at most
 // once) and then one key: F1 to F35, a letter, a digit, Pause, Print, Insert, Home, End,
-// PageUp, PageDown or Space. Nothing for anything else, and for a key without Ctrl, Alt or
-// Super, which would take a key from typing.
+// PageUp, PageDown, Space or BackSpace. Nothing for anything else, and for a key without Ctrl,
+// Alt or Super, which would take a key from typing.
 std::optional<TKeyChord> ParseKeyChord(std::string_view text);
+
+// Whether the X server acts on `chord` itself and never passes it on: Ctrl+Alt with F1 to F12
+// switches to a text console, with BackSpace it may end the server. Other modifiers beside
+// Ctrl+Alt do not change that, except Shift.
+bool KeptByXServer(const TKeyChord& chord);
 
 }  // namespace quillon

@@ -7,11 +7,15 @@
 #include <QClipboard>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
+#include "answer_modals.h"
 #include "library/gif_folder.h"
 #include "qt_test_environment.h"
 #include "shared/shared_values.h"
@@ -20,6 +24,37 @@ namespace quillon {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Gives an environment variable a value (none for nullptr) until the end of the scope.
+class TScopedVariable {
+ public:
+  TScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? setenv(name, value, 1) : unsetenv(name);
+  }
+  ~TScopedVariable() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Works in a fresh, empty folder until the end of the scope: a trash made in the current folder
+// shows there.
+class TScopedWorkFolder {
+ public:
+  TScopedWorkFolder() : before_(fs::current_path()) {
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    fs::current_path(folder_);
+  }
+  ~TScopedWorkFolder() { fs::current_path(before_); }
+  bool Empty() const { return fs::is_empty(folder_); }
+
+ private:
+  const fs::path folder_ = TQtTestEnvironment::Root() + "/work";
+  const fs::path before_;
+};
 
 class GifListWindowTest : public ::testing::Test {
  protected:
@@ -151,6 +186,67 @@ TEST_F(GifListWindowTest, DeleteMovesTheCurrentGifToTheTrashAndSelectsTheNewLast
             "Path=" + gifs_ + "c gif; $(x).gif");
   const std::string infoText(std::istreambuf_iterator<char>(info), {});
   EXPECT_NE(infoText.find("DeletionDate="), std::string::npos);
+}
+
+// A fresh home has no trash yet: it is made where the desktop looks for it, private to the user.
+TEST_F(GifListWindowTest, DeleteMakesTheHomeTrashOfAFreshHome) {
+  const std::string fresh = TQtTestEnvironment::Root() + "/fresh";
+  struct Case {
+    std::string Home;
+    std::optional<std::string> DataHome;  // XDG_DATA_HOME; unset: ~/.local/share
+    std::string MadeFrom;                 // the first folder made
+  };
+  const Case cases[] = {
+      {fresh + "/home", std::nullopt, fresh + "/home/.local"},
+      {TQtTestEnvironment::Root() + "/home", fresh + "/data/share", fresh + "/data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.MadeFrom);
+    fs::remove_all(fresh);
+    fs::create_directories(c.Home);
+    const TScopedVariable home("HOME", c.Home.c_str());
+    const TScopedVariable dataHome("XDG_DATA_HOME", c.DataHome ? c.DataHome->c_str() : nullptr);
+    const TScopedWorkFolder work;
+    Write("a.gif", 10, 'a');
+    window_->RebuildList();
+
+    window_->DeleteCurrentGif();
+
+    EXPECT_FALSE(fs::exists(gifs_ + "a.gif"));
+    const std::string trash = c.DataHome.value_or(c.Home + "/.local/share") + "/Trash";
+    std::ifstream trashed(trash + "/files/a.gif", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(trashed), {}), std::string(10, 'a'));
+    EXPECT_TRUE(fs::is_regular_file(trash + "/info/a.gif.trashinfo"));
+    for (fs::path folder = trash + "/files"; folder != fs::path(c.MadeFrom).parent_path();
+         folder = folder.parent_path())
+      EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
+    EXPECT_TRUE(work.Empty()) << "a trash in the current folder";
+  }
+}
+
+TEST_F(GifListWindowTest, DeleteKeepsTheFileAndSaysSoWhenNoTrashCanBeMade) {
+  const std::string notAFolder = TQtTestEnvironment::Root() + "/not a folder";
+  std::ofstream(notAFolder) << "x";
+  const TScopedVariable dataHome("XDG_DATA_HOME", (notAFolder + "/share").c_str());
+  const TScopedWorkFolder work;
+  Write("a.gif", 10);
+  window_->RebuildList();
+
+  QString message;
+  AnswerModals([&] { window_->DeleteCurrentGif(); }, {[&](QWidget& modal) {
+                 auto* box = qobject_cast<QMessageBox*>(&modal);
+                 ASSERT_NE(box, nullptr);
+                 message = box->text();
+                 box->accept();
+               }});
+
+  EXPECT_TRUE(fs::exists(gifs_ + "a.gif"));
+  EXPECT_EQ(Items(), QStringList({"a.gif"}));
+  EXPECT_TRUE(message.contains(QString::fromStdString(gifs_ + "a.gif"))) << message.toStdString();
+  EXPECT_TRUE(message.contains(QString::fromStdString(notAFolder + "/share/Trash")))
+      << message.toStdString();
+  EXPECT_TRUE(work.Empty());
+  fs::remove(notAFolder);
 }
 
 TEST_F(GifListWindowTest, DeleteLeavesAnythingOutsideTheGifsFolderAlone) {

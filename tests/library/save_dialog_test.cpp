@@ -12,8 +12,8 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 
+#include "answer_modals.h"
 #include "library/frame_exporter.h"
 #include "qt_test_environment.h"
 
@@ -21,36 +21,6 @@ namespace quillon {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Answers the modal windows that open while `run` runs: each step gets the active modal
-// window once it differs from the one the step before handled. A window still open two seconds
-// after the last step is closed, so a wrong answer fails the test instead of hanging it.
-void AnswerModals(const std::function<void()>& run,
-                  std::vector<std::function<void(QWidget&)>> steps) {
-  size_t next = 0;
-  int idleTicks = 0;
-  QWidget* handled = nullptr;
-  QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) return;
-    if (next >= steps.size() || modal == handled) {
-      if (++idleTicks == 100) {
-        ADD_FAILURE() << "a window stayed open: " << modal->metaObject()->className();
-        modal->close();
-      }
-      return;
-    }
-    idleTicks = 0;
-    handled = modal;
-    // Run from its own timer event: a step that opens the next modal window blocks in it, and
-    // this timer must stay free to answer that window.
-    QTimer::singleShot(0, modal, [step = steps[next++], modal] { step(*modal); });
-  });
-  timer.start(20);
-  run();
-  EXPECT_EQ(next, steps.size()) << "not every expected window opened";
-}
 
 QFileDialog& AsDialog(QWidget& modal) {
   auto* dialog = qobject_cast<QFileDialog*>(&modal);

@@ -43,6 +43,7 @@ check_installed() {
   local report
   report=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$report" ] || fail "$report"
   appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate $metainfo"
+  grep -q "<release version=\"$version\"" "$metainfo" || fail "the release of $metainfo"
   # The entry starts an installed program with an installed icon.
   grep -qx "Exec=quillon" "$desktop" && [ -x "$root/usr/bin/quillon" ] || fail "Exec= of $desktop"
   grep -qx "Icon=quillon" "$desktop" && [ -f "$share/icons/hicolor/scalable/apps/quillon.svg" ] ||

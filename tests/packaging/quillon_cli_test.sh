@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs a quillon program where it must answer without a display: --help, --version, and any
-# start with no X display or one that does not answer, which must end with one clear line and
-# status 1, not a Qt abort.
+# Runs a quillon program where it must answer without a display: --help, --version, a wrong
+# option (the usage on standard error, status 2), and any start with no X display or one that
+# does not answer, which must end with one clear line and status 1, not a Qt abort.
 # Usage: quillon_cli_test.sh PROGRAM VERSION
 set -uo pipefail
 program=$1 version=$2
@@ -26,10 +26,21 @@ expect() {
   fi
 }
 
+# The window and /ih say "Quillon v1.0": --version tells the same release.
+if [[ $version != 1.0.* ]]; then
+  echo "FAIL: the version $version is not the window's v1.0" >&2
+  failures=$((failures + 1))
+fi
+
 bare=(-u DISPLAY -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE -u QT_QPA_PLATFORM)
 expect 0 'usage: quillon *--version*' "" -- "${bare[@]}" PROGRAM --help
 expect 0 'usage: quillon *' "" -- "${bare[@]}" PROGRAM -h
 expect 0 "quillon $version" "" -- "${bare[@]}" PROGRAM --version
+# A wrong option is refused before any display is looked for, with or without one.
+usage_after() { printf '%s\n%s' "quillon: $1" 'usage: quillon *'; }
+expect 2 "" "$(usage_after "unknown option '--bogus'")" -- "${bare[@]}" PROGRAM --bogus
+expect 2 "" "$(usage_after "unknown option '-x'")" -- "${bare[@]}" DISPLAY=:9999 PROGRAM /ih -x
+expect 2 "" "$(usage_after "option '-display' needs a value")" -- "${bare[@]}" PROGRAM -display
 expect 1 "" "$no_display" -- "${bare[@]}" PROGRAM
 expect 1 "" "$no_display" -- "${bare[@]}" PROGRAM /ih
 expect 1 "" "$no_display" -- "${bare[@]}" DISPLAY= PROGRAM

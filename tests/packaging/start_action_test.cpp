@@ -15,7 +15,7 @@ struct TCase {
   TStartAction Expected;
 };
 
-TEST(StartActionTest, FirstArgumentAndDisplayChooseWhatHappens) {
+TEST(StartActionTest, OptionsAndDisplayChooseWhatHappens) {
   using enum TStartAction;
   const TCase cases[] = {
       {{}, ":0", "", Run},
@@ -24,12 +24,23 @@ TEST(StartActionTest, FirstArgumentAndDisplayChooseWhatHappens) {
       {{"/IH"}, ":0", "", Run},  // exact and case-sensitive
       {{"/ih "}, ":0", "", Run},
       {{"more", "/ih"}, ":0", "", Run},
-      {{"--bogus"}, ":0", "", Run},  // ignored, as Qt ignores what it does not know
+      // An option neither ours nor Qt's is refused, display or not.
+      {{"--bogus"}, ":0", "", UsageError},
+      {{"--bogus"}, "", "", UsageError},
+      {{"/ih", "-x"}, ":0", "", UsageError},
+      {{"--help", "--bogus"}, "", "", UsageError},
+      {{"-"}, ":0", "", UsageError},
+      {{"--display=:1"}, "", "", UsageError},
+      {{"-display"}, ":0", "", UsageError},  // without its value
+      // Qt's own, alone or with a value, as -name, --name or -name=value.
+      {{"-reverse", "--style", "fusion", "-stylesheet=a.qss", "-name", "-x"}, ":0", "", Run},
+      {{"-qwindowtitle", "t", "--geometry", "10x10", "-qmljsdebugger=port:1"}, ":0", "", Run},
       // Neither help nor the version needs a display.
       {{"--help"}, "", "", PrintHelp},
       {{"-h"}, "", "", PrintHelp},
       {{"--version"}, "", "", PrintVersion},
-      {{"/ih", "--help"}, "", "", NoDisplay},
+      {{"/ih", "--help"}, "", "", PrintHelp},
+      {{"-display", ":1", "--version"}, "", "", PrintVersion},
       // Everything else does, unless Qt is told of another display or platform.
       {{}, "", "", NoDisplay},
       {{"/ih"}, "", "", NoDisplay},
@@ -38,17 +49,23 @@ TEST(StartActionTest, FirstArgumentAndDisplayChooseWhatHappens) {
       {{"-platform", "offscreen"}, "", "", Run},
       {{"--platform", "offscreen"}, "", "xcb", Run},
       {{"-platform", "xcb"}, "", "offscreen", NoDisplay},
-      {{"-platform"}, "", "", NoDisplay},
+      {{"-platform"}, "", "", UsageError},
       {{"-display", ":1"}, "", "", Run},
       {{"/ih", "--display", ":1"}, "", "", ShowInfoBox},
   };
   for (const TCase& c : cases) {
     std::string line;
     for (const std::string& arg : c.Args) line += " '" + arg + "'";
-    EXPECT_EQ(ChooseStartAction(c.Args, c.Display, c.Platform), c.Expected)
+    EXPECT_EQ(ChooseStartAction(c.Args, c.Display, c.Platform).Action, c.Expected)
         << "args:" << line << " DISPLAY='" << c.Display << "' QT_QPA_PLATFORM='" << c.Platform
         << "'";
   }
+}
+
+TEST(StartActionTest, AUsageErrorNamesTheOption) {
+  EXPECT_EQ(ChooseStartAction({"-platform", "offscreen", "--bogus"}, "", "").Problem,
+            "unknown option '--bogus'");
+  EXPECT_EQ(ChooseStartAction({"--platform"}, "", "").Problem, "option '--platform' needs a value");
 }
 
 }  // namespace

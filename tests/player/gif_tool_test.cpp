@@ -98,16 +98,35 @@ TEST_F(GifToolTest, BadInputIsReportedNotCrashedOn) {
   std::ofstream(dir_ / "text.gif") << "not a gif";
   const std::string text = (dir_ / "text.gif").string();
   for (const std::string& arguments :
-       {std::string("info"), "info '" + text + "'",
-        "info '" + (dir_ / "missing.gif").string() + "'", "info --yaml '" + file_ + "'",
-        "decode '" + file_ + "'", "decode '" + text + "' '" + dir_.string() + "/o'",
-        "decode --fill red '" + file_ + "' '" + dir_.string() + "/o'",
+       {"info '" + text + "'", "info '" + (dir_ / "missing.gif").string() + "'",
+        "decode '" + text + "' '" + dir_.string() + "/o'",
         "decode '" + file_ + "' '" + file_ + "/sub'"}) {
     SCOPED_TRACE(arguments);
     RunResult result = RunTool(arguments, dir_);
     EXPECT_EQ(result.Status, 1);
     EXPECT_EQ(result.Err.rfind("quillon-gif: ", 0), 0u) << result.Err;
   }
+}
+
+// A wrong command line exits with 2, the usual status of a usage error, and says what is wrong
+// on standard error; 1 is for a job that failed.
+TEST_F(GifToolTest, AWrongCommandLineExitsWithStatus2) {
+  for (const std::string& arguments :
+       {std::string("bogus"), std::string("--bogus"), std::string("info"),
+        "info --yaml '" + file_ + "'", "info '" + file_ + "' '" + file_ + "'",
+        "decode '" + file_ + "'", "decode --fill red '" + file_ + "' '" + dir_.string() + "/o'",
+        std::string("decode --fill"), "decode --fast '" + file_ + "' '" + dir_.string() + "/o'"}) {
+    SCOPED_TRACE(arguments);
+    RunResult result = RunTool(arguments, dir_);
+    EXPECT_EQ(result.Status, 2);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(result.Err.rfind("quillon-gif: ", 0), 0u) << result.Err;
+  }
+  // Without a command: the usage, on standard error.
+  RunResult bare = RunTool("", dir_);
+  EXPECT_EQ(bare.Status, 2);
+  EXPECT_EQ(bare.Out, "");
+  EXPECT_EQ(bare.Err.rfind("usage: quillon-gif ", 0), 0u) << bare.Err;
 }
 
 }  // namespace

@@ -194,6 +194,7 @@ TEST_F(EncodeCommand, AShortLastFrameNamesTheFrameAndItsBytes) {
 struct ErrorCase {
   const char* Name;
   std::string Arguments;  // $F is the frames folder, $O the output, $D the test folder
+  int Status;             // 1: the job failed; 2: the command line is wrong
 };
 
 class EncodeCommandError : public EncodeCommand, public ::testing::WithParamInterface<ErrorCase> {};
@@ -214,7 +215,7 @@ TEST_P(EncodeCommandError, FailsWithOneLineAndNoFile) {
       arguments.replace(at, 2, value);
 
   const RunResult run = Run(arguments);
-  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Status, GetParam().Status) << run.Err;
   EXPECT_EQ(run.Err.rfind("quillon-gif: ", 0), 0u) << run.Err;
   EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
   EXPECT_FALSE(fs::exists(output));
@@ -223,22 +224,22 @@ TEST_P(EncodeCommandError, FailsWithOneLineAndNoFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     , EncodeCommandError,
-    ::testing::Values(ErrorCase{"missing_image", "-o $O $F/000.ppm $D/nothing.png"},
-                      ErrorCase{"unreadable_image", "-o $O $F/000.ppm $D/broken.png"},
-                      ErrorCase{"different_sizes", "-o $O $F $D/small.ppm"},
-                      ErrorCase{"unwritable_output", "-o $D/gone/out.gif $F"},
-                      ErrorCase{"output_is_a_folder", "-o $F $F/000.ppm"},
-                      ErrorCase{"unknown_step", "--optimize crop,shrink -o $O $F"},
-                      ErrorCase{"reduction_out_of_range", "--reduction 9 -o $O $F"},
-                      ErrorCase{"reduction_unknown_name", "--reduction Quantize -o $O $F"},
-                      ErrorCase{"reduction_without_value", "-o $O $F --reduction"},
-                      ErrorCase{"no_output", "$F"},
-                      ErrorCase{"raw_short_last_frame", "--raw 64x48 -o $O - < $D/short.rgb"},
-                      ErrorCase{"raw_no_frames", "--raw 64x48 -o $O - < /dev/null"},
-                      ErrorCase{"raw_from_a_file", "--raw 64x48 -o $O $D/short.rgb"},
-                      ErrorCase{"raw_size_unreadable", "--raw 64by48 -o $O - < $D/short.rgb"},
-                      ErrorCase{"raw_size_zero", "--raw 0x48 -o $O - < $D/short.rgb"},
-                      ErrorCase{"dash_without_raw", "-o $O - < $D/short.rgb"}),
+    ::testing::Values(ErrorCase{"missing_image", "-o $O $F/000.ppm $D/nothing.png", 1},
+                      ErrorCase{"unreadable_image", "-o $O $F/000.ppm $D/broken.png", 1},
+                      ErrorCase{"different_sizes", "-o $O $F $D/small.ppm", 1},
+                      ErrorCase{"unwritable_output", "-o $D/gone/out.gif $F", 1},
+                      ErrorCase{"output_is_a_folder", "-o $F $F/000.ppm", 1},
+                      ErrorCase{"unknown_step", "--optimize crop,shrink -o $O $F", 2},
+                      ErrorCase{"reduction_out_of_range", "--reduction 9 -o $O $F", 2},
+                      ErrorCase{"reduction_unknown_name", "--reduction Quantize -o $O $F", 2},
+                      ErrorCase{"reduction_without_value", "-o $O $F --reduction", 2},
+                      ErrorCase{"no_output", "$F", 2},
+                      ErrorCase{"raw_short_last_frame", "--raw 64x48 -o $O - < $D/short.rgb", 1},
+                      ErrorCase{"raw_no_frames", "--raw 64x48 -o $O - < /dev/null", 1},
+                      ErrorCase{"raw_from_a_file", "--raw 64x48 -o $O $D/short.rgb", 2},
+                      ErrorCase{"raw_size_unreadable", "--raw 64by48 -o $O - < $D/short.rgb", 2},
+                      ErrorCase{"raw_size_zero", "--raw 0x48 -o $O - < $D/short.rgb", 2},
+                      ErrorCase{"dash_without_raw", "-o $O - < $D/short.rgb", 2}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -16,7 +16,9 @@ struct Command {
 // Every subcommand, in the order --help lists them.
 const std::vector<Command>& Commands();
 
-// Prints "quillon-gif: <message>" on standard error and returns exit status 1.
+// Prints "quillon-gif: <message>" on standard error and returns exit status 1: the job failed.
 int Fail(const std::string& message);
+// The same with exit status 2: the command line is wrong.
+int UsageError(const std::string& message);
 
 }  // namespace quillon::cli

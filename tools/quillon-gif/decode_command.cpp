@@ -50,16 +50,16 @@ int DecodeCommand(const Arguments& args) {
   std::vector<std::string> paths;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--fill") {
-      if (i + 1 == args.size()) return Fail("decode: --fill needs a colour '#RRGGBB'");
+      if (i + 1 == args.size()) return UsageError("decode: --fill needs a colour '#RRGGBB'");
       fill = ParseColor(args[++i]);
-      if (!fill) return Fail("decode: '" + args[i] + "' is not a colour '#RRGGBB'");
+      if (!fill) return UsageError("decode: '" + args[i] + "' is not a colour '#RRGGBB'");
     } else if (args[i].starts_with("--")) {
-      return Fail("decode: unknown option '" + args[i] + "'");
+      return UsageError("decode: unknown option '" + args[i] + "'");
     } else {
       paths.push_back(args[i]);
     }
   }
-  if (paths.size() != 2) return Fail("decode: give FILE and OUTDIR");
+  if (paths.size() != 2) return UsageError("decode: give FILE and OUTDIR");
   std::error_code error;
   const std::filesystem::path file = std::filesystem::absolute(paths[0], error);
   const std::filesystem::path outdir = paths[1];

@@ -148,6 +148,7 @@ TReductionMode ParseReduction(const std::string& text) {
       text + "'");
 }
 
+// Throws std::runtime_error for a wrong command line, with the message for the user.
 EncodeOptions ParseArguments(const Arguments& args) {
   EncodeOptions options;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -284,9 +285,14 @@ size_t SaveRawFrames(const EncodeOptions& options, const fs::path& folder, Progr
 
 int EncodeCommand(const Arguments& args) {
   const auto started = std::chrono::steady_clock::now();
+  EncodeOptions options;
+  try {
+    options = ParseArguments(args);
+  } catch (const std::exception& error) {
+    return UsageError(error.what());
+  }
   ProgressBar bar;
   try {
-    const EncodeOptions options = ParseArguments(args);
     const fs::path folder = fs::absolute(options.Output).parent_path();
     std::error_code error;
     if (!fs::is_directory(folder, error))

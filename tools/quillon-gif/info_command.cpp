@@ -76,9 +76,9 @@ int InfoCommand(const Arguments& args) {
     else if (file.empty() && !arg.starts_with("--"))
       file = arg;
     else
-      return Fail("info: unexpected argument '" + arg + "'");
+      return UsageError("info: unexpected argument '" + arg + "'");
   }
-  if (file.empty()) return Fail("info: no file given");
+  if (file.empty()) return UsageError("info: no file given");
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) return Fail(file + ": no such file");
   TPlaybackGif gif;
