@@ -17,6 +17,7 @@
 #include "gif/frame_change.h"
 #include "gif/gif_image.h"
 #include "gif/ordered_jobs.h"
+#include "shared/frame_delay.h"
 
 namespace quillon {
 
@@ -278,7 +279,7 @@ class TRecordingSave {
       TFramePlan& plan = plans_[k];
       if (restored && plan.Disposal == TDisposal::Unspecified) plan.Disposal = TDisposal::Keep;
       restored = restored || plan.Disposal == TDisposal::RestorePrevious;
-      if (Has(ooCrop) && plan.SameAsBefore && int(plans_[shown].Delay) + plan.Delay <= 0xFFFF) {
+      if (Has(ooCrop) && plan.SameAsBefore && plans_[shown].Delay + plan.Delay <= kLongestDelayCs) {
         plans_[shown].Delay = uint16_t(plans_[shown].Delay + plan.Delay);
         plan.Joined = true;
       } else {

@@ -9,6 +9,7 @@
 #include "gif/gif_types.h"
 #include "recording/spool_file.h"
 #include "shared/bitmap.h"
+#include "shared/frame_delay.h"
 
 namespace quillon {
 
@@ -16,7 +17,8 @@ class TFrameStore;
 
 // What the recorder saves with.
 struct TRecorderOptions {
-  int32_t TimerMs = 150;         // the capture period, in milliseconds
+  // The capture period, in milliseconds.
+  int32_t TimerMs = kDefaultTimerMs;
   TOptimizationFlags Flags = 0;  // the optimisation steps
   std::string OutputPath;        // where Finish writes the GIF
   // The colour reduction: Windows256 keeps the captures' halftone frames; any other mode keeps
