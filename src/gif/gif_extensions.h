@@ -27,12 +27,9 @@ class TGIFExtension : public TGIFItem {
 
   // 0x21, the label, then the block's own bytes.
   void SaveToStream(TStream& stream) override;
-  // Reads the block as SaveToStream wrote it, from the introducer on.
-  void LoadFromStream(TMemoryStream& stream);
 
  protected:
   virtual void WriteBody(TStream& stream) const = 0;
-  virtual void ReadBody(TMemoryStream& stream) = 0;
 
  private:
   TGIFSubImage& owner_;
@@ -66,7 +63,6 @@ class TGIFGraphicControlExtension : public TGIFExtension {
 
  protected:
   void WriteBody(TStream& stream) const override;
-  void ReadBody(TMemoryStream& stream) override;
 
  private:
   uint8_t flags_ = 0;
@@ -97,7 +93,6 @@ class TGIFTextExtension : public TGIFExtension {
 
  protected:
   void WriteBody(TStream& stream) const override;
-  void ReadBody(TMemoryStream& stream) override;
 };
 
 class TGIFCommentExtension : public TGIFExtension {
@@ -109,7 +104,6 @@ class TGIFCommentExtension : public TGIFExtension {
 
  protected:
   void WriteBody(TStream& stream) const override;
-  void ReadBody(TMemoryStream& stream) override;
 };
 
 // The 11-byte identifier of an application extension.
@@ -128,10 +122,8 @@ class TGIFApplicationExtension : public TGIFExtension {
 
  protected:
   void WriteBody(TStream& stream) const override;
-  void ReadBody(TMemoryStream& stream) override;
   // The sub-blocks after the identifier, closed by 0x00.
   virtual void WritePayload(TStream& stream) const = 0;
-  virtual void ReadPayload(TMemoryStream& stream) = 0;
 };
 
 // "NETSCAPE2.0": how often the animation repeats.
@@ -144,7 +136,6 @@ class TGIFAppExtNSLoop : public TGIFApplicationExtension {
 
  protected:
   void WritePayload(TStream& stream) const override;
-  void ReadPayload(TMemoryStream& stream) override;
 };
 
 // One raw sub-block: 1..255 data bytes.
@@ -161,16 +152,12 @@ class TGIFUnknownAppExtension : public TGIFApplicationExtension {
 
  protected:
   void WritePayload(TStream& stream) const override;
-  void ReadPayload(TMemoryStream& stream) override;
 };
 
 // A frame's extensions, in file order.
 class TGIFExtensionList : public TGIFList<TGIFExtension> {
  public:
   using TGIFList::TGIFList;
-  // Reads extension blocks up to the next image separator or trailer (left unread) or the end of
-  // the data, and appends them as extensions of `owner`.
-  void LoadFromStream(TMemoryStream& stream, TGIFSubImage& owner);
 };
 
 }  // namespace quillon

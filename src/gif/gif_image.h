@@ -135,8 +135,6 @@ class TGIFSubImage : public TGIFItem {
   void EncodeData(TStream& stream, std::span<uint8_t> pixels,
                   std::span<const uint8_t> others) const;
 
-  // Deep copy; extensions are copied through their file form.
-  void CopyFrom(const TGIFSubImage* frame);
   // Fills the frame from a bitmap; defined with the bitmap import.
   void CopyFrom(const TBitmap& bitmap);
 
@@ -191,9 +189,6 @@ class TGIFImage {
   int AddFrame(std::unique_ptr<TGIFSubImage> frame);
   // Imports a bitmap as a new frame; defined with the bitmap import.
   int AddFrame(const TBitmap& bitmap);
-
-  // Deep copy of another document; this document ends without handlers.
-  void CopyFrom(const TGIFImage* source);
 
   // 1 for GIF87a, 2 for GIF89a, 0 for a document without frames.
   int Version() const;

@@ -70,9 +70,7 @@ enum class TProgressStage : uint8_t { Start = 0, Running = 1, End = 2 };
 // Progress message texts.
 namespace gif_progress {
 inline constexpr const char* kConverting = "Converting...";
-inline constexpr const char* kCopying = "Copying...";
 inline constexpr const char* kSaving = "Saving...";
-inline constexpr const char* kOptimizing = "Optimizing...";
 }  // namespace gif_progress
 
 // (sender, stage, percent 0..100, message)

@@ -257,7 +257,7 @@ class TRecordingSave {
     while (jobs.Pending() > 0) takeOldest();
     if (plans_.empty()) throw GIFException(gif_messages::kUnsupportedVersion);
 
-    merge_.Run(false);
+    merge_.Run();
     TGIFColorMap& table = shell_.Header.GlobalTable;
     table.LoadRgbTriples(merge_.Colors(), int(merge_.Colors().size()));
     // A spare entry below the next power of two costs no byte: the table is padded with black
