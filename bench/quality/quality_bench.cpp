@@ -17,7 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "gif/color_reduction.h"
+#include "gif/color_lookup.h"
+#include "gif/dithering.h"
 #include "gif/frame_list.h"
 #include "gif/median_cut.h"
 #include "gif/octree_quantizer.h"
@@ -248,9 +249,26 @@ class TPaletteFrames : public TFrameList {
   std::vector<TGIFRgb> palette_;
 };
 
-// Burkes error diffusion (what the recorder hands over) against none, both over whole frames
-// with mode 8's palette: PSNR and the saved file's size. Diffusing only where frames change
-// can only do less of either. Worked out once for both figures.
+// A frame's colours mapped onto `palette`, with or without error diffusion.
+std::vector<uint8_t> MappedIndices(const TBitmap& frame, const std::vector<TRgb>& palette,
+                                   TDitherMode dither) {
+  TFastColorLookup lookup(palette);
+  const auto engine = CreateDitherEngine(dither, kWidth, lookup);
+  std::vector<uint8_t> indices(size_t(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = engine->CurrentColumn(); x >= 0 && x < kWidth; x = engine->CurrentColumn()) {
+      const uint8_t* p = frame.Row(y) + 4 * x;
+      uint8_t red = p[2], green = p[1], blue = p[0];
+      indices[size_t(y) * kWidth + size_t(x)] = uint8_t(engine->DitherPixel(red, green, blue));
+    }
+    engine->EndRow();
+  }
+  return indices;
+}
+
+// Floyd-Steinberg error diffusion against none, both over whole frames with mode 8's palette:
+// PSNR and the saved file's size. Diffusing only where frames change can only do less of either.
+// Worked out once for both figures.
 struct TDitherFigures {
   double GainDb = 0, SizeRatio = 0;
 };
@@ -266,15 +284,12 @@ const TDitherFigures& DitherFigures() {
     for (const int dithered : {0, 1}) {
       TPaletteFrames frames(entries);
       for (const TBitmap& frame : Frames()) {
-        const TBitmap mapped =
-            ReduceToPalette(frame, TReductionMode::CustomPalette,
-                            dithered ? TDitherMode::Burkes : TDitherMode::Nearest, 8, palette);
-        std::vector<uint8_t> indices(size_t(kWidth) * kHeight);
+        std::vector<uint8_t> indices = MappedIndices(
+            frame, palette, dithered ? TDitherMode::FloydSteinberg : TDitherMode::Nearest);
         double error = 0;
         for (int y = 0; y < kHeight; ++y)
           for (int x = 0; x < kWidth; ++x) {
-            const uint8_t index = mapped.Row(y)[x];
-            indices[size_t(y) * kWidth + size_t(x)] = index;
+            const uint8_t index = indices[size_t(y) * kWidth + size_t(x)];
             const uint8_t* p = frame.Row(y) + 4 * x;
             error += ColorDistance(palette[index], {p[2], p[1], p[0]});
           }

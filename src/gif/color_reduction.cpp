@@ -31,8 +31,7 @@ std::unique_ptr<TColorLookup> CreateReductionLookup(TReductionMode mode,
   }
 }
 
-std::vector<TRgb> ReductionPalette(TReductionMode mode, const TBitmap& image, int reductionBits,
-                                   std::span<const TRgb> custom) {
+std::vector<TRgb> ReductionPalette(TReductionMode mode, const TBitmap& image, int reductionBits) {
   switch (mode) {
     case TReductionMode::None:
       return {};
@@ -61,24 +60,22 @@ std::vector<TRgb> ReductionPalette(TReductionMode mode, const TBitmap& image, in
       return QuantizePalette(image, 1 << std::clamp(reductionBits, 1, 8), kLeafDepth, false);
     case TReductionMode::QuantizeWindows:
       return QuantizePalette(image, 256, kLeafDepth, true);
-    case TReductionMode::CustomPalette:
-      return {custom.begin(), custom.begin() + std::min<size_t>(custom.size(), 256)};
   }
   return {};
 }
 
 TBitmap ReduceToPalette(const TBitmap& source, TReductionMode mode, TDitherMode dither,
-                        int reductionBits, std::span<const TRgb> custom) {
+                        int reductionBits) {
   TBitmap result;
   if (mode == TReductionMode::None) {
     result = source;
     result.SetPixelFormat(TPixelFormat::Pf24);
     return result;
   }
-  if (uint8_t(mode) > uint8_t(TReductionMode::CustomPalette)) return result;
+  if (uint8_t(mode) > uint8_t(TReductionMode::QuantizeWindows)) return result;
 
   const TDIBReader reader(source, TPixelFormat::Pf24);
-  const std::vector<TRgb> palette = ReductionPalette(mode, reader.Bitmap(), reductionBits, custom);
+  const std::vector<TRgb> palette = ReductionPalette(mode, reader.Bitmap(), reductionBits);
   const auto matcher = CreateReductionLookup(mode, palette);
   if (matcher->ColorCount() == 0) return result;
   const auto engine = CreateDitherEngine(dither, reader.Width(), *matcher);

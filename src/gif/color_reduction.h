@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <span>
 #include <vector>
 
 #include "gif/color_lookup.h"
@@ -15,10 +14,9 @@ namespace reduction_messages {
 inline constexpr const char* kUnsupportedReduction = "Unsupported color reduction";
 }  // namespace reduction_messages
 
-// The palette a reduction mode stands for; the Quantize modes build theirs from `image` (24-bit),
-// CustomPalette copies `custom`. Empty for a mode above CustomPalette.
-std::vector<TRgb> ReductionPalette(TReductionMode mode, const TBitmap& image, int reductionBits,
-                                   std::span<const TRgb> custom);
+// The palette a reduction mode stands for; the Quantize modes build theirs from `image` (24-bit).
+// Empty for a mode above QuantizeWindows.
+std::vector<TRgb> ReductionPalette(TReductionMode mode, const TBitmap& image, int reductionBits);
 
 // How the mode picks an entry of its palette: by luminance for Monochrome and GrayScale, by
 // channel levels for Netscape, else the nearest entry by a 5-5-5 cell's first answer.
@@ -26,10 +24,10 @@ std::unique_ptr<TColorLookup> CreateReductionLookup(TReductionMode mode,
                                                     const std::vector<TRgb>& palette);
 
 // An 8-bit copy of `source` whose colour table is the mode's palette, mapped with the dither
-// mode; a 24-bit copy for None. `reductionBits` (1..8, clamped) sizes the Quantize palette;
-// `custom` is read for CustomPalette only. A mode above CustomPalette, a dither mode above
-// Burkes or a palette without colours give an empty bitmap. The source is not changed.
+// mode; a 24-bit copy for None. `reductionBits` (1..8, clamped) sizes the Quantize palette. A
+// mode above QuantizeWindows, an unknown dither mode or a palette without colours give an empty
+// bitmap. The source is not changed.
 TBitmap ReduceToPalette(const TBitmap& source, TReductionMode mode, TDitherMode dither,
-                        int reductionBits, std::span<const TRgb> custom = {});
+                        int reductionBits);
 
 }  // namespace quillon

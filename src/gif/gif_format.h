@@ -46,9 +46,6 @@ struct TPixelRect {
   int Width() const { return Right - Left; }
   int Height() const { return Bottom - Top; }
   bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
-  bool Contains(const TPixelRect& other) const {
-    return other.Left >= Left && other.Top >= Top && other.Right <= Right && other.Bottom <= Bottom;
-  }
   friend bool operator==(const TPixelRect&, const TPixelRect&) = default;
 };
 

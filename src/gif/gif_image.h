@@ -101,7 +101,6 @@ class TGIFSubImage : public TGIFItem {
   int Height() const { return Descriptor.Height; }
   TPixelRect Bounds() const { return {Left(), Top(), Left() + Width(), Top() + Height()}; }
   void SetLeft(int left) { ChangeBounds(left, Top(), Width(), Height()); }
-  void SetTop(int top) { ChangeBounds(Left(), top, Width(), Height()); }
   void SetWidth(int width) { ChangeBounds(Left(), Top(), width, Height()); }
   void SetHeight(int height) { ChangeBounds(Left(), Top(), Width(), height); }
   // Moves and sizes the frame; a new size gives zero-filled pixels and may grow the logical
@@ -173,7 +172,6 @@ class TGIFImage {
   TReductionMode ColorReduction = TReductionMode::Netscape;
   TDitherMode DitherMode = TDitherMode::Nearest;
   int ReductionBits = 8;
-  uint8_t EncoderKind = LzwEncoding;
 
   // Deletes every frame, empties the global table and sets the logical screen to 0 x 0.
   void Reset();

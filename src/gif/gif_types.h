@@ -40,17 +40,11 @@ enum class TReductionMode : uint8_t {
   Netscape = 6,
   Quantize = 7,
   QuantizeWindows = 8,
-  CustomPalette = 9,
 };
 
 enum class TDitherMode : uint8_t {
   Nearest = 0,
   FloydSteinberg = 1,
-  Stucki = 2,
-  Sierra = 3,
-  JaJuNi = 4,
-  SteveArche = 5,
-  Burkes = 6,
 };
 
 // A set of optimisation steps held in one byte.
@@ -59,10 +53,6 @@ inline constexpr TOptimizationFlags ooCrop = 1;
 inline constexpr TOptimizationFlags ooMerge = 2;
 inline constexpr TOptimizationFlags ooCleanup = 4;
 inline constexpr TOptimizationFlags ooColorMap = 8;
-
-// Values of the document's EncoderKind: 1 selects the run-length encoder, anything else LZW.
-inline constexpr uint8_t LzwEncoding = 0;
-inline constexpr uint8_t RunLengthEncoding = 1;
 
 // Stages of a long operation's progress reports.
 enum class TProgressStage : uint8_t { Start = 0, Running = 1, End = 2 };

@@ -181,12 +181,12 @@ TReducedFrameSource::TReducedFrameSource(TFrameSource& colors, TReductionMode mo
       break;
     case TReductionMode::Windows20:
     case TReductionMode::WindowsGray:
-      entries_ = ReductionPalette(mode, {}, 8, {});
+      entries_ = ReductionPalette(mode, {}, 8);
       break;
     case TReductionMode::Monochrome:
     case TReductionMode::GrayScale:
     case TReductionMode::Netscape:
-      entries_ = ReductionPalette(mode, {}, 8, {});
+      entries_ = ReductionPalette(mode, {}, 8);
       lookup_ = CreateReductionLookup(mode, entries_);
       break;
     default:
