@@ -6,16 +6,38 @@
 #include "gif/color_lookup.h"
 #include "gif/dib.h"
 #include "gif/dithering.h"
-#include "gif/octree_quantizer.h"
+#include "gif/median_cut.h"
 #include "shared/halftone_palette.h"
 
 namespace quillon {
 
 namespace {
 
-constexpr int kLeafDepth = 8;
+constexpr int kKMeansRounds = 4;
+
+// Every colour of a 24-bit bitmap, weighted by its pixels.
+std::vector<TWeightedColor> ImageColors(const TBitmap& image) {
+  TColorHistogram histogram;
+  for (int y = 0; y < image.Height(); ++y) {
+    const uint8_t* pixel = image.Row(y);
+    for (int x = 0; x < image.Width(); ++x, pixel += 3)
+      histogram.Add(uint32_t(pixel[0]) | uint32_t(pixel[1]) << 8 | uint32_t(pixel[2]) << 16, 1);
+  }
+  return histogram.Colors();
+}
 
 }  // namespace
+
+std::vector<TRgb> QuantizePalette(std::span<const TWeightedColor> colors, int colorCount,
+                                  bool withSystemColors) {
+  if (!withSystemColors) return MedianCutPalette(colors, colorCount, {}, kKMeansRounds);
+  const auto& system = SystemColors();
+  std::vector<TRgb> palette(system.begin(), system.begin() + 10);
+  const std::vector<TRgb> built = MedianCutPalette(colors, 236, system, kKMeansRounds);
+  palette.insert(palette.end(), built.begin(), built.end());
+  palette.insert(palette.end(), system.begin() + 10, system.end());
+  return palette;
+}
 
 std::unique_ptr<TColorLookup> CreateReductionLookup(TReductionMode mode,
                                                     const std::vector<TRgb>& palette) {
@@ -57,9 +79,9 @@ std::vector<TRgb> ReductionPalette(TReductionMode mode, const TBitmap& image, in
       return cube;
     }
     case TReductionMode::Quantize:
-      return QuantizePalette(image, 1 << std::clamp(reductionBits, 1, 8), kLeafDepth, false);
+      return QuantizePalette(ImageColors(image), 1 << std::clamp(reductionBits, 1, 8), false);
     case TReductionMode::QuantizeWindows:
-      return QuantizePalette(image, 256, kLeafDepth, true);
+      return QuantizePalette(ImageColors(image), 256, true);
   }
   return {};
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <vector>
 
+#include "gif/color_histogram.h"
 #include "gif/color_lookup.h"
 #include "gif/gif_types.h"
 #include "shared/bitmap.h"
@@ -14,7 +16,14 @@ namespace reduction_messages {
 inline constexpr const char* kUnsupportedReduction = "Unsupported color reduction";
 }  // namespace reduction_messages
 
-// The palette a reduction mode stands for; the Quantize modes build theirs from `image` (24-bit).
+// The palette of the Quantize modes, built by median cut from weighted colours: up to
+// `colorCount` of them, or with `withSystemColors` up to 236 between the first and the last ten
+// system colours. Colours equal to a system colour need no entry of their own.
+std::vector<TRgb> QuantizePalette(std::span<const TWeightedColor> colors, int colorCount,
+                                  bool withSystemColors);
+
+// The palette a reduction mode stands for; the Quantize modes build theirs from the colours of
+// `image` (24-bit), each weighted by its pixels, Quantize with up to 2^`reductionBits` of them.
 // Empty for a mode above QuantizeWindows.
 std::vector<TRgb> ReductionPalette(TReductionMode mode, const TBitmap& image, int reductionBits);
 

@@ -97,16 +97,16 @@ TEST(ReduceToPaletteTest, MonochromeMapsByLuminance) {
   EXPECT_EQ(IndicesOf(result), (std::vector<int>{0, 1, 0, 1}));
 }
 
-TEST(ReduceToPaletteTest, QuantizeListsTheImageColorsInTreeOrder) {
-  const TBitmap source = ImageOf({{255, 255, 255}, {255, 0, 0}, {0, 0, 0}, {255, 0, 0}}, 2);
-  const TBitmap result =
-      ReduceToPalette(source, TReductionMode::Quantize, TDitherMode::FloydSteinberg, 8);
-  const auto& palette = result.Palette();
-  ASSERT_EQ(palette.size(), 256u);
-  EXPECT_EQ(palette[0], (TRgb{0, 0, 0}));
-  EXPECT_EQ(palette[1], (TRgb{255, 0, 0}));
-  EXPECT_EQ(palette[2], (TRgb{255, 255, 255}));
-  EXPECT_EQ(IndicesOf(result), (std::vector<int>{2, 1, 0, 1}));
+TEST(ReduceToPaletteTest, QuantizeKeepsAFewColorsExactly) {
+  const std::vector<TRgb> pixels = {{255, 255, 255}, {255, 0, 0}, {0, 0, 0}, {255, 0, 0}};
+  for (const TReductionMode mode : {TReductionMode::Quantize, TReductionMode::QuantizeWindows}) {
+    const TBitmap result =
+        ReduceToPalette(ImageOf(pixels, 2), mode, TDitherMode::FloydSteinberg, 8);
+    const std::vector<int> indices = IndicesOf(result);
+    ASSERT_EQ(indices.size(), pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i)
+      EXPECT_EQ(result.Palette()[size_t(indices[i])], pixels[i]) << int(mode) << " pixel " << i;
+  }
 }
 
 TEST(ReduceToPaletteTest, QuantizeSizesItsPaletteByTheBitCountWithinOneToEight) {
