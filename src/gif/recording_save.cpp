@@ -341,7 +341,8 @@ class TRecordingSave {
     TPixelRect rect{0, 0, width_, height_};
     if (previous && Has(ooCrop)) {
       // The first pass measured the change from the last frame.
-      rect = canvasIsLast ? plan.Bounds : ChangedBounds(pictures);
+      rect = canvasIsLast ? plan.Bounds
+                          : ChangedRect(pictures.Previous, pictures.Current, width_, height_, 1);
       // A repeat that could not be joined: one pixel keeps its time.
       if (rect.IsEmpty()) rect = {0, 0, 1, 1};
     }
