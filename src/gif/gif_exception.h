@@ -26,6 +26,8 @@ inline constexpr const char* kStreamWriteError = "Stream write error";
 inline constexpr const char* kCannotCreateFile = "Cannot create file %s";
 inline constexpr const char* kColorNotInTable = "Color not in color table";
 inline constexpr const char* kInvalidGifData = "Invalid GIF data";
+// A recording's save that finds no frame to write.
+inline constexpr const char* kNoFrames = "The recording has no frames: nothing was saved";
 }  // namespace gif_messages
 
 }  // namespace quillon

@@ -255,7 +255,7 @@ class TRecordingSave {
       while (jobs.Pending() > kQueuedPerThread * size_t(threads_)) takeOldest();
     }
     while (jobs.Pending() > 0) takeOldest();
-    if (plans_.empty()) throw GIFException(gif_messages::kUnsupportedVersion);
+    if (plans_.empty()) throw GIFException(gif_messages::kNoFrames);
 
     merge_.Run();
     TGIFColorMap& table = shell_.Header.GlobalTable;

@@ -294,7 +294,7 @@ TEST_F(SaveTest, ProgressRisesToOneHundred) {
 }
 
 // A source that is empty, gives a frame of another size or fewer frames the second time fails
-// the save, and no file is left.
+// the save, and no file is left. The reason reaches the user as it is.
 TEST_F(SaveTest, ABrokenSourceFailsWithoutAFile) {
   TFrameList empty(8, 8);
   TFrameList wrongSize(8, 8);
@@ -302,13 +302,20 @@ TEST_F(SaveTest, ABrokenSourceFailsWithoutAFile) {
   wrongSize.Add(std::vector<uint8_t>(63, 1), 10);
   TShrinkingFrames shrinking(8, 8);
   for (int i = 0; i < 3; ++i) shrinking.Add(std::vector<uint8_t>(64, uint8_t(i)), 10);
-  for (TFrameSource* frames :
-       std::initializer_list<TFrameSource*>{&empty, &wrongSize, &shrinking}) {
+  const struct {
+    TFrameSource* Frames;
+    const char* Error;
+  } cases[] = {
+      {&empty, "The recording has no frames: nothing was saved"},
+      {&wrongSize, "Invalid GIF data"},
+      {&shrinking, "Invalid GIF data"},
+  };
+  for (const auto& c : cases) {
     const std::string path = (folder_ / "broken.gif").string();
-    EXPECT_NE(ErrorOf([&] {
-                SaveRecording(*frames, {.Flags = kAll, .Threads = 0, .Progress = {}}, path);
+    EXPECT_EQ(ErrorOf([&] {
+                SaveRecording(*c.Frames, {.Flags = kAll, .Threads = 0, .Progress = {}}, path);
               }),
-              "");
+              c.Error);
     EXPECT_TRUE(fs::is_empty(folder_));
   }
 }
