@@ -42,8 +42,8 @@ std::vector<uint8_t> MakePixels(const TCase& c, uint32_t seed) {
           pixels[size_t(y) * size_t(c.Width) + size_t(x)] = uint8_t((x / 3 + y) % c.Colors);
       break;
     case TPattern::Stripes:
-      // Long runs of one colour broken by single pixels: the run-length encoder reuses its table
-      // until the code budget runs out.
+      // Long runs of one colour broken by single pixels: the encoder follows its run strings
+      // across table clears.
       for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = i % 997 == 0 ? 1 : 0;
       break;
     case TPattern::HugeRun:
