@@ -51,7 +51,6 @@ class TGIFGraphicControlExtension : public TGIFExtension {
   void ChangeDisposal(TDisposal disposal) {
     flags_ = uint8_t((flags_ & ~0x1C) | ((int(disposal) * 4) & 0x1C));
   }
-  bool UserInput() const { return flags_ & 2; }
   void SetUserInput(bool on) { flags_ = uint8_t(on ? flags_ | 2 : flags_ & ~2); }
   bool Transparent() const { return flags_ & 1; }
   uint8_t TransparentIndex() const { return transparentIndex_; }

@@ -99,7 +99,6 @@ class TGIFSubImage : public TGIFItem {
   int Top() const { return Descriptor.Top; }
   int Width() const { return Descriptor.Width; }
   int Height() const { return Descriptor.Height; }
-  TPixelRect Bounds() const { return {Left(), Top(), Left() + Width(), Top() + Height()}; }
   void SetLeft(int left) { ChangeBounds(left, Top(), Width(), Height()); }
   void SetWidth(int width) { ChangeBounds(Left(), Top(), width, Height()); }
   void SetHeight(int height) { ChangeBounds(Left(), Top(), Width(), height); }
