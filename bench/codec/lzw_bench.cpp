@@ -63,7 +63,7 @@ const std::vector<uint8_t>& Frame(bool screen) {
 
 size_t EncodeOurs(const std::vector<uint8_t>& pixels) {
   TMemoryStream stream;
-  EncodeImageData(stream, LzwEncoding, 8, 256, pixels, kWidth, kHeight);
+  EncodeImageData(stream, 8, 256, pixels, kWidth, kHeight);
   return stream.Size();
 }
 

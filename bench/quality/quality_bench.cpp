@@ -1,8 +1,7 @@
 // What the colour reduction makes of desktop-like frames (text, windows, a photo, a cursor), in
 // PSNR against the frames, in bytes and in time, beside ffmpeg's one palette for the whole clip
 // (palettegen stats_mode=diff, paletteuse without dithering, only the changed rectangle) on the
-// same frames in the same run. Also the octree quantiser against median cut with k-means on the
-// same weighted colours.
+// same frames in the same run. Also Floyd-Steinberg diffusion with the same palette against none.
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -14,15 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include "gif/color_reduction.h"
+#include "gif/color_lookup.h"
+#include "gif/dithering.h"
 #include "gif/frame_list.h"
-#include "gif/median_cut.h"
-#include "gif/octree_quantizer.h"
 #include "gif/recording_save.h"
 #include "gif/reduced_frame_source.h"
+#include "shared/rgb.h"
 #include "support/giflib_frames.h"
 #include "support/scratch_folder.h"
 #include "support/screen_recording.h"
@@ -194,49 +192,6 @@ void quality_time_vs_ffmpeg(benchmark::State& state) {
 }
 BENCHMARK(quality_time_vs_ffmpeg)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The recording's PSNR through one palette for every frame, nearest entry per pixel.
-double PalettePsnr(const std::vector<TRgb>& palette) {
-  std::unordered_map<uint32_t, int> nearest;  // colour -> squared distance to its entry
-  double total = 0;
-  for (const TBitmap& frame : Frames()) {
-    double error = 0;
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        const uint8_t* p = frame.Row(y) + 4 * x;
-        const TRgb c{p[2], p[1], p[0]};
-        const auto [at, added] = nearest.try_emplace(uint32_t(p[2]) << 16 | p[1] << 8 | p[0], 0);
-        if (added) at->second = ColorDistance(c, palette[size_t(NearestEntry(palette, c))]);
-        error += at->second;
-      }
-    total += Psnr(error, 3.0 * kWidth * kHeight);
-  }
-  return total / kFrames;
-}
-
-// Median cut with k-means (what mode 8 uses) minus the octree on every pixel of every frame, in
-// PSNR, both with 236 colours beside the system colours.
-void quality_mediancut_vs_octree_db(benchmark::State& state) {
-  double mine = 0, octree = 0;
-  for (auto _ : state) {
-    // The octree takes every pixel of every frame, from one tall picture.
-    TBitmap all(kWidth, kHeight * kFrames, TPixelFormat::Pf24);
-    for (int k = 0; k < kFrames; ++k)
-      for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-          std::copy_n(Frames()[size_t(k)].Row(y) + 4 * x, 3, all.Row(k * kHeight + y) + 3 * x);
-    TFrameList list = FullColorFrames();
-    const TReducedFrameSource reduced(list, TReductionMode::QuantizeWindows);
-    std::vector<TRgb> palette;
-    for (const TGIFRgb& c : reduced.Palette()) palette.push_back({c.Red, c.Green, c.Blue});
-    mine = PalettePsnr(palette);
-    octree = PalettePsnr(QuantizePalette(all, 256, 8, true));
-  }
-  state.counters["mediancut_psnr_db"] = mine;
-  state.counters["octree_psnr_db"] = octree;
-  state.counters["quality_mediancut_vs_octree_db"] = mine - octree;
-}
-BENCHMARK(quality_mediancut_vs_octree_db)->Iterations(1)->Unit(benchmark::kMillisecond);
-
 // Indices with a palette of their own, as a reduced source gives them.
 class TPaletteFrames : public TFrameList {
  public:
@@ -248,9 +203,26 @@ class TPaletteFrames : public TFrameList {
   std::vector<TGIFRgb> palette_;
 };
 
-// Burkes error diffusion (what the recorder hands over) against none, both over whole frames
-// with mode 8's palette: PSNR and the saved file's size. Diffusing only where frames change
-// can only do less of either. Worked out once for both figures.
+// A frame's colours mapped onto `palette`, with or without error diffusion.
+std::vector<uint8_t> MappedIndices(const TBitmap& frame, const std::vector<TRgb>& palette,
+                                   TDitherMode dither) {
+  TFastColorLookup lookup(palette);
+  const auto engine = CreateDitherEngine(dither, kWidth, lookup);
+  std::vector<uint8_t> indices(size_t(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = engine->CurrentColumn(); x >= 0 && x < kWidth; x = engine->CurrentColumn()) {
+      const uint8_t* p = frame.Row(y) + 4 * x;
+      uint8_t red = p[2], green = p[1], blue = p[0];
+      indices[size_t(y) * kWidth + size_t(x)] = uint8_t(engine->DitherPixel(red, green, blue));
+    }
+    engine->EndRow();
+  }
+  return indices;
+}
+
+// Floyd-Steinberg error diffusion against none, both over whole frames with mode 8's palette:
+// PSNR and the saved file's size. Diffusing only where frames change can only do less of either.
+// Worked out once for both figures.
 struct TDitherFigures {
   double GainDb = 0, SizeRatio = 0;
 };
@@ -266,15 +238,12 @@ const TDitherFigures& DitherFigures() {
     for (const int dithered : {0, 1}) {
       TPaletteFrames frames(entries);
       for (const TBitmap& frame : Frames()) {
-        const TBitmap mapped =
-            ReduceToPalette(frame, TReductionMode::CustomPalette,
-                            dithered ? TDitherMode::Burkes : TDitherMode::Nearest, 8, palette);
-        std::vector<uint8_t> indices(size_t(kWidth) * kHeight);
+        std::vector<uint8_t> indices = MappedIndices(
+            frame, palette, dithered ? TDitherMode::FloydSteinberg : TDitherMode::Nearest);
         double error = 0;
         for (int y = 0; y < kHeight; ++y)
           for (int x = 0; x < kWidth; ++x) {
-            const uint8_t index = mapped.Row(y)[x];
-            indices[size_t(y) * kWidth + size_t(x)] = index;
+            const uint8_t index = indices[size_t(y) * kWidth + size_t(x)];
             const uint8_t* p = frame.Row(y) + 4 * x;
             error += ColorDistance(palette[index], {p[2], p[1], p[0]});
           }

@@ -97,8 +97,7 @@ void TGIFSubImage::CopyFrom(const TBitmap& bitmap) {
     const TGIFImage& settings = SettingsOf(Document());
     working = ReduceToPalette(bitmap, settings.ColorReduction, settings.DitherMode,
                               settings.ReductionBits);
-    // Reduction modes that give no image (an unknown mode, a custom palette that an import
-    // cannot name) leave nothing to import.
+    // Reduction modes that give no image (an unknown mode) leave nothing to import.
     if (working.IsEmpty()) throw GIFException(reduction_messages::kUnsupportedReduction);
   }
   AllocatePixels();

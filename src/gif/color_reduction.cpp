@@ -6,16 +6,38 @@
 #include "gif/color_lookup.h"
 #include "gif/dib.h"
 #include "gif/dithering.h"
-#include "gif/octree_quantizer.h"
+#include "gif/median_cut.h"
 #include "shared/halftone_palette.h"
 
 namespace quillon {
 
 namespace {
 
-constexpr int kLeafDepth = 8;
+constexpr int kKMeansRounds = 4;
+
+// Every colour of a 24-bit bitmap, weighted by its pixels.
+std::vector<TWeightedColor> ImageColors(const TBitmap& image) {
+  TColorHistogram histogram;
+  for (int y = 0; y < image.Height(); ++y) {
+    const uint8_t* pixel = image.Row(y);
+    for (int x = 0; x < image.Width(); ++x, pixel += 3)
+      histogram.Add(uint32_t(pixel[0]) | uint32_t(pixel[1]) << 8 | uint32_t(pixel[2]) << 16, 1);
+  }
+  return histogram.Colors();
+}
 
 }  // namespace
+
+std::vector<TRgb> QuantizePalette(std::span<const TWeightedColor> colors, int colorCount,
+                                  bool withSystemColors) {
+  if (!withSystemColors) return MedianCutPalette(colors, colorCount, {}, kKMeansRounds);
+  const auto& system = SystemColors();
+  std::vector<TRgb> palette(system.begin(), system.begin() + 10);
+  const std::vector<TRgb> built = MedianCutPalette(colors, 236, system, kKMeansRounds);
+  palette.insert(palette.end(), built.begin(), built.end());
+  palette.insert(palette.end(), system.begin() + 10, system.end());
+  return palette;
+}
 
 std::unique_ptr<TColorLookup> CreateReductionLookup(TReductionMode mode,
                                                     const std::vector<TRgb>& palette) {
@@ -31,8 +53,7 @@ std::unique_ptr<TColorLookup> CreateReductionLookup(TReductionMode mode,
   }
 }
 
-std::vector<TRgb> ReductionPalette(TReductionMode mode, const TBitmap& image, int reductionBits,
-                                   std::span<const TRgb> custom) {
+std::vector<TRgb> ReductionPalette(TReductionMode mode, const TBitmap& image, int reductionBits) {
   switch (mode) {
     case TReductionMode::None:
       return {};
@@ -58,27 +79,25 @@ std::vector<TRgb> ReductionPalette(TReductionMode mode, const TBitmap& image, in
       return cube;
     }
     case TReductionMode::Quantize:
-      return QuantizePalette(image, 1 << std::clamp(reductionBits, 1, 8), kLeafDepth, false);
+      return QuantizePalette(ImageColors(image), 1 << std::clamp(reductionBits, 1, 8), false);
     case TReductionMode::QuantizeWindows:
-      return QuantizePalette(image, 256, kLeafDepth, true);
-    case TReductionMode::CustomPalette:
-      return {custom.begin(), custom.begin() + std::min<size_t>(custom.size(), 256)};
+      return QuantizePalette(ImageColors(image), 256, true);
   }
   return {};
 }
 
 TBitmap ReduceToPalette(const TBitmap& source, TReductionMode mode, TDitherMode dither,
-                        int reductionBits, std::span<const TRgb> custom) {
+                        int reductionBits) {
   TBitmap result;
   if (mode == TReductionMode::None) {
     result = source;
     result.SetPixelFormat(TPixelFormat::Pf24);
     return result;
   }
-  if (uint8_t(mode) > uint8_t(TReductionMode::CustomPalette)) return result;
+  if (uint8_t(mode) > uint8_t(TReductionMode::QuantizeWindows)) return result;
 
   const TDIBReader reader(source, TPixelFormat::Pf24);
-  const std::vector<TRgb> palette = ReductionPalette(mode, reader.Bitmap(), reductionBits, custom);
+  const std::vector<TRgb> palette = ReductionPalette(mode, reader.Bitmap(), reductionBits);
   const auto matcher = CreateReductionLookup(mode, palette);
   if (matcher->ColorCount() == 0) return result;
   const auto engine = CreateDitherEngine(dither, reader.Width(), *matcher);

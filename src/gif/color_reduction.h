@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "gif/color_histogram.h"
 #include "gif/color_lookup.h"
 #include "gif/gif_types.h"
 #include "shared/bitmap.h"
@@ -15,10 +16,16 @@ namespace reduction_messages {
 inline constexpr const char* kUnsupportedReduction = "Unsupported color reduction";
 }  // namespace reduction_messages
 
-// The palette a reduction mode stands for; the Quantize modes build theirs from `image` (24-bit),
-// CustomPalette copies `custom`. Empty for a mode above CustomPalette.
-std::vector<TRgb> ReductionPalette(TReductionMode mode, const TBitmap& image, int reductionBits,
-                                   std::span<const TRgb> custom);
+// The palette of the Quantize modes, built by median cut from weighted colours: up to
+// `colorCount` of them, or with `withSystemColors` up to 236 between the first and the last ten
+// system colours. Colours equal to a system colour need no entry of their own.
+std::vector<TRgb> QuantizePalette(std::span<const TWeightedColor> colors, int colorCount,
+                                  bool withSystemColors);
+
+// The palette a reduction mode stands for; the Quantize modes build theirs from the colours of
+// `image` (24-bit), each weighted by its pixels, Quantize with up to 2^`reductionBits` of them.
+// Empty for a mode above QuantizeWindows.
+std::vector<TRgb> ReductionPalette(TReductionMode mode, const TBitmap& image, int reductionBits);
 
 // How the mode picks an entry of its palette: by luminance for Monochrome and GrayScale, by
 // channel levels for Netscape, else the nearest entry by a 5-5-5 cell's first answer.
@@ -26,10 +33,10 @@ std::unique_ptr<TColorLookup> CreateReductionLookup(TReductionMode mode,
                                                     const std::vector<TRgb>& palette);
 
 // An 8-bit copy of `source` whose colour table is the mode's palette, mapped with the dither
-// mode; a 24-bit copy for None. `reductionBits` (1..8, clamped) sizes the Quantize palette;
-// `custom` is read for CustomPalette only. A mode above CustomPalette, a dither mode above
-// Burkes or a palette without colours give an empty bitmap. The source is not changed.
+// mode; a 24-bit copy for None. `reductionBits` (1..8, clamped) sizes the Quantize palette. A
+// mode above QuantizeWindows, an unknown dither mode or a palette without colours give an empty
+// bitmap. The source is not changed.
 TBitmap ReduceToPalette(const TBitmap& source, TReductionMode mode, TDitherMode dither,
-                        int reductionBits, std::span<const TRgb> custom = {});
+                        int reductionBits);
 
 }  // namespace quillon

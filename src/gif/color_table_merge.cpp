@@ -4,13 +4,39 @@
 
 #include <algorithm>
 #include <cstdlib>
-
-#include "gif/optimize_sort.h"
+#include <utility>
 
 namespace quillon {
 
 namespace {
+
 constexpr int kUnassigned = 256;
+
+// A quicksort into descending key order. Equal keys end up in the order this exact procedure
+// leaves them, which decides the order of ties in the written table: std::sort would not keep
+// the files the same from one library to the next.
+template <class Item, class KeyOf>
+void SortDescending(Item* items, int lo, int hi, const KeyOf& keyOf) {
+  if (lo >= hi) return;
+  int i;
+  do {
+    i = lo;
+    int j = hi;
+    const auto pivot = keyOf(items[(lo + hi) / 2]);
+    do {
+      while (keyOf(items[i]) > pivot) ++i;
+      while (pivot > keyOf(items[j])) --j;
+      if (i <= j) {
+        std::swap(items[i], items[j]);
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+    if (lo < j) SortDescending(items, lo, j, keyOf);
+    lo = i;
+  } while (i < hi);
+}
+
 }  // namespace
 
 // How often one entry of one table is used. Counts are 64-bit so that even an endless recording
@@ -55,14 +81,9 @@ int TColorTableMerge::AddTable(std::span<const TGIFRgb> entries, std::span<const
   return int(tables_.size()) - 1;
 }
 
-void TColorTableMerge::Run(bool withTransparent) {
+void TColorTableMerge::Run() {
   FoldDuplicates();
-  AssignNewIndices(withTransparent ? 255 : 256);
-  transparentIndex_ = -1;
-  if (withTransparent) {
-    transparentIndex_ = count_;
-    table_[size_t(count_++)] = TGIFRgb{0, 0, 0};
-  }
+  AssignNewIndices();
   for (const auto& table : tables_)
     for (const TEntry& entry : table->Used)
       table->Map[size_t(entry.OldIndex)] = uint8_t(entry.NewIndex);
@@ -90,12 +111,12 @@ void TColorTableMerge::FoldDuplicates() {
   }
 }
 
-void TColorTableMerge::AssignNewIndices(int limit) {
+void TColorTableMerge::AssignNewIndices() {
   if (!all_.empty())
     SortDescending(all_.data(), 0, int(all_.size()) - 1, [](const TEntry* e) { return e->Uses; });
   const int total = int(all_.size());
   count_ = 0;
-  while (count_ < total && count_ < limit && all_[size_t(count_)]->Uses != 0) {
+  while (count_ < total && count_ < int(table_.size()) && all_[size_t(count_)]->Uses != 0) {
     TEntry* entry = all_[size_t(count_)];
     entry->NewIndex = count_;
     table_[size_t(count_)] = entry->Rgb;

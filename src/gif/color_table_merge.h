@@ -12,9 +12,9 @@
 namespace quillon {
 
 // Folds colour tables into one: unused entries are dropped, duplicates folded, the rest ordered by
-// use; at most 256 colours are kept (255 plus a black transparent entry at the end when one is
-// wanted) and colours beyond the limit take the kept colour with the nearest component sum.
-// Works on use counts alone, so a save can count frames once and map them later.
+// use; at most 256 colours are kept and colours beyond the limit take the kept colour with the
+// nearest component sum. Works on use counts alone, so a save can count frames once and map them
+// later.
 class TColorTableMerge {
  public:
   TColorTableMerge();
@@ -23,12 +23,10 @@ class TColorTableMerge {
   // One table with how often each of its entries is used (`uses` has one count per entry);
   // returns its number for Mapping. Tables are folded in the order they are added.
   int AddTable(std::span<const TGIFRgb> entries, std::span<const int64_t> uses);
-  // Builds the merged table, with the transparent entry when `withTransparent`.
-  void Run(bool withTransparent);
+  // Builds the merged table.
+  void Run();
 
   std::span<const TGIFRgb> Colors() const { return {table_.data(), size_t(count_)}; }
-  // The black transparent entry, or -1.
-  int TransparentIndex() const { return transparentIndex_; }
   // Old index of table `table` -> index in the merged table; unused entries map to 0.
   const TColorIndexMap& Mapping(int table) const;
 
@@ -36,14 +34,13 @@ class TColorTableMerge {
   struct TEntry;
   struct TTable;
   void FoldDuplicates();
-  void AssignNewIndices(int limit);
+  void AssignNewIndices();
   int NearestKept(int sum) const;
 
   std::vector<std::unique_ptr<TTable>> tables_;
   std::vector<TEntry*> all_;
   std::array<TGIFRgb, 256> table_{};
   int count_ = 0;
-  int transparentIndex_ = -1;
 };
 
 }  // namespace quillon

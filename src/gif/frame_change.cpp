@@ -34,25 +34,37 @@ size_t EqualLength(const uint8_t* a, const uint8_t* b, size_t limit) {
 
 }  // namespace
 
-TPixelRect ChangedBounds(const TPicturePair& pictures) {
-  const int width = pictures.Width;
-  int left = width, right = -1, top = -1, bottom = -1;
-  for (int y = 0; y < pictures.Height; ++y) {
-    const uint8_t* before = RowAt(pictures.Previous, width, 0, y);
-    const uint8_t* after = RowAt(pictures.Current, width, 0, y);
-    if (std::memcmp(before, after, size_t(width)) == 0) continue;
-    // Only the part outside the columns found so far needs a look.
-    int first = 0;
-    while (first < left && before[first] == after[first]) ++first;
-    int last = width - 1;
-    while (last > right && before[last] == after[last]) --last;
-    left = std::min(left, first);
-    right = std::max(right, last);
-    if (top < 0) top = y;
-    bottom = y;
+TPixelRect ChangedRect(const uint8_t* before, const uint8_t* after, int width, int height,
+                       int pixelBytes) {
+  const size_t rowBytes = size_t(width) * size_t(pixelBytes);
+  auto rowDiffers = [&](int y) {
+    return std::memcmp(before + size_t(y) * rowBytes, after + size_t(y) * rowBytes, rowBytes) != 0;
+  };
+  int top = 0;
+  while (top < height && !rowDiffers(top)) ++top;
+  if (top == height) return {};
+  int bottom = height;
+  while (!rowDiffers(bottom - 1)) --bottom;
+
+  // Column bounds in bytes: each row only needs checking outside what is known to change.
+  size_t left = rowBytes, right = 0;
+  for (int y = top; y < bottom; ++y) {
+    const uint8_t* a = before + size_t(y) * rowBytes;
+    const uint8_t* b = after + size_t(y) * rowBytes;
+    if (left > 0 && std::memcmp(a, b, left) != 0) {
+      size_t i = 0;
+      while (a[i] == b[i]) ++i;
+      left = i;
+    }
+    if (right < rowBytes && std::memcmp(a + right, b + right, rowBytes - right) != 0) {
+      size_t i = rowBytes;
+      while (a[i - 1] == b[i - 1]) --i;
+      right = i;
+    }
   }
-  if (top < 0) return {};
-  return {left, top, right + 1, bottom + 1};
+  const int x0 = int(left / size_t(pixelBytes));
+  const int x1 = int((right + size_t(pixelBytes) - 1) / size_t(pixelBytes));
+  return {x0, top, x1, bottom};
 }
 
 bool EqualInside(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int width,

@@ -19,8 +19,10 @@ struct TPicturePair {
   const TColorIndexMap* Map = nullptr;
 };
 
-// The bounds of the pixels that differ; empty when none do.
-TPixelRect ChangedBounds(const TPicturePair& pictures);
+// The smallest rectangle outside which two pictures of width x height pixels of `pixelBytes`
+// bytes each, rows packed, are equal; empty when they are equal everywhere.
+TPixelRect ChangedRect(const uint8_t* before, const uint8_t* after, int width, int height,
+                       int pixelBytes);
 
 // Whether two pictures `width` pixels wide agree inside `rect`.
 bool EqualInside(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int width,

@@ -115,20 +115,8 @@ TGIFImage* TGIFGlobalColorMap::Document() const {
   return header_.Document();
 }
 
-std::vector<TGIFSubImage*> TGIFGlobalColorMap::UsingFrames() const {
-  std::vector<TGIFSubImage*> frames;
-  if (TGIFImage* document = Document())
-    for (TGIFSubImage* frame : document->Frames)
-      if (&frame->EffectiveColorMap() == this) frames.push_back(frame);
-  return frames;
-}
-
 TGIFImage* TGIFLocalColorMap::Document() const {
   return frame_.Document();
-}
-
-std::vector<TGIFSubImage*> TGIFLocalColorMap::UsingFrames() const {
-  return {&frame_};
 }
 
 }  // namespace quillon

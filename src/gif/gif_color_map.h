@@ -16,12 +16,6 @@ class TGIFImage;
 class TGIFHeader;
 class TGIFSubImage;
 
-// How often one colour table entry is used: (uses, index).
-struct TColorUsage {
-  int64_t Uses = 0;
-  int Index = 0;
-};
-
 // A mapping of every old colour index to its new one.
 using TColorIndexMap = std::array<uint8_t, 256>;
 
@@ -71,16 +65,7 @@ class TGIFColorMap {
 
   // The document the table belongs to, or none.
   virtual TGIFImage* Document() const = 0;
-  // The frames whose pixels index this table.
-  virtual std::vector<TGIFSubImage*> UsingFrames() const = 0;
   void ReportWarning(const std::string& message) const;
-
-  // Optimisation of the table by use; defined with the animation optimiser.
-  std::vector<TColorUsage> CountUsage() const;
-  void RemapPixels(const TColorIndexMap& map);
-  // Sorts the entries by decreasing use and drops unused ones; true when the table had more than
-  // one entry (the global table reports false in a document without frames).
-  bool SortByUsage();
 
  private:
   std::vector<TGIFRgb> entries_;
@@ -94,7 +79,6 @@ class TGIFGlobalColorMap : public TGIFColorMap {
   explicit TGIFGlobalColorMap(TGIFHeader& header) : header_(header) {}
   TGIFHeader& Header() const { return header_; }
   TGIFImage* Document() const override;
-  std::vector<TGIFSubImage*> UsingFrames() const override;
 
  private:
   TGIFHeader& header_;
@@ -106,7 +90,6 @@ class TGIFLocalColorMap : public TGIFColorMap {
   explicit TGIFLocalColorMap(TGIFSubImage& frame) : frame_(frame) {}
   TGIFSubImage& Frame() const { return frame_; }
   TGIFImage* Document() const override;
-  std::vector<TGIFSubImage*> UsingFrames() const override;
 
  private:
   TGIFSubImage& frame_;

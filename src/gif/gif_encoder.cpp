@@ -1,4 +1,4 @@
-// Image data of one frame: the LZW and the run-length encoder, bit packing and sub-blocks.
+// Image data of one frame: the LZW encoder, bit packing and sub-blocks.
 #include "gif/gif_encoder.h"
 
 #include <algorithm>
@@ -160,154 +160,6 @@ class TLZWEncoder : public TGIFEncoder {
   int nextCode_ = 0;
 };
 
-// Emits only single pixels and runs of one value, choosing codes whose meaning in the table any
-// standard decoder builds is exactly that run; it keeps no dictionary of its own.
-class TRLEEncoder : public TGIFEncoder {
- public:
-  TRLEEncoder(TStream& target, int minCodeSize)
-      : TGIFEncoder(target, minCodeSize),
-        initialBump_(clearCode_ - 1),
-        initialClear_(minCodeSize > 3 ? clearCode_ - 2 : 9),
-        budget_(kMaxLzwCode - firstFreeCode_),
-        bumpThreshold_(initialBump_),
-        clearThreshold_(initialClear_) {}
-
-  void EncodePixels(const uint8_t* pixels, size_t count, bool stopped, int /*colorCount*/,
-                    const TPixelChoice* /*choice*/) {
-    OutputClear();
-    for (size_t i = 0; i < count; ++i) {
-      const int pixel = pixels[i];
-      if (runLength_ > 0 && pixel != runPixel_) FlushRun(runLength_);
-      if (pixel == runPixel_) {
-        ++runLength_;
-      } else {
-        runPixel_ = pixel;
-        runLength_ = 1;
-      }
-    }
-    if (!stopped && runLength_ > 0) FlushRun(runLength_);
-  }
-
- private:
-  void OutputClear() {
-    clearPending_ = true;
-    PutCode(clearCode_);
-    codeWidth_ = initialCodeWidth_;
-    bumpThreshold_ = initialBump_;
-    clearThreshold_ = initialClear_;
-    codesSinceClear_ = 0;
-    tableLength_ = 0;
-  }
-
-  void OutputPlain(int code) {
-    clearPending_ = false;
-    PutCode(code);
-    ++codesSinceClear_;
-    if (codesSinceClear_ >= bumpThreshold_) {
-      bumpThreshold_ += 1 << codeWidth_;
-      ++codeWidth_;
-    }
-    if (codesSinceClear_ >= clearThreshold_) OutputClear();
-  }
-
-  // Codes a decoder needs for a run of n pixels built up from a fresh table.
-  int64_t Triangle(int64_t n) const {
-    int64_t cost = 0;
-    const int64_t perBlock = budget_ * (budget_ + 1) / 2;
-    while (n >= perBlock) {
-      cost += budget_;
-      n -= perBlock;
-    }
-    if (n > 0) {
-      int64_t j = 0;
-      while ((j + 1) * (j + 2) / 2 < n) ++j;
-      cost += j + 1;
-    }
-    return cost;
-  }
-
-  void RestoreClearThreshold() {
-    clearThreshold_ = initialClear_;
-    if (codesSinceClear_ >= clearThreshold_) OutputClear();
-  }
-
-  void FlushRun(int64_t n) {
-    runLength_ = 0;
-    if (n == 1) {
-      OutputPlain(runPixel_);
-    } else if (clearPending_) {
-      FillFromClear(n);
-    } else if (tableLength_ > 1 && tablePixel_ == runPixel_) {
-      FlushWithTable(n);
-    } else if (1 + Triangle(n) < n) {
-      OutputClear();
-      FillFromClear(n);
-    } else {
-      for (; n > 0; --n) OutputPlain(runPixel_);
-    }
-  }
-
-  void FillFromClear(int64_t n) {
-    clearThreshold_ = budget_;
-    tablePixel_ = runPixel_;
-    int64_t step = 1;
-    while (n > 0) {
-      if (step == 1) {
-        tableLength_ = 1;
-        OutputPlain(runPixel_);
-        --n;
-      } else if (step <= n) {
-        tableLength_ = int(step);
-        OutputPlain(firstFreeCode_ + int(step) - 2);
-        n -= step;
-      } else {
-        ++tableLength_;
-        OutputPlain(n == 1 ? runPixel_ : firstFreeCode_ + int(n) - 2);
-        n = 0;
-      }
-      step = codesSinceClear_ == 0 ? 1 : step + 1;
-    }
-    RestoreClearThreshold();
-  }
-
-  void FlushWithTable(int64_t n) {
-    int64_t repeats = n / tableLength_;
-    int64_t left = n % tableLength_;
-    int64_t extra = left > 0 ? 1 : 0;
-    if (codesSinceClear_ + repeats + extra > budget_) {
-      repeats = budget_ - codesSinceClear_;
-      left = n - repeats * tableLength_;
-      extra = 1 + Triangle(left);
-    }
-    if (1 + Triangle(n) < repeats + extra) {
-      OutputClear();
-      FillFromClear(n);
-      return;
-    }
-    clearThreshold_ = budget_;
-    for (; repeats > 0; --repeats) OutputPlain(firstFreeCode_ + tableLength_ - 2);
-    if (left > 0) {
-      if (clearPending_) {
-        FillFromClear(left);
-      } else {
-        OutputPlain(left == 1 ? runPixel_ : firstFreeCode_ + int(left) - 2);
-      }
-    }
-    RestoreClearThreshold();
-  }
-
-  const int initialBump_;
-  const int initialClear_;
-  const int budget_;
-  int bumpThreshold_;
-  int clearThreshold_;
-  int codesSinceClear_ = 0;
-  int runPixel_ = -1;
-  int64_t runLength_ = 0;
-  int tablePixel_ = -1;
-  int tableLength_ = 0;
-};
-
 // How many of `pixels` come before the first one not below `colorCount`.
 size_t ValidLength(std::span<const uint8_t> pixels, int colorCount) {
   if (colorCount >= 256) return pixels.size();
@@ -317,12 +169,11 @@ size_t ValidLength(std::span<const uint8_t> pixels, int colorCount) {
       pixels.begin());
 }
 
-// Runs one encoder over the pixels up to the first one (of the pixels or their choices) not below
-// `colorCount`, then fails there.
-template <class TEncoder>
-void EncodeWith(TStream& target, int minCodeSize, int colorCount, std::span<const uint8_t> pixels,
-                const TPixelChoice* choice) {
-  auto encoder = std::make_unique<TEncoder>(target, minCodeSize);
+// Encodes the pixels up to the first one (of the pixels or their choices) not below `colorCount`,
+// then fails there.
+void EncodeValid(TStream& target, int minCodeSize, int colorCount, std::span<const uint8_t> pixels,
+                 const TPixelChoice* choice) {
+  auto encoder = std::make_unique<TLZWEncoder>(target, minCodeSize);
   size_t valid = ValidLength(pixels, colorCount);
   if (choice) valid = std::min(valid, ValidLength({choice->Others, pixels.size()}, colorCount));
   const bool stopped = valid < pixels.size();
@@ -341,34 +192,30 @@ void EncodeWith(TStream& target, int minCodeSize, int colorCount, std::span<cons
   }
 }
 
-void Encode(TStream& target, uint8_t encoderKind, int minCodeSize, int colorCount,
-            std::span<const uint8_t> pixels, const TPixelChoice* choice, int width, int height) {
+void Encode(TStream& target, int minCodeSize, int colorCount, std::span<const uint8_t> pixels,
+            const TPixelChoice* choice, int width, int height) {
   minCodeSize = std::clamp(minCodeSize, 2, 8);
   const size_t count = width > 0 && height > 0 ? size_t(width) * size_t(height) : 0;
   if (pixels.size() < count) throw GIFException(gif_messages::kInvalidGifData);
   pixels = pixels.first(count);
 
   target.WriteByte(uint8_t(minCodeSize));
-  if (encoderKind == RunLengthEncoding) {
-    EncodeWith<TRLEEncoder>(target, minCodeSize, colorCount, pixels, nullptr);
-  } else {
-    EncodeWith<TLZWEncoder>(target, minCodeSize, colorCount, pixels, choice);
-  }
+  EncodeValid(target, minCodeSize, colorCount, pixels, choice);
   target.WriteByte(0);
 }
 
 }  // namespace
 
-void EncodeImageData(TStream& target, uint8_t encoderKind, int minCodeSize, int colorCount,
+void EncodeImageData(TStream& target, int minCodeSize, int colorCount,
                      std::span<const uint8_t> pixels, int width, int height) {
-  Encode(target, encoderKind, minCodeSize, colorCount, pixels, nullptr, width, height);
+  Encode(target, minCodeSize, colorCount, pixels, nullptr, width, height);
 }
 
 void EncodeImageData(TStream& target, int minCodeSize, int colorCount, std::span<uint8_t> pixels,
                      std::span<const uint8_t> others, int width, int height) {
   if (others.size() < pixels.size()) throw GIFException(gif_messages::kInvalidGifData);
   const TPixelChoice choice{others.data(), pixels.data()};
-  Encode(target, LzwEncoding, minCodeSize, colorCount, pixels, &choice, width, height);
+  Encode(target, minCodeSize, colorCount, pixels, &choice, width, height);
 }
 
 }  // namespace quillon

@@ -33,13 +33,13 @@ class TGIFWriter {
 };
 
 // Writes one frame's image data: the minimum code size, the data sub-blocks and the 0x00
-// terminator. `minCodeSize` below 2 is raised to 2; every pixel must be below `colorCount`
-// ("Color not in color table" otherwise). `encoderKind` 1 selects the run-length encoder, any other
-// value LZW. `pixels` holds width x height indices, rows from the top.
-void EncodeImageData(TStream& target, uint8_t encoderKind, int minCodeSize, int colorCount,
+// terminator, compressed with LZW. `minCodeSize` below 2 is raised to 2; every pixel must be below
+// `colorCount` ("Color not in color table" otherwise). `pixels` holds width x height indices, rows
+// from the top.
+void EncodeImageData(TStream& target, int minCodeSize, int colorCount,
                      std::span<const uint8_t> pixels, int width, int height);
 
-// The same with LZW, where pixel i may also be written as others[i]: the encoder takes others[i]
+// The same where pixel i may also be written as others[i]: the encoder takes others[i]
 // where only that lets its current string go on, so its strings get longer, and leaves the index
 // it wrote in `pixels`. Both choices must be below `colorCount`.
 void EncodeImageData(TStream& target, int minCodeSize, int colorCount, std::span<uint8_t> pixels,

@@ -25,14 +25,9 @@ inline constexpr const char* kUnsupportedVersion = "Unsupported GIF version";
 inline constexpr const char* kStreamWriteError = "Stream write error";
 inline constexpr const char* kCannotCreateFile = "Cannot create file %s";
 inline constexpr const char* kColorNotInTable = "Color not in color table";
-inline constexpr const char* kInvalidIntroducer = "Invalid extension introducer";
-inline constexpr const char* kUnknownExtension = "Unknown extension type";
-inline constexpr const char* kPrematureEnd = "Premature end of data";
-inline constexpr const char* kLabelMismatch =
-    "Internal error: Extension Instance does not match Extension Label";
-inline constexpr const char* kUnsupportedAppBlockSize =
-    "Unsupported Application Extension block size";
 inline constexpr const char* kInvalidGifData = "Invalid GIF data";
+// A recording's save that finds no frame to write.
+inline constexpr const char* kNoFrames = "The recording has no frames: nothing was saved";
 }  // namespace gif_messages
 
 }  // namespace quillon

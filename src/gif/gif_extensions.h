@@ -27,12 +27,9 @@ class TGIFExtension : public TGIFItem {
 
   // 0x21, the label, then the block's own bytes.
   void SaveToStream(TStream& stream) override;
-  // Reads the block as SaveToStream wrote it, from the introducer on.
-  void LoadFromStream(TMemoryStream& stream);
 
  protected:
   virtual void WriteBody(TStream& stream) const = 0;
-  virtual void ReadBody(TMemoryStream& stream) = 0;
 
  private:
   TGIFSubImage& owner_;
@@ -54,7 +51,6 @@ class TGIFGraphicControlExtension : public TGIFExtension {
   void ChangeDisposal(TDisposal disposal) {
     flags_ = uint8_t((flags_ & ~0x1C) | ((int(disposal) * 4) & 0x1C));
   }
-  bool UserInput() const { return flags_ & 2; }
   void SetUserInput(bool on) { flags_ = uint8_t(on ? flags_ | 2 : flags_ & ~2); }
   bool Transparent() const { return flags_ & 1; }
   uint8_t TransparentIndex() const { return transparentIndex_; }
@@ -66,7 +62,6 @@ class TGIFGraphicControlExtension : public TGIFExtension {
 
  protected:
   void WriteBody(TStream& stream) const override;
-  void ReadBody(TMemoryStream& stream) override;
 
  private:
   uint8_t flags_ = 0;
@@ -97,7 +92,6 @@ class TGIFTextExtension : public TGIFExtension {
 
  protected:
   void WriteBody(TStream& stream) const override;
-  void ReadBody(TMemoryStream& stream) override;
 };
 
 class TGIFCommentExtension : public TGIFExtension {
@@ -109,7 +103,6 @@ class TGIFCommentExtension : public TGIFExtension {
 
  protected:
   void WriteBody(TStream& stream) const override;
-  void ReadBody(TMemoryStream& stream) override;
 };
 
 // The 11-byte identifier of an application extension.
@@ -128,10 +121,8 @@ class TGIFApplicationExtension : public TGIFExtension {
 
  protected:
   void WriteBody(TStream& stream) const override;
-  void ReadBody(TMemoryStream& stream) override;
   // The sub-blocks after the identifier, closed by 0x00.
   virtual void WritePayload(TStream& stream) const = 0;
-  virtual void ReadPayload(TMemoryStream& stream) = 0;
 };
 
 // "NETSCAPE2.0": how often the animation repeats.
@@ -144,7 +135,6 @@ class TGIFAppExtNSLoop : public TGIFApplicationExtension {
 
  protected:
   void WritePayload(TStream& stream) const override;
-  void ReadPayload(TMemoryStream& stream) override;
 };
 
 // One raw sub-block: 1..255 data bytes.
@@ -161,16 +151,12 @@ class TGIFUnknownAppExtension : public TGIFApplicationExtension {
 
  protected:
   void WritePayload(TStream& stream) const override;
-  void ReadPayload(TMemoryStream& stream) override;
 };
 
 // A frame's extensions, in file order.
 class TGIFExtensionList : public TGIFList<TGIFExtension> {
  public:
   using TGIFList::TGIFList;
-  // Reads extension blocks up to the next image separator or trailer (left unread) or the end of
-  // the data, and appends them as extensions of `owner`.
-  void LoadFromStream(TMemoryStream& stream, TGIFSubImage& owner);
 };
 
 }  // namespace quillon

@@ -3,7 +3,6 @@
 // Terms of the GIF file format shared by the codec and the player. Header only: the player uses
 // these without linking the codec.
 
-#include <algorithm>
 #include <cstdint>
 
 namespace quillon {
@@ -32,13 +31,6 @@ inline constexpr TDisposal DisposalOfFlags(uint8_t flags) {
   return TDisposal((flags >> 2) & 7);
 }
 
-// Whether a frame may be gone from the screen when the next one is drawn. Decoders read the
-// reserved values differently (some restore the previous picture), so only a frame that is
-// plainly kept counts as staying.
-inline constexpr bool IsDisposedOf(TDisposal disposal) {
-  return disposal != TDisposal::Unspecified && disposal != TDisposal::Keep;
-}
-
 // Rectangles with right and bottom exclusive.
 struct TPixelRect {
   int Left = 0, Top = 0, Right = 0, Bottom = 0;
@@ -46,16 +38,7 @@ struct TPixelRect {
   int Width() const { return Right - Left; }
   int Height() const { return Bottom - Top; }
   bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
-  bool Contains(const TPixelRect& other) const {
-    return other.Left >= Left && other.Top >= Top && other.Right <= Right && other.Bottom <= Bottom;
-  }
   friend bool operator==(const TPixelRect&, const TPixelRect&) = default;
 };
-
-// The common part of two rectangles; empty when they do not overlap.
-inline TPixelRect Intersection(const TPixelRect& a, const TPixelRect& b) {
-  return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-          std::min(a.Bottom, b.Bottom)};
-}
 
 }  // namespace quillon

@@ -99,9 +99,7 @@ class TGIFSubImage : public TGIFItem {
   int Top() const { return Descriptor.Top; }
   int Width() const { return Descriptor.Width; }
   int Height() const { return Descriptor.Height; }
-  TPixelRect Bounds() const { return {Left(), Top(), Left() + Width(), Top() + Height()}; }
   void SetLeft(int left) { ChangeBounds(left, Top(), Width(), Height()); }
-  void SetTop(int top) { ChangeBounds(Left(), top, Width(), Height()); }
   void SetWidth(int width) { ChangeBounds(Left(), Top(), width, Height()); }
   void SetHeight(int height) { ChangeBounds(Left(), Top(), Width(), height); }
   // Moves and sizes the frame; a new size gives zero-filled pixels and may grow the logical
@@ -135,8 +133,6 @@ class TGIFSubImage : public TGIFItem {
   void EncodeData(TStream& stream, std::span<uint8_t> pixels,
                   std::span<const uint8_t> others) const;
 
-  // Deep copy; extensions are copied through their file form.
-  void CopyFrom(const TGIFSubImage* frame);
   // Fills the frame from a bitmap; defined with the bitmap import.
   void CopyFrom(const TBitmap& bitmap);
 
@@ -175,7 +171,6 @@ class TGIFImage {
   TReductionMode ColorReduction = TReductionMode::Netscape;
   TDitherMode DitherMode = TDitherMode::Nearest;
   int ReductionBits = 8;
-  uint8_t EncoderKind = LzwEncoding;
 
   // Deletes every frame, empties the global table and sets the logical screen to 0 x 0.
   void Reset();
@@ -191,9 +186,6 @@ class TGIFImage {
   int AddFrame(std::unique_ptr<TGIFSubImage> frame);
   // Imports a bitmap as a new frame; defined with the bitmap import.
   int AddFrame(const TBitmap& bitmap);
-
-  // Deep copy of another document; this document ends without handlers.
-  void CopyFrom(const TGIFImage* source);
 
   // 1 for GIF87a, 2 for GIF89a, 0 for a document without frames.
   int Version() const;

@@ -40,17 +40,11 @@ enum class TReductionMode : uint8_t {
   Netscape = 6,
   Quantize = 7,
   QuantizeWindows = 8,
-  CustomPalette = 9,
 };
 
 enum class TDitherMode : uint8_t {
   Nearest = 0,
   FloydSteinberg = 1,
-  Stucki = 2,
-  Sierra = 3,
-  JaJuNi = 4,
-  SteveArche = 5,
-  Burkes = 6,
 };
 
 // A set of optimisation steps held in one byte.
@@ -60,19 +54,13 @@ inline constexpr TOptimizationFlags ooMerge = 2;
 inline constexpr TOptimizationFlags ooCleanup = 4;
 inline constexpr TOptimizationFlags ooColorMap = 8;
 
-// Values of the document's EncoderKind: 1 selects the run-length encoder, anything else LZW.
-inline constexpr uint8_t LzwEncoding = 0;
-inline constexpr uint8_t RunLengthEncoding = 1;
-
 // Stages of a long operation's progress reports.
 enum class TProgressStage : uint8_t { Start = 0, Running = 1, End = 2 };
 
 // Progress message texts.
 namespace gif_progress {
 inline constexpr const char* kConverting = "Converting...";
-inline constexpr const char* kCopying = "Copying...";
 inline constexpr const char* kSaving = "Saving...";
-inline constexpr const char* kOptimizing = "Optimizing...";
 }  // namespace gif_progress
 
 // (sender, stage, percent 0..100, message)

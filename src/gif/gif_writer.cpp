@@ -91,8 +91,7 @@ std::pair<int, int> TGIFSubImage::CodeSizeAndColorCount() const {
 
 void TGIFSubImage::EncodeData(TStream& stream, std::span<const uint8_t> pixels) const {
   const auto [bits, colorCount] = CodeSizeAndColorCount();
-  const uint8_t kind = Document() ? Document()->EncoderKind : LzwEncoding;
-  EncodeImageData(stream, kind, bits, colorCount, pixels, Width(), Height());
+  EncodeImageData(stream, bits, colorCount, pixels, Width(), Height());
 }
 
 void TGIFSubImage::EncodeData(TStream& stream, std::span<uint8_t> pixels,

@@ -17,6 +17,7 @@
 #include "gif/frame_change.h"
 #include "gif/gif_image.h"
 #include "gif/ordered_jobs.h"
+#include "shared/frame_delay.h"
 
 namespace quillon {
 
@@ -254,9 +255,9 @@ class TRecordingSave {
       while (jobs.Pending() > kQueuedPerThread * size_t(threads_)) takeOldest();
     }
     while (jobs.Pending() > 0) takeOldest();
-    if (plans_.empty()) throw GIFException(gif_messages::kUnsupportedVersion);
+    if (plans_.empty()) throw GIFException(gif_messages::kNoFrames);
 
-    merge_.Run(false);
+    merge_.Run();
     TGIFColorMap& table = shell_.Header.GlobalTable;
     table.LoadRgbTriples(merge_.Colors(), int(merge_.Colors().size()));
     // A spare entry below the next power of two costs no byte: the table is padded with black
@@ -278,7 +279,7 @@ class TRecordingSave {
       TFramePlan& plan = plans_[k];
       if (restored && plan.Disposal == TDisposal::Unspecified) plan.Disposal = TDisposal::Keep;
       restored = restored || plan.Disposal == TDisposal::RestorePrevious;
-      if (Has(ooCrop) && plan.SameAsBefore && int(plans_[shown].Delay) + plan.Delay <= 0xFFFF) {
+      if (Has(ooCrop) && plan.SameAsBefore && plans_[shown].Delay + plan.Delay <= kLongestDelayCs) {
         plans_[shown].Delay = uint16_t(plans_[shown].Delay + plan.Delay);
         plan.Joined = true;
       } else {
@@ -340,7 +341,8 @@ class TRecordingSave {
     TPixelRect rect{0, 0, width_, height_};
     if (previous && Has(ooCrop)) {
       // The first pass measured the change from the last frame.
-      rect = canvasIsLast ? plan.Bounds : ChangedBounds(pictures);
+      rect = canvasIsLast ? plan.Bounds
+                          : ChangedRect(pictures.Previous, pictures.Current, width_, height_, 1);
       // A repeat that could not be joined: one pixel keeps its time.
       if (rect.IsEmpty()) rect = {0, 0, 1, 1};
     }

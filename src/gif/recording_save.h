@@ -25,8 +25,9 @@ struct TSaveOptions {
 
 // Writes the recording as an animated GIF that loops for ever: one pass counts the colours, a
 // second maps, optimises and encodes the frames and writes them in order. Only a few frames are
-// held at a time. Fails with a GIFException for a source without frames, a frame of the wrong
-// size, or a source that gives other frames the second time.
+// held at a time. Fails with a GIFException for a source without frames ("The recording has no
+// frames: nothing was saved"), a frame of the wrong size, or a source that gives other frames the
+// second time.
 void SaveRecording(TFrameSource& source, const TSaveOptions& options, TStream& stream);
 
 // The same into a file that replaces `fileName` only once it is complete.

@@ -18,7 +18,6 @@ namespace {
 // What each appearance of a colour adds to its weight, in hundredths of a second: a colour that
 // only moves across the screen is still seen.
 constexpr int64_t kAppearanceWeight = 10;
-constexpr int kKMeansRounds = 4;
 constexpr size_t kCacheSize = 1 << 16;
 
 uint32_t PixelAt(const uint8_t* row, size_t x) {
@@ -146,14 +145,7 @@ std::vector<TRgb> BuiltPalette(TFrameSource& colors, TReductionMode mode,
                                std::vector<std::vector<TRgb>>* frameColors = nullptr) {
   const std::vector<TWeightedColor> weighted =
       WeightedColors(colors, progress, frameColors).Colors();
-  if (mode != TReductionMode::QuantizeWindows)
-    return MedianCutPalette(weighted, 256, {}, kKMeansRounds);
-  const auto& system = SystemColors();
-  std::vector<TRgb> palette(system.begin(), system.begin() + 10);
-  const std::vector<TRgb> built = MedianCutPalette(weighted, 236, system, kKMeansRounds);
-  palette.insert(palette.end(), built.begin(), built.end());
-  palette.insert(palette.end(), system.begin() + 10, system.end());
-  return palette;
+  return QuantizePalette(weighted, 256, mode == TReductionMode::QuantizeWindows);
 }
 
 }  // namespace
@@ -181,12 +173,12 @@ TReducedFrameSource::TReducedFrameSource(TFrameSource& colors, TReductionMode mo
       break;
     case TReductionMode::Windows20:
     case TReductionMode::WindowsGray:
-      entries_ = ReductionPalette(mode, {}, 8, {});
+      entries_ = ReductionPalette(mode, {}, 8);
       break;
     case TReductionMode::Monochrome:
     case TReductionMode::GrayScale:
     case TReductionMode::Netscape:
-      entries_ = ReductionPalette(mode, {}, 8, {});
+      entries_ = ReductionPalette(mode, {}, 8);
       lookup_ = CreateReductionLookup(mode, entries_);
       break;
     default:

@@ -19,8 +19,8 @@ namespace quillon {
 //   None: as Quantize, and a frame of at most 256 colours that this palette does not hold
 //     exactly gets a table of its own with its exact colours;
 //   Monochrome, GrayScale, Netscape: their palette by luminance or channel levels;
-//   the other modes: the nearest entry of their fixed palette (CustomPalette reads as
-//   Windows256).
+//   the other modes: the nearest entry of their fixed palette (a number above QuantizeWindows
+//   reads as Windows256).
 // The built palettes weigh each colour by how long it is on screen plus a share for every time a
 // pixel takes it, so what stays and what moves both get entries. A pixel whose colour did not
 // change keeps the index it had in the frame before, so still areas stay still.

@@ -171,9 +171,6 @@ int TX11Screen::Width() const {
 int TX11Screen::Height() const {
   return impl_->Height;
 }
-bool TX11Screen::UsesSharedMemory() const {
-  return impl_->UseShm;
-}
 
 TScreenPixels TX11Screen::CopyArea(int x, int y, int w, int h, TCursorImage* cursor) {
   if (cursor) *cursor = TCursorImage();

@@ -35,7 +35,6 @@ class TX11Screen {
   bool IsOpen() const;
   int Width() const;
   int Height() const;
-  bool UsesSharedMemory() const;
 
   // Copies w x h device pixels from (x, y). The part outside the screen is black. Returns an
   // empty rectangle when w or h is not positive or the display cannot be read. With `cursor`,

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "recording/frame_delta.h"
+#include "shared/frame_delay.h"
 
 namespace quillon {
 
@@ -55,7 +56,7 @@ bool TFrameStore::Add(const uint8_t* pixels, size_t stride, uint16_t delayCs) {
   if (queue_.size() >= options_.QueueBound) {
     if (options_.Overflow == TOverflow::Drop) {
       uint16_t& delay = queue_.back().DelayCs;
-      delay = uint16_t(std::min(65535, delay + delayCs));
+      delay = FrameDelayCs(int64_t(delay) + delayCs);
       ++dropped_;
       return false;
     }

@@ -11,8 +11,8 @@
 #include "gif/recording_save.h"
 #include "gif/reduced_frame_source.h"
 #include "recording/frame_store.h"
-#include "recording/gif_assembler.h"
 #include "recording/spool_reader.h"
+#include "shared/frame_delay.h"
 #include "shared/program_folder.h"
 #include "shared/raise.h"
 
@@ -50,7 +50,7 @@ void TRecorder::AddCapturedFrame(const TBitmap& bitmap, std::optional<uint16_t> 
   }
   stagingBitmap_->Draw(bitmap, 0, 0);
   if (store_->Add(stagingBitmap_->Row(0), stagingBitmap_->Stride(),
-                  delayCs.value_or(CaptureDelayCs(Options.TimerMs))))
+                  delayCs.value_or(TimerDelayCs(Options.TimerMs))))
     ++frameTotal_;
   if (const std::string failure = store_->Failure(); !failure.empty()) return MustStop(failure);
   std::string count = "Count - " + std::to_string(frameTotal_);

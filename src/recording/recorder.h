@@ -9,6 +9,7 @@
 #include "gif/gif_types.h"
 #include "recording/spool_file.h"
 #include "shared/bitmap.h"
+#include "shared/frame_delay.h"
 
 namespace quillon {
 
@@ -16,7 +17,8 @@ class TFrameStore;
 
 // What the recorder saves with.
 struct TRecorderOptions {
-  int32_t TimerMs = 150;         // the capture period, in milliseconds
+  // The capture period, in milliseconds.
+  int32_t TimerMs = kDefaultTimerMs;
   TOptimizationFlags Flags = 0;  // the optimisation steps
   std::string OutputPath;        // where Finish writes the GIF
   // The colour reduction: Windows256 keeps the captures' halftone frames; any other mode keeps
@@ -33,7 +35,7 @@ enum class TRecordingOutcome {
 
 struct TRecordingResult {
   TRecordingOutcome Outcome = TRecordingOutcome::NothingRecorded;
-  std::string Path;    // the output path read from "fie_gif" (empty for NothingRecorded)
+  std::string Path;    // where the GIF was to be written (empty for NothingRecorded)
   std::string Reason;  // for Failed: what went wrong, ready to show to the user
   int FrameCount = 0;  // frames in the recording (those its spool kept)
 };
@@ -42,7 +44,7 @@ struct TRecordingResult {
 // "ColorReduction" 2, the default) or keeps its full colour (any other mode) and hands it to a
 // frame store, which keeps it compressed in a spool file; when the recording stops, saves the
 // frames read back from the spool, reduced by the mode and optimised with the settings' flags, to
-// the file named by "fie_gif", holding only a few of them at a time. A saved recording's spool is
+// Options.OutputPath, holding only a few of them at a time. A saved recording's spool is
 // deleted; one that could not be saved (or a crash) leaves it for the next start to recover.
 //
 // Its outputs are the callbacks below; the application connects them, and any left empty is
@@ -94,7 +96,7 @@ class TRecorder {
   // for `delayCs` hundredths of a second, by default for the capture period.
   void AddCapturedFrame(const TBitmap& bitmap, std::optional<uint16_t> delayCs = std::nullopt);
 
-  // Ends the recording: optimises and writes the document, then raises OnDone with the same
+  // Ends the recording: optimises and writes the GIF, then raises OnDone with the same
   // result it returns. A call made while another Finish runs (from a pending window message)
   // does nothing and returns Outcome NothingRecorded.
   TRecordingResult Finish();
@@ -103,7 +105,8 @@ class TRecorder {
   // recording and with the same outputs; the spool is deleted once saved.
   TRecordingResult SaveLeftOver(TSpoolFile spool, const std::string& path);
 
-  // Installed as the document's progress handler while Finish runs.
+  // The save's progress, `percent` 0..100 (`stage` is not used): raised as OnProgress at multiples
+  // of 5, each time letting pending window messages run.
   void OnOptimizeProgress(int stage, int percent);
 
   int FrameTotal() const { return frameTotal_; }

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include "shared/frame_delay.h"
+
 namespace quillon {
 
 namespace {
@@ -17,7 +19,6 @@ bool IsExistingFile(const std::string& path) {
 
 constexpr int kCountdownSeconds = 3;
 constexpr int kSecondMs = 1000;
-constexpr int kLongestDelayCs = 65535;
 constexpr int kShortestDelayCs = 2;
 
 int64_t SteadyClockMs() {
@@ -76,7 +77,6 @@ TToolbarController::TToolbarController(TToolbarView& view, TViewfinderShape& vie
 
   player_.OutputMode = TOutputMode::NewBitmap;
   player_.AutoPlay = true;
-  player_.FallbackDelay = 83;
   player_.FillColor = playerFill;
   player_.FileNameInput = [this] { return std::optional<std::string>(gifFile_.AsText()); };
   player_.OnFrame = [this](const TBitmap* frame) {
@@ -119,7 +119,7 @@ void TToolbarController::FrameCaptured(const TBitmap& frame) {
   if (!recording_ || countdown_ > 0 || timing_.Paused()) return;
   if (heldFrame_) {
     if (const int delayCs = timing_.TakeDelayUntil(ClockMs(), kShortestDelayCs); delayCs > 0)
-      recorder_.AddCapturedFrame(*heldFrame_, uint16_t(std::min(delayCs, kLongestDelayCs)));
+      recorder_.AddCapturedFrame(*heldFrame_, FrameDelayCs(delayCs));
   }
   heldFrame_ = frame;
 }
@@ -216,8 +216,7 @@ void TToolbarController::StopRecording() {
   if (heldFrame_) {
     int delayCs = timing_.TakeDelayUntil(now);
     if (delayCs == 0 && recorder_.FrameTotal() == 0) delayCs = 1;
-    if (delayCs > 0)
-      recorder_.AddCapturedFrame(*heldFrame_, uint16_t(std::min(delayCs, kLongestDelayCs)));
+    if (delayCs > 0) recorder_.AddCapturedFrame(*heldFrame_, FrameDelayCs(delayCs));
     heldFrame_.reset();
   }
   timing_.Resume(now);

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "shared/frame_delay.h"
+
 namespace quillon {
 
 // The six recorder settings, in the order they are read and written.
@@ -41,7 +43,7 @@ inline constexpr std::array<TSettingEntry, 6> kSettingsTable = {{
     {TSetting::ColorReduction, "ColorReduction", TSettingKind::ReductionMode, 2, 0, 8},
     // Under 10 ms (or 0 and below, as a hand-edited file may say) the capture timer would flood
     // the recording with frames.
-    {TSetting::Timer, "Timer", TSettingKind::Milliseconds, 150, 10,
+    {TSetting::Timer, "Timer", TSettingKind::Milliseconds, kDefaultTimerMs, 10,
      std::numeric_limits<int32_t>::max()},
 }};
 

@@ -10,6 +10,7 @@
 #include "settings/color_reduction_group.h"
 #include "settings/control_geometry.h"
 #include "settings/optimization_group.h"
+#include "settings/settings_table.h"
 #include "settings/timer_text.h"
 
 namespace quillon {
@@ -54,7 +55,7 @@ TSettingsWindow::TSettingsWindow(TSettingsStore& store, QWidget* parent)
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   PlaceControl(label, 10, 125 + below, 82, 17);
 
-  timerField_ = new QLineEdit(QStringLiteral("150"), this);
+  timerField_ = new QLineEdit(QString::number(EntryOf(TSetting::Timer).DefaultValue), this);
   timerField_->setAlignment(Qt::AlignCenter);
   timerField_->setGeometry(10, 145 + below, 50, 20);
   GrowToContent(this, 10);

@@ -41,16 +41,15 @@ std::vector<uint8_t> ImageData(int minCodeSize, const std::vector<uint8_t>& code
   return out;
 }
 
-std::vector<uint8_t> Encode(uint8_t kind, int minCodeSize, int colors,
-                            const std::vector<uint8_t>& pixels, int width, int height) {
+std::vector<uint8_t> Encode(int minCodeSize, int colors, const std::vector<uint8_t>& pixels,
+                            int width, int height) {
   TMemoryStream stream;
-  EncodeImageData(stream, kind, minCodeSize, colors, pixels, width, height);
+  EncodeImageData(stream, minCodeSize, colors, pixels, width, height);
   return stream.Data();
 }
 
 TEST(LzwEncoder, SinglePixel) {
-  EXPECT_EQ(Encode(LzwEncoding, 2, 2, {0}, 1, 1),
-            (std::vector<uint8_t>{0x02, 0x02, 0x44, 0x01, 0x00}));
+  EXPECT_EQ(Encode(2, 2, {0}, 1, 1), (std::vector<uint8_t>{0x02, 0x02, 0x44, 0x01, 0x00}));
 }
 
 TEST(LzwEncoder, FlatFrameGrowsCodeWidth) {
@@ -71,7 +70,7 @@ TEST(LzwEncoder, FlatFrameGrowsCodeWidth) {
                                                 {17, 5},
                                                 {13, 5},
                                                 {5, 5}}));
-  EXPECT_EQ(Encode(LzwEncoding, 2, 4, pixels, 10, 10), expected);
+  EXPECT_EQ(Encode(2, 4, pixels, 10, 10), expected);
 }
 
 // The encoder's code stream written the plain way: a map for the string table, every code with the
@@ -136,7 +135,7 @@ TEST(LzwEncoder, MatchesThePlainCodeStreamAcrossTableClears) {
       std::fill_n(pixels.begin() + long(i), n, uint8_t(random() % uint32_t(c.Colors)));
     }
     const auto codes = ReferenceCodes(c.MinCodeSize, pixels);
-    const auto bytes = Encode(LzwEncoding, c.MinCodeSize, c.Colors, pixels, int(c.Count), 1);
+    const auto bytes = Encode(c.MinCodeSize, c.Colors, pixels, int(c.Count), 1);
     EXPECT_TRUE(bytes == ImageData(c.MinCodeSize, PackCodes(codes)))
         << "min code size " << c.MinCodeSize << ", runs of " << c.RunLength;
   }
@@ -164,7 +163,7 @@ TEST(LzwEncoder, ChoosingWritesThePlainStreamOfTheChosenPixels) {
     for (size_t i = 0; i < count; ++i)
       ASSERT_TRUE(chosen[i] == preferred[i] || chosen[i] == others[i]) << "pixel " << i;
     EXPECT_TRUE(stream.Data() == ImageData(4, PackCodes(ReferenceCodes(4, chosen))));
-    EXPECT_LE(stream.Data().size(), Encode(LzwEncoding, 4, 16, preferred, int(count), 1).size());
+    EXPECT_LE(stream.Data().size(), Encode(4, 16, preferred, int(count), 1).size());
     if (count > 1) {
       EXPECT_NE(chosen, preferred);  // the choice was taken somewhere
     }
@@ -190,36 +189,34 @@ TEST(LzwEncoder, ClearCodeAfterCode4094IsTwelveBitsAndTheNextCodeNine) {
     ++strings;
   }
   EXPECT_TRUE(seen);
-  EXPECT_EQ(Encode(LzwEncoding, 8, 256, pixels, 300, 200), ImageData(8, PackCodes(codes)));
+  EXPECT_EQ(Encode(8, 256, pixels, 300, 200), ImageData(8, PackCodes(codes)));
 }
 
 TEST(LzwEncoder, MinimumCodeSizeIsAtLeastTwo) {
-  EXPECT_EQ(Encode(LzwEncoding, 1, 2, {1, 1, 0}, 3, 1)[0], 2);
-  EXPECT_EQ(Encode(RunLengthEncoding, 0, 2, {1, 1, 0}, 3, 1)[0], 2);
+  EXPECT_EQ(Encode(1, 2, {1, 1, 0}, 3, 1)[0], 2);
+  EXPECT_EQ(Encode(0, 2, {1, 1, 0}, 3, 1)[0], 2);
 }
 
-TEST(Encoders, PixelBeyondTheColorCountFails) {
-  for (uint8_t kind : {LzwEncoding, RunLengthEncoding}) {
-    std::vector<uint8_t> pixels(1000);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i % 5);
-    pixels[700] = 16;
-    TMemoryStream stream;
-    try {
-      EncodeImageData(stream, kind, 4, 16, pixels, 100, 10);
-      ADD_FAILURE() << "no error";
-    } catch (const GIFException& e) {
-      EXPECT_STREQ(e.what(), "Color not in color table");
-    }
-    // The codes before the bad pixel were written; the terminator was not.
-    ASSERT_GT(stream.Size(), 2u);
-    EXPECT_NE(stream.Data().back(), 0);
-    EXPECT_NO_THROW(EncodeImageData(stream, kind, 4, 17, pixels, 100, 10));
+TEST(LzwEncoder, PixelBeyondTheColorCountFails) {
+  std::vector<uint8_t> pixels(1000);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i % 5);
+  pixels[700] = 16;
+  TMemoryStream stream;
+  try {
+    EncodeImageData(stream, 4, 16, std::span<const uint8_t>(pixels), 100, 10);
+    ADD_FAILURE() << "no error";
+  } catch (const GIFException& e) {
+    EXPECT_STREQ(e.what(), "Color not in color table");
   }
+  // The codes before the bad pixel were written; the terminator was not.
+  ASSERT_GT(stream.Size(), 2u);
+  EXPECT_NE(stream.Data().back(), 0);
+  EXPECT_NO_THROW(EncodeImageData(stream, 4, 17, std::span<const uint8_t>(pixels), 100, 10));
 }
 
-TEST(Encoders, NoPixelsGiveOnlyTheEndCode) {
+TEST(LzwEncoder, NoPixelsGiveOnlyTheEndCode) {
   // Clear is not sent: the end code alone, 3 bits, padded.
-  EXPECT_EQ(Encode(LzwEncoding, 2, 4, {}, 0, 0), (std::vector<uint8_t>{0x02, 0x01, 0x05, 0x00}));
+  EXPECT_EQ(Encode(2, 4, {}, 0, 0), (std::vector<uint8_t>{0x02, 0x01, 0x05, 0x00}));
 }
 
 TEST(SubBlockWriter, CutsIntoFullBlocksAndNeverWritesAnEmptyOne) {

@@ -25,7 +25,6 @@ TEST(Document, NewDocumentDefaults) {
   EXPECT_EQ(document.ColorReduction, TReductionMode::Netscape);
   EXPECT_EQ(document.DitherMode, TDitherMode::Nearest);
   EXPECT_EQ(document.ReductionBits, 8);
-  EXPECT_EQ(document.EncoderKind, 0);
   EXPECT_FALSE(document.ProgressHandler);
   EXPECT_FALSE(document.WarningHandler);
   EXPECT_EQ(ErrorOf([&] { document.AddFrame(std::unique_ptr<TGIFSubImage>()); }),

@@ -42,8 +42,8 @@ std::vector<uint8_t> MakePixels(const TCase& c, uint32_t seed) {
           pixels[size_t(y) * size_t(c.Width) + size_t(x)] = uint8_t((x / 3 + y) % c.Colors);
       break;
     case TPattern::Stripes:
-      // Long runs of one colour broken by single pixels: the run-length encoder reuses its table
-      // until the code budget runs out.
+      // Long runs of one colour broken by single pixels: the encoder follows its run strings
+      // across table clears.
       for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = i % 997 == 0 ? 1 : 0;
       break;
     case TPattern::HugeRun:
@@ -98,12 +98,11 @@ const TCase kCases[] = {
     {"screen_256", 400, 300, 256, TPattern::Screen, true},
 };
 
-class RoundTrip : public ::testing::TestWithParam<std::tuple<TCase, uint8_t>> {};
+class RoundTrip : public ::testing::TestWithParam<TCase> {};
 
 TEST_P(RoundTrip, GiflibReadsWhatWasWritten) {
-  const auto& [c, encoderKind] = GetParam();
+  const TCase& c = GetParam();
   TGIFImage document;
-  document.EncoderKind = encoderKind;
   const auto table = MakeTable(c.Colors, 7);
   if (c.GlobalTable) document.Header.GlobalTable.LoadRgbTriples(table, c.Colors);
 
@@ -142,13 +141,8 @@ TEST_P(RoundTrip, GiflibReadsWhatWasWritten) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, RoundTrip,
-                         ::testing::Combine(::testing::ValuesIn(kCases),
-                                            ::testing::Values(LzwEncoding, RunLengthEncoding)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).Name) +
-                                  (std::get<1>(info.param) == RunLengthEncoding ? "_rle" : "_lzw");
-                         });
+INSTANTIATE_TEST_SUITE_P(Frames, RoundTrip, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace quillon

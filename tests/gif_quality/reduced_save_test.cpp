@@ -130,7 +130,7 @@ TEST_F(ReducedSaveTest, FixedPaletteModesShowTheirReduction) {
   const std::vector<TBitmap> captures = Desktop(160, 120, 8);
   for (const TReductionMode mode : {TReductionMode::Windows20, TReductionMode::WindowsGray}) {
     SCOPED_TRACE(int(mode));
-    const std::vector<TRgb> palette = ReductionPalette(mode, {}, 8, {});
+    const std::vector<TRgb> palette = ReductionPalette(mode, {}, 8);
     std::vector<std::vector<uint32_t>> expected;
     for (const TBitmap& capture : captures)
       expected.push_back(Expected(capture, [&](const TBitmap& b, int x, int y) {

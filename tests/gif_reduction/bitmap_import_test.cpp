@@ -173,8 +173,8 @@ TEST(BitmapImportTest, IndexedBitmapsSkipTheReductionOthersGoThroughIt) {
 }
 
 TEST(BitmapImportTest, AReductionThatGivesNoImageFailsBeforeAnyProgress) {
-  // An import has no custom palette to hand over, and an unknown mode has no palette at all.
-  for (TReductionMode mode : {TReductionMode::CustomPalette, TReductionMode(42)}) {
+  // An unknown mode has no palette at all.
+  for (TReductionMode mode : {TReductionMode(9), TReductionMode(42)}) {
     TGIFImage document;
     document.ColorReduction = mode;
     int events = 0;

@@ -63,7 +63,6 @@ TEST(ReduceToPaletteTest, EveryModeUsesItsOwnPalette) {
     netscape.push_back({uint8_t(51 * (i / 36)), uint8_t(51 * (i / 6 % 6)), uint8_t(51 * (i % 6))});
   std::vector<TRgb> grays;
   for (int i = 0; i < 256; ++i) grays.push_back({uint8_t(i), uint8_t(i), uint8_t(i)});
-  const std::vector<TRgb> custom = {{9, 9, 9}, {250, 10, 10}, {10, 250, 10}};
   struct TCase {
     TReductionMode Mode;
     std::vector<TRgb> Palette;
@@ -75,12 +74,11 @@ TEST(ReduceToPaletteTest, EveryModeUsesItsOwnPalette) {
       {TReductionMode::Monochrome, {{0, 0, 0}, {255, 255, 255}}},
       {TReductionMode::GrayScale, grays},
       {TReductionMode::Netscape, netscape},
-      {TReductionMode::CustomPalette, custom},
   };
   const auto pixels = RandomColors(40, 2);
   for (const auto& c : cases) {
-    for (TDitherMode dither : {TDitherMode::Nearest, TDitherMode::Sierra}) {
-      const TBitmap result = ReduceToPalette(ImageOf(pixels, 8), c.Mode, dither, 8, custom);
+    for (TDitherMode dither : {TDitherMode::Nearest, TDitherMode::FloydSteinberg}) {
+      const TBitmap result = ReduceToPalette(ImageOf(pixels, 8), c.Mode, dither, 8);
       ASSERT_EQ(result.PixelFormat(), TPixelFormat::Pf8) << int(c.Mode);
       EXPECT_EQ(result.Width(), 8);
       EXPECT_EQ(result.Height(), 5);
@@ -99,16 +97,16 @@ TEST(ReduceToPaletteTest, MonochromeMapsByLuminance) {
   EXPECT_EQ(IndicesOf(result), (std::vector<int>{0, 1, 0, 1}));
 }
 
-TEST(ReduceToPaletteTest, QuantizeListsTheImageColorsInTreeOrder) {
-  const TBitmap source = ImageOf({{255, 255, 255}, {255, 0, 0}, {0, 0, 0}, {255, 0, 0}}, 2);
-  const TBitmap result =
-      ReduceToPalette(source, TReductionMode::Quantize, TDitherMode::FloydSteinberg, 8);
-  const auto& palette = result.Palette();
-  ASSERT_EQ(palette.size(), 256u);
-  EXPECT_EQ(palette[0], (TRgb{0, 0, 0}));
-  EXPECT_EQ(palette[1], (TRgb{255, 0, 0}));
-  EXPECT_EQ(palette[2], (TRgb{255, 255, 255}));
-  EXPECT_EQ(IndicesOf(result), (std::vector<int>{2, 1, 0, 1}));
+TEST(ReduceToPaletteTest, QuantizeKeepsAFewColorsExactly) {
+  const std::vector<TRgb> pixels = {{255, 255, 255}, {255, 0, 0}, {0, 0, 0}, {255, 0, 0}};
+  for (const TReductionMode mode : {TReductionMode::Quantize, TReductionMode::QuantizeWindows}) {
+    const TBitmap result =
+        ReduceToPalette(ImageOf(pixels, 2), mode, TDitherMode::FloydSteinberg, 8);
+    const std::vector<int> indices = IndicesOf(result);
+    ASSERT_EQ(indices.size(), pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i)
+      EXPECT_EQ(result.Palette()[size_t(indices[i])], pixels[i]) << int(mode) << " pixel " << i;
+  }
 }
 
 TEST(ReduceToPaletteTest, QuantizeSizesItsPaletteByTheBitCountWithinOneToEight) {
@@ -127,10 +125,12 @@ TEST(ReduceToPaletteTest, QuantizeSizesItsPaletteByTheBitCountWithinOneToEight) 
 
 TEST(ReduceToPaletteTest, UnknownModesAndEmptyPalettesGiveAnEmptyBitmap) {
   const TBitmap source = ImageOf(RandomColors(4, 4), 2);
-  EXPECT_TRUE(ReduceToPalette(source, TReductionMode(10), TDitherMode::Nearest, 8).IsEmpty());
-  EXPECT_TRUE(ReduceToPalette(source, TReductionMode::Netscape, TDitherMode(7), 8).IsEmpty());
-  EXPECT_TRUE(
-      ReduceToPalette(source, TReductionMode::CustomPalette, TDitherMode::Nearest, 8).IsEmpty());
+  for (const int mode : {9, 10, 255})
+    EXPECT_TRUE(ReduceToPalette(source, TReductionMode(mode), TDitherMode::Nearest, 8).IsEmpty())
+        << mode;
+  for (const int dither : {2, 7})
+    EXPECT_TRUE(ReduceToPalette(source, TReductionMode::Netscape, TDitherMode(dither), 8).IsEmpty())
+        << dither;
 }
 
 TEST(ReduceToPaletteTest, AnEmptySourceHasNoDimensions) {
@@ -142,35 +142,30 @@ TEST(ReduceToPaletteTest, AnEmptySourceHasNoDimensions) {
   }
 }
 
-TEST(ReduceToPaletteTest, ColorsOfThePaletteComeOutTheSameUnderEveryEngine) {
+TEST(ReduceToPaletteTest, ColorsOfThePaletteComeOutTheSameWithDiffusion) {
   // Each palette colour in its own 5-5-5 cell: every pixel matches exactly, no error is spread.
-  const std::vector<TRgb> palette = {{0, 0, 0},      {255, 255, 255}, {200, 30, 60},
-                                     {16, 128, 250}, {90, 90, 8},     {64, 200, 120}};
+  const std::vector<TRgb> palette = {{0, 0, 0}, {128, 128, 128}, {192, 192, 192}, {255, 255, 255}};
   std::mt19937 random(6);
   std::vector<TRgb> pixels(15 * 11);
   for (auto& c : pixels) c = palette[random() % palette.size()];
   const TBitmap source = ImageOf(pixels, 15);
-  const auto nearest = IndicesOf(
-      ReduceToPalette(source, TReductionMode::CustomPalette, TDitherMode::Nearest, 8, palette));
-  for (int dither = 1; dither <= 6; ++dither)
-    EXPECT_EQ(IndicesOf(ReduceToPalette(source, TReductionMode::CustomPalette, TDitherMode(dither),
-                                        8, palette)),
-              nearest)
-        << dither;
+  const auto nearest =
+      IndicesOf(ReduceToPalette(source, TReductionMode::WindowsGray, TDitherMode::Nearest, 8));
+  EXPECT_EQ(IndicesOf(ReduceToPalette(source, TReductionMode::WindowsGray,
+                                      TDitherMode::FloydSteinberg, 8)),
+            nearest);
 }
 
 TEST(ReduceToPaletteTest, DitheringKeepsTheAverageColorOfAFlatArea) {
   // A flat mid grey between the Windows grey steps: Floyd-Steinberg mixes them so the area keeps
   // its brightness, where the nearest colour alone would shift all of it.
   const TBitmap source = ImageOf(std::vector<TRgb>(64 * 64, TRgb{160, 160, 160}), 64);
-  for (TDitherMode dither : {TDitherMode::FloydSteinberg, TDitherMode::Stucki,
-                             TDitherMode::SteveArche, TDitherMode::Burkes}) {
-    const TBitmap result = ReduceToPalette(source, TReductionMode::WindowsGray, dither, 8);
-    double sum = 0;
-    for (int y = 0; y < 64; ++y)
-      for (int x = 0; x < 64; ++x) sum += result.PixelColor(x, y).R;
-    EXPECT_NEAR(sum / (64 * 64), 160, 2) << int(dither);
-  }
+  const TBitmap result =
+      ReduceToPalette(source, TReductionMode::WindowsGray, TDitherMode::FloydSteinberg, 8);
+  double sum = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) sum += result.PixelColor(x, y).R;
+  EXPECT_NEAR(sum / (64 * 64), 160, 2);
 }
 
 }  // namespace

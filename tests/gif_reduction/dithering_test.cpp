@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <functional>
-#include <random>
 #include <vector>
 
 #include "gif/dithering.h"
@@ -59,7 +56,7 @@ TEST(DitherEngineTest, RowsAlternateDirectionAndNearestSpreadsNothing) {
 }
 
 TEST(DitherEngineTest, OnePixelWideRowsAllStartAtColumnZero) {
-  for (int mode = 0; mode <= 6; ++mode) {
+  for (const int mode : {0, 1}) {
     TRecordingLookup lookup({0, 0, 0});
     auto engine = CreateDitherEngine(TDitherMode(mode), 1, lookup);
     EXPECT_EQ(Walk(*engine, Grays({9, 9, 9, 9}), 1), (std::vector<int>{0, 0, 0, 0})) << mode;
@@ -69,7 +66,8 @@ TEST(DitherEngineTest, OnePixelWideRowsAllStartAtColumnZero) {
 
 TEST(DitherEngineTest, NoEngineForAnUnknownMode) {
   TRecordingLookup lookup({0, 0, 0});
-  EXPECT_EQ(CreateDitherEngine(TDitherMode(7), 4, lookup), nullptr);
+  for (const int mode : {2, 7, 255})
+    EXPECT_EQ(CreateDitherEngine(TDitherMode(mode), 4, lookup), nullptr) << mode;
 }
 
 TEST(FloydSteinbergTest, OwedErrorIsRoundedAndDividedTowardZero) {
@@ -109,124 +107,6 @@ TEST(FloydSteinbergTest, TheNextRowRunsBackAndReadsTheSharedRowAsKept) {
   TFloydSteinbergDitherer engine(2, lookup);
   Walk(engine, Grays({10, 20, 0, 5}), 2);
   EXPECT_EQ(Reds(lookup.Seen), (std::vector<uint8_t>{10, 24, 5, 10}));
-}
-
-struct TKernelWeightCase {
-  int Dx, Dy, Weight;
-};
-
-// The kernel engines written the plain way: a full error plane, the kernel mirrored on
-// right-to-left rows, and whatever falls outside the image dropped.
-std::vector<int> PlainDiffusion(const std::vector<TKernelWeightCase>& kernel, int divisor,
-                                const std::vector<TRgb>& image, int width, TColorLookup& lookup) {
-  const int height = int(image.size()) / width;
-  std::vector<std::array<int, 3>> owed(image.size(), {0, 0, 0});
-  std::vector<int> indices(image.size());
-  for (int y = 0; y < height; ++y) {
-    const int dir = y % 2 == 0 ? 1 : -1;
-    for (int i = 0; i < width; ++i) {
-      const int x = dir > 0 ? i : width - 1 - i;
-      const size_t at = size_t(y * width + x);
-      const TRgb in = image[at];
-      const int channel[3] = {in.R, in.G, in.B};
-      int v[3];
-      for (int c = 0; c < 3; ++c)
-        v[c] = std::clamp(channel[c] + (owed[at][c] + divisor / 2) / divisor, 0, 255);
-      TRgb matched;
-      indices[at] = lookup.MapColor(uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2]), matched);
-      const int got[3] = {matched.R, matched.G, matched.B};
-      for (const auto& w : kernel) {
-        const int tx = x + w.Dx * dir, ty = y + w.Dy;
-        if (tx < 0 || tx >= width || ty >= height) continue;
-        for (int c = 0; c < 3; ++c) owed[size_t(ty * width + tx)][c] += (v[c] - got[c]) * w.Weight;
-      }
-    }
-  }
-  return indices;
-}
-
-TEST(KernelDitherTest, EveryKernelEngineMatchesThePlainDiffusion) {
-  struct TEngineCase {
-    TDitherMode Mode;
-    int Divisor;
-    std::vector<TKernelWeightCase> Kernel;
-  };
-  const std::vector<TEngineCase> engines = {
-      {TDitherMode::Stucki,
-       42,
-       {{1, 0, 8},
-        {2, 0, 4},
-        {-2, 1, 2},
-        {-1, 1, 4},
-        {0, 1, 8},
-        {1, 1, 4},
-        {2, 1, 2},
-        {-2, 2, 1},
-        {-1, 2, 2},
-        {0, 2, 4},
-        {1, 2, 2},
-        {2, 2, 1}}},
-      {TDitherMode::Sierra,
-       32,
-       {{1, 0, 5},
-        {2, 0, 3},
-        {-2, 1, 2},
-        {-1, 1, 4},
-        {0, 1, 5},
-        {1, 1, 4},
-        {2, 1, 2},
-        {-1, 2, 2},
-        {0, 2, 3},
-        {1, 2, 2}}},
-      {TDitherMode::JaJuNi,
-       48,
-       {{1, 0, 7},
-        {2, 0, 5},
-        {-2, 1, 3},
-        {-1, 1, 5},
-        {0, 1, 7},
-        {1, 1, 5},
-        {2, 1, 3},
-        {-2, 2, 1},
-        {-1, 2, 3},
-        {0, 2, 5},
-        {1, 2, 3},
-        {2, 2, 1}}},
-      {TDitherMode::SteveArche,
-       200,
-       {{2, 0, 32},
-        {-3, 1, 12},
-        {-1, 1, 26},
-        {1, 1, 30},
-        {3, 1, 16},
-        {-2, 2, 12},
-        {0, 2, 26},
-        {2, 2, 12},
-        {-3, 3, 5},
-        {-1, 3, 12},
-        {1, 3, 12},
-        {3, 3, 5}}},
-      {TDitherMode::Burkes,
-       32,
-       {{1, 0, 8}, {2, 0, 4}, {-2, 1, 2}, {-1, 1, 4}, {0, 1, 8}, {1, 1, 4}, {2, 1, 2}}},
-  };
-  // The eight corners of the colour cube leave large errors in every channel.
-  std::vector<TRgb> corners;
-  for (int i = 0; i < 8; ++i)
-    corners.push_back(
-        {uint8_t(i & 4 ? 255 : 0), uint8_t(i & 2 ? 255 : 0), uint8_t(i & 1 ? 255 : 0)});
-  std::mt19937 random(5);
-  for (const auto& e : engines) {
-    for (const int width : {1, 2, 3, 7, 13}) {
-      std::vector<TRgb> image(size_t(width) * 9);
-      for (auto& c : image) c = {uint8_t(random()), uint8_t(random()), uint8_t(random())};
-      TFastColorLookup engineLookup(corners), plainLookup(corners);
-      auto engine = CreateDitherEngine(e.Mode, width, engineLookup);
-      EXPECT_EQ(Walk(*engine, image, width),
-                PlainDiffusion(e.Kernel, e.Divisor, image, width, plainLookup))
-          << "mode " << int(e.Mode) << " width " << width;
-    }
-  }
 }
 
 }  // namespace

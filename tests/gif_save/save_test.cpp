@@ -1,24 +1,25 @@
 // The save of a recording, read back by giflib: every optimisation shows exactly the recorded
-// frames for exactly their time, and with no optimisation the file is the document's own.
+// frames for exactly their time.
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <set>
 
-#include "gif/document_frame_source.h"
 #include "gif/frame_list.h"
-#include "gif/gif_optimizer.h"
 #include "gif/recording_save.h"
-#include "recording/gif_assembler.h"
 #include "recording/recorder.h"
 #include "shared/halftone_palette.h"
 #include "shared/shared_values.h"
 #include "support/gif_error.h"
 #include "support/giflib_frames.h"
+#include "support/giflib_reader.h"
 #include "support/screen_recording.h"
 #include "support/screen_scenarios.h"
 
@@ -154,29 +155,73 @@ TEST_F(SaveTest, EveryOptimisationShowsTheRecordedFramesForTheirTime) {
     }
 }
 
-// With no step chosen the save writes what the document path always wrote: the colour tables
-// merged, every frame whole.
-TEST_F(SaveTest, WithoutOptimisationTheFileIsTheDocumentsOwn) {
+// With no step chosen every frame is stored whole on the one table, which holds each colour the
+// recording shows once, ordered by use.
+TEST_F(SaveTest, WithoutOptimisationEveryFrameIsWholeOnOneTableOrderedByUse) {
   for (const TRecording& recording : Recordings()) {
     SCOPED_TRACE(recording.Name);
-    TGifAssembler assembler;
-    for (const std::vector<uint8_t>& pixels : recording.Frames) {
-      TBitmap bitmap(recording.Width, recording.Height, TPixelFormat::Pf8);
-      for (int y = 0; y < recording.Height; ++y)
-        std::copy_n(pixels.begin() + long(y) * recording.Width, recording.Width, bitmap.Row(y));
-      assembler.AppendFrame(bitmap, 150);
+    TFrameList frames = recording.Source();
+    const std::string file = Bytes(Save(frames, 0));
+    TDecodedGif gif;
+    ASSERT_TRUE(DecodeWithGiflib({file.begin(), file.end()}, gif));
+    ASSERT_EQ(gif.Frames.size(), recording.Frames.size());
+    std::vector<int64_t> uses(gif.GlobalTable.size());
+    for (const TDecodedFrame& frame : gif.Frames) {
+      EXPECT_EQ((std::vector<int>{frame.Left, frame.Top, frame.Width, frame.Height}),
+                (std::vector<int>{0, 0, recording.Width, recording.Height}));
+      EXPECT_TRUE(frame.LocalTable.empty());
+      for (const uint8_t index : frame.Pixels) ++uses.at(index);
     }
-    std::unique_ptr<TGIFImage> document = assembler.TakeDocument();
-    TDocumentFrameSource source(*document);
-    const std::string saved = Bytes(Save(source, 0));
-    MergeColorMaps(*document);
-    const std::string documentPath = (folder_ / "document.gif").string();
-    document->WriteToFile(documentPath);
-    EXPECT_TRUE(saved == Bytes(documentPath));
+    std::set<uint32_t> shown;
+    for (const auto& pixels : recording.Frames)
+      for (const uint32_t color : Screen(pixels)) shown.insert(color);
+    // The table is padded with black up to a power of two: the used entries come first.
+    const auto used = size_t(std::count_if(uses.begin(), uses.end(), [](int64_t n) { return n; }));
+    EXPECT_EQ(used, shown.size());
+    EXPECT_TRUE(std::is_sorted(uses.begin(), uses.end(), std::greater<>()));
   }
 }
 
-// The recorder's document path writes what the save writes from the same frames held elsewhere.
+// A repeated screen lengthens the frame before it while the sum still fits a frame's delay; past
+// that it stays a frame of its own, so no time is lost.
+TEST_F(SaveTest, RepeatsJoinWhileTheirDelayFits) {
+  const struct {
+    int First, Repeat;
+    std::vector<int> Delays;
+  } cases[] = {
+      {300, 15, {315, 4}},
+      {65000, 1000, {65000, 1000, 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.First);
+    TFrameList frames(4, 2);
+    frames.Add(std::vector<uint8_t>(8, 1), uint16_t(c.First));
+    frames.Add(std::vector<uint8_t>(8, 1), uint16_t(c.Repeat));
+    frames.Add(std::vector<uint8_t>(8, 2), 4);
+    EXPECT_EQ(ReadWithGiflib(Save(frames, kAll)).Delays, c.Delays);
+  }
+}
+
+// A recording that is one still picture needs neither a loop nor a control block once the blocks
+// that change nothing are left out: a plain GIF87a. Without that step the blocks stay.
+TEST_F(SaveTest, AStillPictureWithCleanupIsAPlainGif87a) {
+  const struct {
+    TOptimizationFlags Flags;
+    const char* Version;
+    int LoopBlocks;
+  } cases[] = {{kAll, "87a", 0}, {ooCrop, "89a", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Version);
+    TFrameList frames(4, 2);
+    for (int i = 0; i < 2; ++i) frames.Add(std::vector<uint8_t>(8, 7), 15);
+    const GiflibAnimation gif = ReadWithGiflib(Save(frames, c.Flags));
+    EXPECT_EQ(gif.Version, c.Version);
+    EXPECT_EQ(gif.LoopBlocks, c.LoopBlocks);
+    EXPECT_EQ(gif.Frames.size(), 1u);
+  }
+}
+
+// The recorder writes what the save writes from the same frames held elsewhere.
 TEST_F(SaveTest, TheRecorderWritesWhatTheSaveWritesFromTheSameFrames) {
   const std::string recorded = (folder_ / "recorded.gif").string();
   const std::vector<TBitmap> captures = Desktop(320, 240, 12);
@@ -249,7 +294,7 @@ TEST_F(SaveTest, ProgressRisesToOneHundred) {
 }
 
 // A source that is empty, gives a frame of another size or fewer frames the second time fails
-// the save, and no file is left.
+// the save, and no file is left. The reason reaches the user as it is.
 TEST_F(SaveTest, ABrokenSourceFailsWithoutAFile) {
   TFrameList empty(8, 8);
   TFrameList wrongSize(8, 8);
@@ -257,13 +302,20 @@ TEST_F(SaveTest, ABrokenSourceFailsWithoutAFile) {
   wrongSize.Add(std::vector<uint8_t>(63, 1), 10);
   TShrinkingFrames shrinking(8, 8);
   for (int i = 0; i < 3; ++i) shrinking.Add(std::vector<uint8_t>(64, uint8_t(i)), 10);
-  for (TFrameSource* frames :
-       std::initializer_list<TFrameSource*>{&empty, &wrongSize, &shrinking}) {
+  const struct {
+    TFrameSource* Frames;
+    const char* Error;
+  } cases[] = {
+      {&empty, "The recording has no frames: nothing was saved"},
+      {&wrongSize, "Invalid GIF data"},
+      {&shrinking, "Invalid GIF data"},
+  };
+  for (const auto& c : cases) {
     const std::string path = (folder_ / "broken.gif").string();
-    EXPECT_NE(ErrorOf([&] {
-                SaveRecording(*frames, {.Flags = kAll, .Threads = 0, .Progress = {}}, path);
+    EXPECT_EQ(ErrorOf([&] {
+                SaveRecording(*c.Frames, {.Flags = kAll, .Threads = 0, .Progress = {}}, path);
               }),
-              "");
+              c.Error);
     EXPECT_TRUE(fs::is_empty(folder_));
   }
 }

@@ -14,14 +14,13 @@
 #include <iterator>
 #include <thread>
 
-#include "gif/document_frame_source.h"
-#include "gif/gif_image.h"
+#include "gif/frame_list.h"
 #include "gif/recording_save.h"
 #include "recording/frame_store.h"
-#include "recording/gif_assembler.h"
 #include "recording/recorder.h"
 #include "recording/spool_reader.h"
 #include "recording/spool_recovery.h"
+#include "shared/frame_delay.h"
 #include "support/giflib_frames.h"
 #include "support/screen_scenarios.h"
 #include "support/test_folder.h"
@@ -102,20 +101,18 @@ class RecorderSpoolTest : public ::testing::Test {
   TRecorder recorder_;
 };
 
-// The save without a spool: each capture drawn onto one staging bitmap that goes straight into
-// the document, saved from memory.
+// The save without a spool: each capture drawn onto one staging bitmap whose indices go straight
+// into a list of frames, saved from memory.
 void PresentSave(const std::vector<TBitmap>& captures, int32_t flags, const std::string& path) {
-  TGifAssembler assembler;
-  TBitmap staging;
-  staging.SetWidth(captures[0].Width());
-  staging.SetHeight(captures[0].Height());
-  staging.SetPixelFormat(TPixelFormat::Pf8);
+  TBitmap staging(captures[0].Width(), captures[0].Height(), TPixelFormat::Pf8);
+  TFrameList frames(staging.Width(), staging.Height());
   for (const TBitmap& capture : captures) {
     staging.Draw(capture, 0, 0);
-    assembler.AppendFrame(staging, CaptureDelayCs(150));
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < staging.Height(); ++y)
+      pixels.insert(pixels.end(), staging.Row(y), staging.Row(y) + staging.Width());
+    frames.Add(std::move(pixels), TimerDelayCs(150));
   }
-  const std::unique_ptr<TGIFImage> document = assembler.TakeDocument();
-  TDocumentFrameSource frames(*document);
   TSaveOptions options;
   options.Flags = flags == 1 ? ooCrop | ooMerge | ooCleanup | ooColorMap : 0;
   SaveRecording(frames, options, path);

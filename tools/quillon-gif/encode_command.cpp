@@ -23,6 +23,7 @@
 #include "gif/reduced_frame_source.h"
 #include "raw_frames.h"
 #include "recording/recorder.h"
+#include "shared/frame_delay.h"
 #include "shared/halftone_palette.h"
 
 namespace quillon::cli {
@@ -32,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct EncodeOptions {
-  int32_t TimerMs = 150;
+  int32_t TimerMs = kDefaultTimerMs;
   TReductionMode Reduction = TReductionMode::Windows256;
   bool Crop = true, Merge = true, Cleanup = true, ColorMap = true;
   std::string Output;
@@ -235,7 +236,7 @@ size_t SaveImages(const EncodeOptions& options, ProgressBar& bar) {
                                std::to_string(frames->Height()));
     }
     // The delay a recording with this timer gives its frames.
-    frames->Add(std::move(image.Pixels), uint16_t(options.TimerMs / 10));
+    frames->Add(std::move(image.Pixels), TimerDelayCs(options.TimerMs));
     bar.Show("reading", int((index + 1) * 100 / files.size()));
   };
   for (const std::string& file : files) {
