@@ -6,6 +6,7 @@
 #include "gif/frame_source.h"
 #include "gif/gif_stream.h"
 #include "gif/gif_types.h"
+#include "shared/safe_replace.h"
 
 namespace quillon {
 
@@ -29,7 +30,9 @@ struct TSaveOptions {
 // size, or a source that gives other frames the second time.
 void SaveRecording(TFrameSource& source, const TSaveOptions& options, TStream& stream);
 
-// The same into a file that replaces `fileName` only once it is complete.
-void SaveRecording(TFrameSource& source, const TSaveOptions& options, const std::string& fileName);
+// The same into a file that takes the name `fileName`, as `publish` says, only once it is
+// complete. Returns the path the file took.
+std::string SaveRecording(TFrameSource& source, const TSaveOptions& options,
+                          const std::string& fileName, TPublish publish = TPublish::Replace);
 
 }  // namespace quillon

@@ -268,6 +268,23 @@ TEST_F(ToolbarControllerTest, ClicksDuringTheSaveEndInThePlayerOnTheNewRecording
   }
 }
 
+// Another program's file that takes the recording's name while it is saved stays; the recording
+// takes the next free name, which becomes the current GIF that the player shows.
+TEST_F(ToolbarControllerTest, ANameTakenDuringTheSaveGivesTheNextFreeOneToShow) {
+  std::string taken;
+  view_.DuringSave = [&] { std::ofstream(taken = GifFile()) << "theirs"; };
+  Record(3);
+  const std::string saved = (folder_ / "rec1 (2).gif").string();
+  EXPECT_EQ(taken, (folder_ / "rec1.gif").string());
+  EXPECT_EQ(GifFile(), saved);
+  EXPECT_EQ(controller_->LastOutputName(), saved);
+  EXPECT_EQ(controller_->Player().FrameCount(), 3);
+  EXPECT_EQ(ReadWithGiflib(saved).Frames.size(), 3u);
+  std::string theirs;
+  std::getline(std::ifstream(taken), theirs);
+  EXPECT_EQ(theirs, "theirs");
+}
+
 TEST_F(ToolbarControllerTest, PlayRemembersThePausedFrameUntilStop) {
   const std::string path = (folder_ / "ten.gif").string();
   std::vector<TRgb> colors;
