@@ -196,6 +196,7 @@ TEST_F(EncodeCommand, AShortLastFrameNamesTheFrameAndItsBytes) {
 // An output that appears while the GIF is written (another program saving under that name) is
 // left as it is, and the command says so; one there at the start is replaced, as asked.
 TEST_F(EncodeCommand, AnOutputThatAppearsMeanwhileIsNotReplaced) {
+  const auto captures = ScreenScenarios()[2].Captures;
   const fs::path input = folder_ / "frames.pipe", output = folder_ / "out.gif";
   ASSERT_EQ(::mkfifo(input.c_str(), 0600), 0);
   RunResult run;
@@ -205,7 +206,7 @@ TEST_F(EncodeCommand, AnOutputThatAppearsMeanwhileIsNotReplaced) {
     // More than a pipe holds: the command is reading once this is written.
     std::ofstream frames(input, std::ios::binary);
     for (int round = 0; round < 4; ++round)
-      for (const TBitmap& capture : ScreenScenarios()[2].Captures)
+      for (const TBitmap& capture : captures)
         for (int y = 0; y < capture.Height(); ++y)
           for (int x = 0; x < capture.Width(); ++x) {
             const TRgb c = capture.PixelColor(x, y);

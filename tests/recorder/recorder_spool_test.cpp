@@ -142,6 +142,7 @@ TEST_F(RecorderSpoolTest, WritesTheSameBytesAsTheSaveWithoutASpool) {
       const std::string present = (gifs_ / "present.gif").string();
       PresentSave(scenario.Captures, flags, present);
       EXPECT_TRUE(ReadFile(Output()) == ReadFile(present));
+      fs::remove(Output());  // the next recording takes the name again
     }
 }
 
