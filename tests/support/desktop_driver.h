@@ -48,7 +48,7 @@ inline std::optional<WindowPlace> FindWindow(const std::string& title = "^Quillo
 // The same for a window of the process `pid`.
 inline std::optional<WindowPlace> FindWindowOf(int pid,
                                                const std::string& title = "^Quillon v1.0$") {
-  return SearchWindow("--pid " + std::to_string(pid) + " --name '" + title + "'");
+  return SearchWindow("--all --pid " + std::to_string(pid) + " --name '" + title + "'");
 }
 
 inline void Click(int x, int y) {
