@@ -16,6 +16,7 @@
 #include "picture_sequence.h"
 #include "platform/portal_screen_source.h"
 #include "platform/screen_source.h"
+#include "platform/screencast_portal.h"
 #include "portal_session.h"
 #include "shared/program_folder.h"
 
@@ -112,7 +113,10 @@ TEST_F(PortalTest, ARefusedOrJunkTokenIsDroppedAndTheNewOneKeptPrivately) {
     std::ofstream(tokenFile, std::ios::binary | std::ios::trunc) << c.Content;
     std::filesystem::permissions(tokenFile, std::filesystem::perms(0644));
     std::string problem;
-    ASSERT_TRUE(TPortalScreenSource::Open(tokenFile, problem)) << problem;
+    TScreenCastPortal portal(tokenFile);
+    const std::optional<TScreenCast> cast = portal.Start(problem);
+    ASSERT_TRUE(cast) << problem;
+    close(cast->Fd);
     EXPECT_EQ(portal_->ReceivedRestoreToken(), "");
     std::string token;
     std::getline(std::ifstream(tokenFile), token);
