@@ -219,7 +219,7 @@ TEST_F(EncodeCommand, AnOutputThatAppearsMeanwhileIsNotReplaced) {
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, "quillon-gif: " + output.string() +
                          " appeared while the new file was being written; it was left as it is\n");
-  EXPECT_EQ(ReadFile(output), "theirs");
+  EXPECT_TRUE(ReadFile(output) == "theirs");
   for (const auto& entry : fs::directory_iterator(folder_))
     EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }
