@@ -28,10 +28,13 @@ void OfferLeftOverRecordings(QWidget* parent, const TRecorderOptions& options) {
     QDir().mkpath(folder);
     return OutputNameIn(folder, QDateTime::currentDateTime()).toStdString();
   };
+  auto tell = [parent](const std::string& text) {
+    QMessageBox::warning(parent, QStringLiteral("Quillon v1.0"), QString::fromStdString(text));
+  };
   TRecorder recorder;
   recorder.Options = options;
   for (const TRecordingResult& result :
-       RecoverLeftOverRecordings(ProgramFolder(), recorder, saveIt, outputPath))
+       RecoverLeftOverRecordings(ProgramFolder(), recorder, saveIt, outputPath, tell))
     if (result.Outcome == TRecordingOutcome::Failed)
       QMessageBox::warning(
           parent, QStringLiteral("Quillon v1.0"),

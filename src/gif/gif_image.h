@@ -16,14 +16,17 @@
 #include "gif/gif_item.h"
 #include "gif/gif_stream.h"
 #include "gif/gif_types.h"
+#include "shared/safe_replace.h"
 
 namespace quillon {
 
 class TBitmap;
 
-// Runs `write` on a new file beside `fileName` that replaces it only once complete; a failed write
-// leaves any existing file untouched and no new file behind.
-void WriteFileSafely(const std::string& fileName, const std::function<void(TStream&)>& write);
+// Runs `write` on a new file beside `fileName` that takes its name, as `publish` says, only once
+// complete; a failed write leaves any existing file untouched and no new file behind. Returns the
+// path the file took.
+std::string WriteFileSafely(const std::string& fileName, const std::function<void(TStream&)>& write,
+                            TPublish publish = TPublish::Replace);
 
 // The logical screen descriptor (7 bytes in a file).
 struct TScreenDescriptor {

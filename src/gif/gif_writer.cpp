@@ -132,7 +132,7 @@ std::string CannotCreateMessage(const std::string& fileName) {
 // The file through the core's safe replace, its bytes gathered into large writes.
 class TSafeFileStream : public TStream {
  public:
-  explicit TSafeFileStream(const std::string& target) : target_(target), file_(target) {
+  TSafeFileStream(const std::string& target, TPublish publish) : file_(target, publish) {
     if (!file_.Opened()) throw GIFException(CannotCreateMessage(target));
     buffer_.reserve(kBufferSize);
   }
@@ -144,32 +144,34 @@ class TSafeFileStream : public TStream {
     return count;
   }
 
-  // Writes what is left and puts the file in the target's place.
-  void Commit() {
+  // Writes what is left and gives the file its name; returns that name.
+  std::string Commit() {
     Drain();
-    if (!file_.Commit()) throw GIFException(CannotCreateMessage(target_));
+    if (!file_.Commit()) throw GIFException(file_.Failure());
+    return file_.Target();
   }
 
  private:
   static constexpr size_t kBufferSize = 1 << 16;
 
+  // A failed write tells the system's reason ("No space left on device").
   void Drain() {
     const bool written = file_.Write(buffer_.data(), buffer_.size());
     buffer_.clear();
-    if (!written) throw GIFException(gif_messages::kStreamWriteError);
+    if (!written) throw GIFException(file_.Failure());
   }
 
-  std::string target_;
   TSafeReplace file_;
   std::vector<uint8_t> buffer_;
 };
 
 }  // namespace
 
-void WriteFileSafely(const std::string& fileName, const std::function<void(TStream&)>& write) {
-  TSafeFileStream file(fileName);
+std::string WriteFileSafely(const std::string& fileName, const std::function<void(TStream&)>& write,
+                            TPublish publish) {
+  TSafeFileStream file(fileName, publish);
   write(file);
-  file.Commit();
+  return file.Commit();
 }
 
 void TGIFImage::WriteToFile(const std::string& fileName) {

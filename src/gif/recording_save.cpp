@@ -427,8 +427,10 @@ void SaveRecording(TFrameSource& source, const TSaveOptions& options, TStream& s
   TRecordingSave(source, options).Write(stream);
 }
 
-void SaveRecording(TFrameSource& source, const TSaveOptions& options, const std::string& fileName) {
-  WriteFileSafely(fileName, [&](TStream& stream) { SaveRecording(source, options, stream); });
+std::string SaveRecording(TFrameSource& source, const TSaveOptions& options,
+                          const std::string& fileName, TPublish publish) {
+  return WriteFileSafely(
+      fileName, [&](TStream& stream) { SaveRecording(source, options, stream); }, publish);
 }
 
 }  // namespace quillon

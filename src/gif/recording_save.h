@@ -6,6 +6,7 @@
 #include "gif/frame_source.h"
 #include "gif/gif_stream.h"
 #include "gif/gif_types.h"
+#include "shared/safe_replace.h"
 
 namespace quillon {
 
@@ -30,7 +31,9 @@ struct TSaveOptions {
 // second time.
 void SaveRecording(TFrameSource& source, const TSaveOptions& options, TStream& stream);
 
-// The same into a file that replaces `fileName` only once it is complete.
-void SaveRecording(TFrameSource& source, const TSaveOptions& options, const std::string& fileName);
+// The same into a file that takes the name `fileName`, as `publish` says, only once it is
+// complete. Returns the path the file took.
+std::string SaveRecording(TFrameSource& source, const TSaveOptions& options,
+                          const std::string& fileName, TPublish publish = TPublish::Replace);
 
 }  // namespace quillon

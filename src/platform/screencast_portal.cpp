@@ -14,6 +14,8 @@
 #include <QVariantMap>
 #include <fstream>
 
+#include "shared/safe_replace.h"
+
 namespace quillon {
 
 namespace {
@@ -29,6 +31,8 @@ constexpr uint kMonitorSource = 1;
 constexpr uint kHiddenCursor = 1;
 constexpr uint kEmbeddedCursor = 2;
 constexpr uint kPersistUntilRevoked = 2;
+// A restore token is a short text; a longer file holds none.
+constexpr size_t kLongestToken = 4096;
 
 struct TResponse {
   bool Answered = false;
@@ -122,17 +126,38 @@ bool ReadFirstStream(const QVariant& streams, TScreenCast& cast) {
   return found;
 }
 
+// The token kept in `file`, or nothing when there is none that could be one.
+std::string ReadToken(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string text(kLongestToken + 1, '\0');
+  in.read(text.data(), std::streamsize(text.size()));
+  text.resize(size_t(in.gcount()));
+  if (text.size() > kLongestToken) return {};
+  return text.substr(0, text.find('\n'));
+}
+
+void WriteToken(const std::string& file, const std::string& token) {
+  TSafeReplace out(file, TPublish::Replace, 0600);
+  const std::string line = token + "\n";
+  if (out.Opened() && out.Write(line.data(), line.size())) out.Commit();
+}
+
 }  // namespace
 
 TScreenCastPortal::TScreenCastPortal(std::string tokenFile) : tokenFile_(std::move(tokenFile)) {}
 
 TScreenCastPortal::~TScreenCastPortal() {
+  CloseSession();
+}
+
+void TScreenCastPortal::CloseSession() {
   if (session_.empty()) return;
   QDBusConnection::sessionBus().call(
       QDBusMessage::createMethodCall(kService, QString::fromStdString(session_),
                                      QStringLiteral("org.freedesktop.portal.Session"),
                                      QStringLiteral("Close")),
       QDBus::NoBlock);
+  session_.clear();
 }
 
 std::optional<TScreenCast> TScreenCastPortal::Start(std::string& problem) {
@@ -147,7 +172,25 @@ std::optional<TScreenCast> TScreenCastPortal::Start(std::string& problem) {
     return std::nullopt;
   }
   const uint version = Property(bus, QStringLiteral("version")).toUInt();
+  const uint cursorMode = cursorModes.toUInt() & kEmbeddedCursor ? kEmbeddedCursor : kHiddenCursor;
+  // Sessions are restored from version 4 on.
+  const std::string token = version >= 4 ? ReadToken(tokenFile_) : std::string();
+  bool tokenRefused = false;
+  std::optional<TScreenCast> cast = StartWith(token, version, cursorMode, tokenRefused, problem);
+  if (!cast && tokenRefused) {
+    // A token the portal no longer takes, or junk: without it, the user is asked again.
+    ::unlink(tokenFile_.c_str());
+    CloseSession();
+    problem.clear();
+    cast = StartWith({}, version, cursorMode, tokenRefused, problem);
+  }
+  return cast;
+}
 
+std::optional<TScreenCast> TScreenCastPortal::StartWith(const std::string& token, uint32_t version,
+                                                        uint32_t cursorMode, bool& tokenRefused,
+                                                        std::string& problem) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
   const TResponse created =
       CallRequest(bus, QStringLiteral("CreateSession"), {},
                   {{QStringLiteral("session_handle_token"), QStringLiteral("quillon")}},
@@ -158,18 +201,16 @@ std::optional<TScreenCast> TScreenCastPortal::Start(std::string& problem) {
 
   QVariantMap selection{{QStringLiteral("types"), kMonitorSource},
                         {QStringLiteral("multiple"), false},
-                        {QStringLiteral("cursor_mode"),
-                         cursorModes.toUInt() & kEmbeddedCursor ? kEmbeddedCursor : kHiddenCursor}};
-  if (version >= 4) {
-    selection[QStringLiteral("persist_mode")] = kPersistUntilRevoked;
-    std::string token;
-    std::getline(std::ifstream(tokenFile_), token);
-    if (!token.empty()) selection[QStringLiteral("restore_token")] = QString::fromStdString(token);
-  }
-  if (CallRequest(bus, QStringLiteral("SelectSources"), {QVariant::fromValue(session)}, selection,
-                  kCallTimeoutMs, problem)
-          .Code != 0)
+                        {QStringLiteral("cursor_mode"), cursorMode}};
+  if (version >= 4) selection[QStringLiteral("persist_mode")] = kPersistUntilRevoked;
+  if (!token.empty()) selection[QStringLiteral("restore_token")] = QString::fromStdString(token);
+  const TResponse selected =
+      CallRequest(bus, QStringLiteral("SelectSources"), {QVariant::fromValue(session)}, selection,
+                  kCallTimeoutMs, problem);
+  if (selected.Code != 0) {
+    tokenRefused = !token.empty() && selected.Code != 1;
     return std::nullopt;
+  }
 
   const TResponse started =
       CallRequest(bus, QStringLiteral("Start"), {QVariant::fromValue(session), QString()}, {},
@@ -180,8 +221,8 @@ std::optional<TScreenCast> TScreenCastPortal::Start(std::string& problem) {
     problem = "the screen-cast portal gave no stream";
     return std::nullopt;
   }
-  const QString token = started.Results.value(QStringLiteral("restore_token")).toString();
-  if (!token.isEmpty()) std::ofstream(tokenFile_) << token.toStdString() << '\n';
+  const QString newToken = started.Results.value(QStringLiteral("restore_token")).toString();
+  if (!newToken.isEmpty()) WriteToken(tokenFile_, newToken.toStdString());
 
   QDBusMessage open = QDBusMessage::createMethodCall(kService, kPath, kScreenCast,
                                                      QStringLiteral("OpenPipeWireRemote"));

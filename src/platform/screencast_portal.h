@@ -17,8 +17,9 @@ struct TScreenCast {
 };
 
 // A session of org.freedesktop.portal.ScreenCast on the session bus: one monitor, the cursor
-// drawn into the pictures. The portal's restore token is kept in `tokenFile`, so the user is
-// asked only the first time. Closing the object closes the session.
+// drawn into the pictures. The portal's restore token is kept in `tokenFile` (readable by the
+// user alone), so the user is asked only the first time; a token the portal refuses is dropped.
+// Closing the object closes the session.
 class TScreenCastPortal {
  public:
   explicit TScreenCastPortal(std::string tokenFile);
@@ -31,6 +32,13 @@ class TScreenCastPortal {
   std::optional<TScreenCast> Start(std::string& problem);
 
  private:
+  // One try of Start with `token` (none when empty); `tokenRefused` tells whether the portal
+  // refused the sources with the token.
+  std::optional<TScreenCast> StartWith(const std::string& token, uint32_t version,
+                                       uint32_t cursorMode, bool& tokenRefused,
+                                       std::string& problem);
+  void CloseSession();
+
   std::string tokenFile_;
   std::string session_;
 };

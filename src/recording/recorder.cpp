@@ -132,9 +132,9 @@ TRecordingResult TRecorder::Save(TSpoolFile& spool, const std::string& path) {
       // The palette's pass over the frames is the first third of the bar.
       TReducedFrameSource reduced(frames, Options.Reduction, barPart(0, 33));
       options.Progress = barPart(33, 67);
-      SaveRecording(reduced, options, path);
+      result.Path = SaveRecording(reduced, options, path, Options.Publish);
     } else {
-      SaveRecording(frames, options, path);
+      result.Path = SaveRecording(frames, options, path, Options.Publish);
     }
     result.Outcome = TRecordingOutcome::Saved;
     spool.Remove();

@@ -10,6 +10,7 @@
 #include "recording/spool_file.h"
 #include "shared/bitmap.h"
 #include "shared/frame_delay.h"
+#include "shared/safe_replace.h"
 
 namespace quillon {
 
@@ -24,6 +25,9 @@ struct TRecorderOptions {
   // The colour reduction: Windows256 keeps the captures' halftone frames; any other mode keeps
   // full colour and reduces it at the save.
   TReductionMode Reduction = TReductionMode::Windows256;
+  // A recording never replaces a file: when OutputPath is taken by the time the GIF is complete,
+  // it goes under the next free name, which the result's Path then gives.
+  TPublish Publish = TPublish::NextFreeName;
 };
 
 // How one Finish ended.
@@ -35,7 +39,9 @@ enum class TRecordingOutcome {
 
 struct TRecordingResult {
   TRecordingOutcome Outcome = TRecordingOutcome::NothingRecorded;
-  std::string Path;    // where the GIF was to be written (empty for NothingRecorded)
+  // The GIF's path: for Saved the name it took, else the output path read from "fie_gif" (empty
+  // for NothingRecorded).
+  std::string Path;
   std::string Reason;  // for Failed: what went wrong, ready to show to the user
   int FrameCount = 0;  // frames in the recording (those its spool kept)
 };

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "shared/file_lock.h"
+
 namespace quillon {
 
 namespace {
@@ -68,16 +70,15 @@ TSpoolFile& TSpoolFile::operator=(TSpoolFile&& other) noexcept {
 }
 
 TSpoolFile TSpoolFile::CreateNamed(const std::string& folder) {
-  for (int number = 1;; ++number) {
+  for (int number = 1; number <= 1000; ++number) {
     const std::string path = InFolder(folder, SpoolName(number));
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      // Nobody else knows the file yet, so the lock is ours at once.
-      ::flock(fd, LOCK_EX | LOCK_NB);
-      return TSpoolFile(fd, path);
-    }
-    if (errno != EEXIST || number == 1000) throw CannotCreate(folder, errno);
+    if (fd < 0 && errno != EEXIST) throw CannotCreate(folder, errno);
+    // Another start's recovery may find the empty file before it is locked, and delete it.
+    if (fd >= 0 && LockNewFile(fd)) return TSpoolFile(fd, path);
+    if (fd >= 0) ::close(fd);
   }
+  throw CannotCreate(folder, EEXIST);
 }
 
 TSpoolFile TSpoolFile::CreateAnonymous(const std::string& folder) {

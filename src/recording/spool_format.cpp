@@ -6,6 +6,7 @@ namespace quillon {
 
 namespace {
 
+// The last character is the format's version.
 constexpr char kSpoolMagic[8] = {'Q', 'L', 'N', 'S', 'P', 'O', 'L', '1'};
 constexpr char kRecordMagic[4] = {'Q', 'F', 'R', 'M'};
 
@@ -76,6 +77,11 @@ std::optional<TSpoolHeader> DecodeSpoolHeader(std::span<const uint8_t> bytes) {
   TSpoolHeader header{int(width), int(height), TPixelKind(kind), int64_t(Get64(&bytes[20]))};
   if (header.FrameBytes() > kMaxFrameBytes) return std::nullopt;
   return header;
+}
+
+bool IsOtherSpoolVersion(std::span<const uint8_t> bytes) {
+  return bytes.size() >= 8 && std::memcmp(bytes.data(), kSpoolMagic, 7) == 0 &&
+         bytes[7] != uint8_t(kSpoolMagic[7]);
 }
 
 std::array<uint8_t, kRecordHeaderSize> EncodeRecordHeader(const TRecordHeader& record) {

@@ -54,6 +54,8 @@ constexpr size_t kMaxFrameBytes = size_t(1) << 30;
 std::array<uint8_t, kSpoolHeaderSize> EncodeSpoolHeader(const TSpoolHeader& header);
 // Nothing when the bytes are not a spool header this program wrote.
 std::optional<TSpoolHeader> DecodeSpoolHeader(std::span<const uint8_t> bytes);
+// Whether the bytes start a spool header of another format version.
+bool IsOtherSpoolVersion(std::span<const uint8_t> bytes);
 
 std::array<uint8_t, kRecordHeaderSize> EncodeRecordHeader(const TRecordHeader& record);
 // Nothing when the bytes are damaged or describe a rectangle outside the spool's frames.

@@ -12,7 +12,7 @@ namespace quillon {
 
 namespace {
 
-std::runtime_error Damaged() {
+std::runtime_error ChangedWhileRead() {
   return std::runtime_error("The recording's spool file changed while it was read");
 }
 
@@ -28,16 +28,22 @@ TSpoolReader::TSpoolReader(int fd) : fd_(fd) {
   for (;;) {
     if (!ReadAt(offset, kRecordHeaderSize, bytes)) break;
     const auto record = DecodeRecordHeader(bytes, header_);
-    if (!record || record->Index != records_.size()) break;
-    const size_t rawSize =
-        size_t(record->Changed.Width()) * size_t(record->Changed.Height()) * size_t(pixelBytes);
+    const size_t rawSize = record ? size_t(record->Changed.Width()) *
+                                        size_t(record->Changed.Height()) * size_t(pixelBytes)
+                                  : 0;
     // The first frame must cover the whole picture; no payload can exceed zstd's bound.
-    if (records_.empty() && record->Changed != TPixelRect{0, 0, Width(), Height()}) break;
-    if (record->PayloadSize > ZSTD_compressBound(rawSize)) break;
-    const uint64_t payloadOffset = offset + kRecordHeaderSize;
-    if (!ReadAt(payloadOffset, record->PayloadSize, payload_) ||
-        Crc32(payload_) != record->PayloadCrc)
+    if (!record || record->Index != records_.size() ||
+        (records_.empty() && record->Changed != TPixelRect{0, 0, Width(), Height()}) ||
+        record->PayloadSize > ZSTD_compressBound(rawSize)) {
+      damaged_ = true;
       break;
+    }
+    const uint64_t payloadOffset = offset + kRecordHeaderSize;
+    if (!ReadAt(payloadOffset, record->PayloadSize, payload_)) break;
+    if (Crc32(payload_) != record->PayloadCrc) {
+      damaged_ = true;
+      break;
+    }
     records_.push_back({*record, payloadOffset});
     offset = payloadOffset + record->PayloadSize;
   }
@@ -64,11 +70,11 @@ bool TSpoolReader::NextView(std::span<const uint8_t>& pixels, uint16_t& delayCs)
   if (next_ == 0) frame_.assign(header_.FrameBytes(), 0);
   if (!changed.IsEmpty()) {
     const size_t rawSize = size_t(changed.Width()) * size_t(changed.Height()) * size_t(pixelBytes);
-    if (!ReadAt(entry.PayloadOffset, entry.Record.PayloadSize, payload_)) throw Damaged();
+    if (!ReadAt(entry.PayloadOffset, entry.Record.PayloadSize, payload_)) throw ChangedWhileRead();
     block_.resize(rawSize);
     const size_t unpacked =
         ZSTD_decompress(block_.data(), block_.size(), payload_.data(), payload_.size());
-    if (ZSTD_isError(unpacked) || unpacked != rawSize) throw Damaged();
+    if (ZSTD_isError(unpacked) || unpacked != rawSize) throw ChangedWhileRead();
     CopyRectIn(block_.data(), changed, header_.Width, pixelBytes, frame_.data());
   }
   pixels = frame_;
@@ -77,12 +83,13 @@ bool TSpoolReader::NextView(std::span<const uint8_t>& pixels, uint16_t& delayCs)
   return true;
 }
 
-bool TSpoolReader::ReadAt(uint64_t offset, size_t size, std::vector<uint8_t>& into) const {
+bool TSpoolReader::ReadAt(uint64_t offset, size_t size, std::vector<uint8_t>& into) {
   into.resize(size);
   size_t done = 0;
   while (done < size) {
     const ssize_t got = ::pread(fd_, into.data() + done, size - done, off_t(offset + done));
     if (got < 0 && errno == EINTR) continue;
+    if (got < 0) damaged_ = true;
     if (got <= 0) return false;
     done += size_t(got);
   }

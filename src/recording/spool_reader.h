@@ -29,6 +29,9 @@ class TSpoolReader final : public TFrameSource {
 
   // The size of the file up to the end of its last complete record.
   uint64_t CompleteSize() const { return completeSize_; }
+  // Whether the reading stopped at bytes that are there but do not read as the next record (or
+  // cannot be read at all), rather than at the end of the file, where a crash cuts it.
+  bool Damaged() const { return damaged_; }
 
  private:
   struct TEntry {
@@ -36,12 +39,15 @@ class TSpoolReader final : public TFrameSource {
     uint64_t PayloadOffset = 0;
   };
 
-  bool ReadAt(uint64_t offset, size_t size, std::vector<uint8_t>& into) const;
+  // Whether all `size` bytes were read; a read that fails, not one cut by the end of the file,
+  // also sets damaged_.
+  bool ReadAt(uint64_t offset, size_t size, std::vector<uint8_t>& into);
 
   int fd_;
   TSpoolHeader header_;
   std::vector<TEntry> records_;
   uint64_t completeSize_ = 0;
+  bool damaged_ = false;
   size_t next_ = 0;
   std::vector<uint8_t> frame_;
   std::vector<uint8_t> payload_;

@@ -248,7 +248,11 @@ void TToolbarController::PauseRecordingClicked() {
 }
 
 void TToolbarController::RecordingEnded(const TRecordingResult& result) {
-  if (result.Outcome == TRecordingOutcome::Saved) return ShowSavedRecording(result.Path);
+  if (result.Outcome == TRecordingOutcome::Saved) {
+    // The name the file took: another may have been given the one chosen at the stop meanwhile.
+    lastOutputName_ = result.Path;
+    return ShowSavedRecording(result.Path);
+  }
   if (result.Outcome == TRecordingOutcome::Failed)
     view_.ShowSaveFailure(result.Path, result.Reason);
   // Nothing new to play: back to record mode (a Mode click during the save may have left it).

@@ -1,19 +1,18 @@
 #include "recording/viewfinder.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include "recording/capture_geometry.h"
+#include "shared/free_name.h"
 #include "shared/program_folder.h"
 #include "shared/raise.h"
 
 namespace quillon {
 
 QString OutputNameIn(const QString& gifsFolder, const QDateTime& now) {
-  const QString stem = gifsFolder + now.toString(QStringLiteral("dd_MM_yyyy HH_mm"));
-  QString name = stem + QStringLiteral(".gif");
-  for (int n = 2; QFileInfo::exists(name); ++n) name = stem + QStringLiteral(" (%1).gif").arg(n);
-  return name;
+  const QString name =
+      gifsFolder + now.toString(QStringLiteral("dd_MM_yyyy HH_mm")) + QStringLiteral(".gif");
+  return QString::fromStdString(FirstFreeName(name.toStdString()));
 }
 
 TViewfinder::TViewfinder(TRecordingWindow& window) : window_(window) {}

@@ -28,8 +28,8 @@ class TViewfinder : public TViewfinderShape {
 };
 
 // The path of a recording made at `now` in `gifsFolder` (which ends in "/"):
-// "dd_MM_yyyy HH_mm.gif", or with " (2)", " (3)", ... before ".gif" when that name is taken,
-// so an earlier recording is never replaced.
+// "dd_MM_yyyy HH_mm.gif", or with " (2)", " (3)", ... before ".gif" when that name is not free
+// (anything has it, a link included, or a save under way is to end under it).
 QString OutputNameIn(const QString& gifsFolder, const QDateTime& now);
 
 }  // namespace quillon

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "shared/file_lock.h"
+
 namespace quillon {
 
 namespace fs = std::filesystem;
@@ -28,14 +30,39 @@ bool IsTemporaryName(const std::string& name) {
                      [](unsigned char c) { return std::isalnum(c) != 0; });
 }
 
-void RemoveStaleTemporaries(const std::string& folder) {
+namespace {
+
+// Calls `visit` with each regular file in `folder` whose name passes `wanted`.
+template <typename Wanted, typename Visit>
+void ForEachFileNamed(const fs::path& folder, Wanted wanted, Visit visit) {
   std::error_code error;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+  for (fs::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end;
+       it.increment(error)) {
     std::error_code typeError;
-    if (IsTemporaryName(it->path().filename().string()) &&
+    if (wanted(it->path().filename().string()) &&
         it->symlink_status(typeError).type() == fs::file_type::regular)
-      fs::remove(it->path(), typeError);
+      visit(it->path().string());
   }
+}
+
+}  // namespace
+
+void RemoveStaleTemporaries(const std::string& folder) {
+  ForEachFileNamed(folder, IsTemporaryName, RemoveUnlessLocked);
+}
+
+bool HasLiveTemporary(const std::string& target) {
+  const fs::path path(target);
+  const std::string prefix = "." + path.filename().string() + ".";
+  bool live = false;
+  ForEachFileNamed(
+      path.parent_path(),
+      [&](const std::string& name) {
+        return !live && name.size() == prefix.size() + kSuffixLength && name.starts_with(prefix) &&
+               IsTemporaryName(name);
+      },
+      [&](const std::string& file) { live = IsLockHeld(file); });
+  return live;
 }
 
 }  // namespace quillon

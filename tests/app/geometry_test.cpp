@@ -89,6 +89,10 @@ TEST(OutputNameTest, DateAndTimeNameNeverReplacesAnEarlierFile) {
   QDir(folder).mkdir("31_12_2025 23_59.gif");
   EXPECT_EQ(OutputNameIn(folder, QDateTime(QDate(2025, 12, 31), QTime(23, 59))),
             folder + "31_12_2025 23_59 (2).gif");
+  // And a link that leads nowhere.
+  QFile::link(folder + "nowhere.gif", folder + "01_01_2026 00_00.gif");
+  EXPECT_EQ(OutputNameIn(folder, QDateTime(QDate(2026, 1, 1), QTime(0, 0))),
+            folder + "01_01_2026 00_00 (2).gif");
 }
 
 TEST(DrawCursorTest, BlendsPremultipliedPixelsAtTheCornerAndClips) {

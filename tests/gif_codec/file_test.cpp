@@ -1,6 +1,7 @@
 // Saving to a file: complete files only, and an existing file survives a failed save.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -126,7 +127,8 @@ TEST_F(WriteToFile, WriteErrorPartWayKeepsTheOldFile) {
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldHandler);
 
-  EXPECT_EQ(error, "Stream write error");
+  // The system's reason, not the stream's: the user learns what to mend.
+  EXPECT_EQ(error, std::strerror(EFBIG));
   EXPECT_EQ(Contents(existing), "keep me");
   EXPECT_EQ(Names(), std::vector<std::string>{"existing.gif"});
 }

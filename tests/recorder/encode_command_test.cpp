@@ -1,6 +1,7 @@
 // `quillon-gif encode` driven as a person would, its files read back by giflib.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "recording/recorder.h"
 #include "support/giflib_frames.h"
@@ -187,6 +189,37 @@ TEST_F(EncodeCommand, AShortLastFrameNamesTheFrameAndItsBytes) {
                          ": 100 of its 9216 bytes (64x48 RGB24)\n");
   EXPECT_FALSE(fs::exists(output));
   // Nor any spool beside it.
+  for (const auto& entry : fs::directory_iterator(folder_))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+}
+
+// An output that appears while the GIF is written (another program saving under that name) is
+// left as it is, and the command says so; one there at the start is replaced, as asked.
+TEST_F(EncodeCommand, AnOutputThatAppearsMeanwhileIsNotReplaced) {
+  const auto captures = ScreenScenarios()[2].Captures;
+  const fs::path input = folder_ / "frames.pipe", output = folder_ / "out.gif";
+  ASSERT_EQ(::mkfifo(input.c_str(), 0600), 0);
+  RunResult run;
+  std::thread encode(
+      [&] { run = Run("--raw 64x48 -o " + output.string() + " - < " + input.string()); });
+  {
+    // More than a pipe holds: the command is reading once this is written.
+    std::ofstream frames(input, std::ios::binary);
+    for (int round = 0; round < 4; ++round)
+      for (const TBitmap& capture : captures)
+        for (int y = 0; y < capture.Height(); ++y)
+          for (int x = 0; x < capture.Width(); ++x) {
+            const TRgb c = capture.PixelColor(x, y);
+            frames.put(char(c.R)).put(char(c.G)).put(char(c.B));
+          }
+    frames.flush();
+    std::ofstream(output) << "theirs";
+  }
+  encode.join();
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "quillon-gif: " + output.string() +
+                         " appeared while the new file was being written; it was left as it is\n");
+  EXPECT_TRUE(ReadFile(output) == "theirs");
   for (const auto& entry : fs::directory_iterator(folder_))
     EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "recording/spool_recovery.h"
 #include "shared/frame_delay.h"
 #include "support/giflib_frames.h"
+#include "support/racing_flock.h"
 #include "support/screen_scenarios.h"
 #include "support/test_folder.h"
 
@@ -83,7 +85,9 @@ class RecorderSpoolTest : public ::testing::Test {
   std::string Spools() const { return spools_.Path().string(); }
 
   // Saves every spool left in the spool folder, answering yes; returns the saves' results.
-  std::vector<TRecordingResult> RecoverAll(std::vector<TLeftOverRecording>* asked = nullptr) {
+  // `told` gets the messages for the user.
+  std::vector<TRecordingResult> RecoverAll(std::vector<TLeftOverRecording>* asked = nullptr,
+                                           std::vector<std::string>* told = nullptr) {
     TRecorder recovery;
     recovery.Options = recorder_.Options;
     int number = 0;
@@ -93,7 +97,10 @@ class RecorderSpoolTest : public ::testing::Test {
           if (asked) asked->push_back(found);
           return true;
         },
-        [&] { return (gifs_ / ("recovered_" + std::to_string(++number) + ".gif")).string(); });
+        [&] { return (gifs_ / ("recovered_" + std::to_string(++number) + ".gif")).string(); },
+        [&](const std::string& text) {
+          if (told) told->push_back(text);
+        });
   }
 
   TestFolder gifs_{"quillon_gifs"};
@@ -132,6 +139,7 @@ TEST_F(RecorderSpoolTest, WritesTheSameBytesAsTheSaveWithoutASpool) {
       const std::string present = (gifs_ / "present.gif").string();
       PresentSave(scenario.Captures, flags, present);
       EXPECT_TRUE(ReadFile(Output()) == ReadFile(present));
+      fs::remove(Output());  // the next recording takes the name again
     }
 }
 
@@ -310,6 +318,128 @@ TEST_F(RecorderSpoolTest, AFullDiskStopsTheRecordingAndLosesNothingKept) {
     ExpectShows(recovered[0].Path, kept);
   }
   EXPECT_EQ(ReadFile(earlier), earlierBytes);
+}
+
+// A save never replaces what has its name: a link that leads nowhere, or the file of another
+// save that took the name while this GIF was written. It takes the next free name and says so.
+TEST_F(RecorderSpoolTest, ASaveNeverReplacesWhatHasItsName) {
+  const fs::path nowhere = gifs_ / "nowhere.gif";
+  const std::string next = (gifs_ / "recording (2).gif").string();
+  struct Case {
+    const char* Name;
+    bool Meanwhile;  // the file comes while the GIF is written; else a link is there before
+  } cases[] = {{"a dangling link", false}, {"another save's file", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const auto& entry : fs::directory_iterator(gifs_.Path())) fs::remove(entry.path());
+    if (!c.Meanwhile) fs::create_symlink(nowhere, Output());
+    recorder_.RunPendingMessages = [&] {
+      if (c.Meanwhile && !fs::exists(Output())) std::ofstream(Output()) << "theirs";
+    };
+    recorder_.AddCapturedFrame(Tick(0));
+    recorder_.AddCapturedFrame(Tick(1));
+    const TRecordingResult result = recorder_.Finish();
+    ASSERT_EQ(result.Outcome, TRecordingOutcome::Saved) << result.Reason;
+    EXPECT_EQ(result.Path, next);
+    ExpectShows(next, {Tick(0), Tick(1)});
+    if (c.Meanwhile) {
+      EXPECT_EQ(ReadFile(Output()), "theirs");
+    } else {
+      EXPECT_TRUE(fs::is_symlink(Output()));
+      EXPECT_FALSE(fs::exists(nowhere));
+    }
+  }
+}
+
+// Another start's recovery that finds a new spool between its creation and its lock (which
+// deletes a spool without a frame) does not take the recording's spool from it.
+TEST_F(RecorderSpoolTest, ARecoveryAtTheMomentASpoolIsCreatedLeavesTheRecordingItsSpool) {
+  RaceNextLock(".recording", [&] { RecoverAll(); });
+  recorder_.AddCapturedFrame(Tick(0));
+  EXPECT_TRUE(RaceRan());
+  const std::vector<std::string> spools = FindSpools(Spools());
+  ASSERT_EQ(spools.size(), 1u);
+  EXPECT_FALSE(TSpoolFile::OpenLeftOver(spools[0])) << "the recording's spool is not held";
+  recorder_.AddCapturedFrame(Tick(1));
+  ASSERT_EQ(recorder_.Finish().Outcome, TRecordingOutcome::Saved);
+  ExpectShows(Output(), {Tick(0), Tick(1)});
+}
+
+// A spool whose start cannot be read is a recording all the same: it is never deleted, but kept
+// under a name that says why, with one message; only a spool cut before its first frame was
+// complete (a crash at once) holds nothing and goes.
+TEST_F(RecorderSpoolTest, ASpoolThatCannotBeReadIsKeptAsideWithOneMessage) {
+  struct Case {
+    const char* Name;
+    size_t At;          // the byte changed
+    uint8_t Flip;       // the bits changed there
+    size_t CutTo;       // or the size the file is cut to
+    const char* Aside;  // what the name it is kept under says; nothing when deleted
+    const char* Says;   // and the message
+  } cases[] = {
+      {"a bit of the header", 10, 0x04, 0, ".damaged-", "damaged"},
+      {"a bit of the first record's header", kSpoolHeaderSize + 5, 0x01, 0, ".damaged-", "damaged"},
+      {"a bit of the first frame", kSpoolHeaderSize + kRecordHeaderSize + 3, 0x80, 0, ".damaged-",
+       "damaged"},
+      {"another format version", 7, '1' ^ '2', 0, ".other-version-", "another version"},
+      {"cut inside the first record", 0, 0, kSpoolHeaderSize + 20, nullptr, nullptr},
+  };
+  const std::string spool = (spools_ / ".recording.spool").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const auto& entry : fs::directory_iterator(spools_.Path())) fs::remove(entry.path());
+    {
+      TRecorder crashed;
+      crashed.SpoolFolder = Spools();
+      crashed.AddCapturedFrame(Tick(0));
+      crashed.AddCapturedFrame(Tick(1));
+    }  // destroyed without Finish, as by a crash
+    if (c.CutTo > 0) fs::resize_file(spool, c.CutTo);
+    std::string bytes = ReadFile(spool);
+    if (c.CutTo == 0) {
+      bytes[c.At] = char(bytes[c.At] ^ c.Flip);
+      std::ofstream(spool, std::ios::binary) << bytes;
+    }
+
+    std::vector<TLeftOverRecording> asked;
+    std::vector<std::string> told;
+    EXPECT_TRUE(RecoverAll(&asked, &told).empty());
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(FindSpools(Spools()).empty());
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(spools_.Path())) left.push_back(entry.path());
+    if (!c.Aside) {
+      EXPECT_TRUE(left.empty());
+      EXPECT_TRUE(told.empty());
+      continue;
+    }
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].string().rfind(spool + c.Aside, 0), 0u) << left[0];
+    EXPECT_TRUE(ReadFile(left[0]) == bytes);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(c.Says), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find(left[0].string()), std::string::npos) << told[0];
+    // Said once: the next start finds no spool.
+    told.clear();
+    RecoverAll(&asked, &told);
+    EXPECT_TRUE(told.empty());
+    EXPECT_TRUE(fs::exists(left[0]));
+  }
+}
+
+// A GIF that does not fit on the disk says why in the first words the user reads.
+TEST_F(RecorderSpoolTest, AFullDiskIsTheReasonGivenForAFailedSave) {
+  TestFolder disk("quillon_full_disk");
+  if (::mount("tmpfs", disk.Path().c_str(), "tmpfs", 0, "size=8k") != 0)
+    GTEST_SKIP() << "no small file system of the test's own: " << std::strerror(errno);
+  recorder_.Options.OutputPath = (disk / "recording.gif").string();
+  for (int i = 0; i < 8; ++i) recorder_.AddCapturedFrame(NoiseTick(i));
+  const TRecordingResult result = recorder_.Finish();
+  const bool left = fs::exists(disk / "recording.gif");
+  ::umount2(disk.Path().c_str(), MNT_DETACH);
+  EXPECT_EQ(result.Outcome, TRecordingOutcome::Failed);
+  EXPECT_EQ(result.Reason, std::strerror(ENOSPC));
+  EXPECT_FALSE(left);
 }
 
 }  // namespace

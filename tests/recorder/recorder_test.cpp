@@ -171,6 +171,8 @@ TEST_F(RecorderTest, AStopBeforeTheFirstFrameWritesNothing) {
 struct FailureCase {
   const char* Name;
   const char* Output;  // below the test folder
+  TPublish Publish;
+  const char* Reason;  // how the reason starts: the step that failed
 };
 
 class RecorderFailure : public RecorderTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -180,10 +182,11 @@ TEST_P(RecorderFailure, ReportsTheReasonAndLeavesNoFile) {
   fs::create_directories(folder_ / "a_folder");
   const std::string output = (folder_ / GetParam().Output).string();
   recorder_.Options.OutputPath = output;
+  recorder_.Options.Publish = GetParam().Publish;
   const TRecordingResult result = Record(ScreenScenarios()[2].Captures);
   EXPECT_EQ(result.Outcome, TRecordingOutcome::Failed);
   EXPECT_EQ(result.Path, output);
-  EXPECT_NE(result.Reason.find(output), std::string::npos) << result.Reason;
+  EXPECT_EQ(result.Reason.rfind(GetParam().Reason + output, 0), 0u) << result.Reason;
   ASSERT_EQ(log_.Done.size(), 1u);
   EXPECT_EQ(log_.Done[0].Outcome, TRecordingOutcome::Failed);
   EXPECT_EQ(log_.LabelVisible.back(), false);
@@ -199,10 +202,14 @@ TEST_P(RecorderFailure, ReportsTheReasonAndLeavesNoFile) {
   EXPECT_EQ(TSpoolReader(spool->Fd()).FrameCount(), ScreenScenarios()[2].Captures.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(, RecorderFailure,
-                         ::testing::Values(FailureCase{"missing_folder", "gone/recording.gif"},
-                                           FailureCase{"path_is_a_folder", "a_folder"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    , RecorderFailure,
+    ::testing::Values(FailureCase{"missing_folder", "gone/recording.gif", TPublish::NextFreeName,
+                                  "Cannot create file "},
+                      // Only a save asked to replace meets the folder.
+                      FailureCase{"path_is_a_folder", "a_folder", TPublish::Replace,
+                                  "Cannot rename the finished file to "}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // While a save lets window messages run, a capture tick or a second stop changes nothing.
 TEST_F(RecorderTest, TicksAndStopsDuringASaveAreIgnored) {

@@ -75,12 +75,15 @@ class TFakeViewfinder : public TViewfinderShape {
   void Leave() override { Entered = false; }
   void LockSize(bool value) override { Locked = value; }
   std::string NewOutputName() override {
-    return (fs::path(ProgramFolder()) / ("rec" + std::to_string(++Names) + ".gif")).string();
+    return (fs::path(Folder.empty() ? ProgramFolder() : Folder) /
+            ("rec" + std::to_string(++Names) + ".gif"))
+        .string();
   }
   bool RoomForBanner() const override { return Room; }
 
   bool Entered = false, Locked = false, Room = true;
   int Names = 0;
+  std::string Folder;  // where the names are; the program folder when empty
 };
 
 // Hands the controller 8-bit halftone captures of one size, a new picture each time.
@@ -223,14 +226,14 @@ TEST_F(ToolbarControllerTest, NothingRecordedOrAFailedSaveStaysInRecordMode) {
   EXPECT_TRUE(view_.Failures.empty());
   EXPECT_EQ(view_.Look, TWindowLook::Idle);
 
-  // A folder where the file should go: the save fails, the user is told, record mode stays,
-  // also when a Mode click during the save had left it.
+  // A folder that is gone: the save fails, the user is told, record mode stays, also when a
+  // Mode click during the save had left it.
   viewfinder_.Names = 100;
-  fs::create_directories(folder_ / "rec101.gif");
+  viewfinder_.Folder = (folder_ / "gone").string();
   view_.DuringSave = [this] { controller_->ModeClicked(); };
   Record(2);
   ASSERT_EQ(view_.Failures.size(), 1u);
-  EXPECT_EQ(view_.Failures[0], (folder_ / "rec101.gif").string());
+  EXPECT_EQ(view_.Failures[0], (folder_ / "gone" / "rec101.gif").string());
   EXPECT_EQ(controller_->Mode(), 1);
   EXPECT_TRUE(viewfinder_.Entered);
 }
@@ -266,6 +269,23 @@ TEST_F(ToolbarControllerTest, ClicksDuringTheSaveEndInThePlayerOnTheNewRecording
     EXPECT_EQ(GifFile(), controller_->LastOutputName()) << c.Name;
     EXPECT_EQ(controller_->Player().FrameCount(), 3) << c.Name;
   }
+}
+
+// Another program's file that takes the recording's name while it is saved stays; the recording
+// takes the next free name, which becomes the current GIF that the player shows.
+TEST_F(ToolbarControllerTest, ANameTakenDuringTheSaveGivesTheNextFreeOneToShow) {
+  std::string taken;
+  view_.DuringSave = [&] { std::ofstream(taken = GifFile()) << "theirs"; };
+  Record(3);
+  const std::string saved = (folder_ / "rec1 (2).gif").string();
+  EXPECT_EQ(taken, (folder_ / "rec1.gif").string());
+  EXPECT_EQ(GifFile(), saved);
+  EXPECT_EQ(controller_->LastOutputName(), saved);
+  EXPECT_EQ(controller_->Player().FrameCount(), 3);
+  EXPECT_EQ(ReadWithGiflib(saved).Frames.size(), 3u);
+  std::string theirs;
+  std::getline(std::ifstream(taken), theirs);
+  EXPECT_EQ(theirs, "theirs");
 }
 
 TEST_F(ToolbarControllerTest, PlayRemembersThePausedFrameUntilStop) {

@@ -27,9 +27,9 @@ struct WindowPlace {
   int X = 0, Y = 0, Width = 0, Height = 0;
 };
 
-// Where the visible window whose title matches `title` (a regular expression) is.
-inline std::optional<WindowPlace> FindWindow(const std::string& title = "^Quillon v1.0$") {
-  const std::string id = Shell("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null");
+// Where the first visible window that `search` (xdotool search's options) finds is.
+inline std::optional<WindowPlace> SearchWindow(const std::string& search) {
+  const std::string id = Shell("xdotool search --onlyvisible " + search + " 2>/dev/null");
   if (id.empty()) return std::nullopt;
   const std::string shell =
       Shell("xdotool getwindowgeometry --shell " + id.substr(0, id.find('\n')));
@@ -38,6 +38,17 @@ inline std::optional<WindowPlace> FindWindow(const std::string& title = "^Quillo
                          std::regex(R"(X=(-?\d+)\s+Y=(-?\d+)\s+WIDTH=(\d+)\s+HEIGHT=(\d+))")))
     return std::nullopt;
   return WindowPlace{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+}
+
+// Where the visible window whose title matches `title` (a regular expression) is.
+inline std::optional<WindowPlace> FindWindow(const std::string& title = "^Quillon v1.0$") {
+  return SearchWindow("--name '" + title + "'");
+}
+
+// The same for a window of the process `pid`.
+inline std::optional<WindowPlace> FindWindowOf(int pid,
+                                               const std::string& title = "^Quillon v1.0$") {
+  return SearchWindow("--all --pid " + std::to_string(pid) + " --name '" + title + "'");
 }
 
 inline void Click(int x, int y) {

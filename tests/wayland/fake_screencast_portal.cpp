@@ -2,7 +2,8 @@
 // CreateSession, SelectSources, Start (through Request objects' Response signals, as the real
 // portal does) and OpenPipeWireRemote, and plays the test pictures on a real PipeWire node.
 // Usage: fake_screencast_portal FOLDER WIDTH HEIGHT. It writes FOLDER/ready once it owns the
-// portal's name and FOLDER/restore-token with the token SelectSources brought.
+// portal's name and FOLDER/restore-token with the token SelectSources brought; it refuses any
+// token but the one it gave.
 #include <pipewire/pipewire.h>
 #include <spa/param/video/format-utils.h>
 #include <sys/socket.h>
@@ -184,6 +185,9 @@ int ConnectToPipeWire() {
   return -1;
 }
 
+// The restore token Start hands out.
+constexpr const char* kToken = "fake-token-1";
+
 class TFakeScreenCast : public QDBusVirtualObject {
  public:
   TFakeScreenCast(TVideoNode& node, std::string folder) : node_(node), folder_(std::move(folder)) {}
@@ -216,15 +220,21 @@ class TFakeScreenCast : public QDBusVirtualObject {
       results["session_handle"] = "/org/freedesktop/portal/desktop/session/" + sender + "/" +
                                   options.value("session_handle_token").toString();
     } else if (member == QLatin1String("SelectSources")) {
-      std::ofstream(folder_ + "/restore-token")
-          << options.value("restore_token").toString().toStdString();
+      const QString token = options.value("restore_token").toString();
+      std::ofstream(folder_ + "/restore-token") << token.toStdString();
+      // Only the token it gave is known to it.
+      if (!token.isEmpty() && token != QLatin1String(kToken)) {
+        bus.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+                                          QStringLiteral("unknown restore token")));
+        return true;
+      }
     } else if (member == QLatin1String("Start")) {
       TStream stream{node_.Node.load(), {}};
       stream.Properties["position"] = QVariant::fromValue(TPair{0, 0});
       stream.Properties["size"] = QVariant::fromValue(TPair{node_.Width, node_.Height});
       stream.Properties["source_type"] = uint(1);
       results["streams"] = QVariant::fromValue(QList<TStream>{stream});
-      results["restore_token"] = QStringLiteral("fake-token-1");
+      results["restore_token"] = QLatin1String(kToken);
     } else if (member == QLatin1String("OpenPipeWireRemote")) {
       const int fd = ConnectToPipeWire();
       bus.send(message.createReply(QVariant::fromValue(QDBusUnixFileDescriptor(fd))));

@@ -16,6 +16,7 @@
 #include "picture_sequence.h"
 #include "platform/portal_screen_source.h"
 #include "platform/screen_source.h"
+#include "platform/screencast_portal.h"
 #include "portal_session.h"
 #include "shared/program_folder.h"
 
@@ -97,6 +98,31 @@ TEST_F(PortalTest, KeepsTheRestoreTokenForTheNextSession) {
   EXPECT_EQ(token, "fake-token-1");
   ASSERT_TRUE(TPortalScreenSource::Open(tokenFile, problem)) << problem;
   EXPECT_EQ(portal_->ReceivedRestoreToken(), "fake-token-1");
+}
+
+// A token the portal refuses, or junk too long to be one, is dropped: the session starts as the
+// first time did, and the new token is kept, readable by the user alone.
+TEST_F(PortalTest, ARefusedOrJunkTokenIsDroppedAndTheNewOneKeptPrivately) {
+  const std::string tokenFile = portal_->Folder() + "/.screencast-token";
+  struct Case {
+    const char* Name;
+    std::string Content;
+  } cases[] = {{"refused", "stale-token\n"}, {"junk", std::string(40 << 20, 'j')}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::ofstream(tokenFile, std::ios::binary | std::ios::trunc) << c.Content;
+    std::filesystem::permissions(tokenFile, std::filesystem::perms(0644));
+    std::string problem;
+    TScreenCastPortal portal(tokenFile);
+    const std::optional<TScreenCast> cast = portal.Start(problem);
+    ASSERT_TRUE(cast) << problem;
+    close(cast->Fd);
+    EXPECT_EQ(portal_->ReceivedRestoreToken(), "");
+    std::string token;
+    std::getline(std::ifstream(tokenFile), token);
+    EXPECT_EQ(token, "fake-token-1");
+    EXPECT_EQ(std::filesystem::status(tokenFile).permissions(), std::filesystem::perms(0600));
+  }
 }
 
 }  // namespace

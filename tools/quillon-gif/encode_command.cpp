@@ -37,6 +37,9 @@ struct EncodeOptions {
   TReductionMode Reduction = TReductionMode::Windows256;
   bool Crop = true, Merge = true, Cleanup = true, ColorMap = true;
   std::string Output;
+  // An output there at the start is replaced; one that appears while the GIF is written is kept,
+  // and the encode fails.
+  TPublish Publish = TPublish::NoReplace;
   std::vector<std::string> Inputs;
   std::optional<RawSize> Raw;  // frames from standard input
 };
@@ -176,6 +179,9 @@ EncodeOptions ParseArguments(const Arguments& args) {
     }
   }
   if (options.Output.empty()) throw std::runtime_error("no output file (-o OUT.gif)");
+  std::error_code error;
+  if (fs::symlink_status(options.Output, error).type() != fs::file_type::not_found)
+    options.Publish = TPublish::Replace;
   if (options.Raw && options.Inputs != std::vector<std::string>{"-"})
     throw std::runtime_error("--raw reads standard input: give '-' as the only input");
   if (!options.Raw && options.Inputs == std::vector<std::string>{"-"})
@@ -251,9 +257,9 @@ size_t SaveImages(const EncodeOptions& options, ProgressBar& bar) {
   try {
     if (fullColor) {
       TReducedFrameSource reduced(*frames, options.Reduction);
-      SaveRecording(reduced, save, options.Output);
+      SaveRecording(reduced, save, options.Output, options.Publish);
     } else {
-      SaveRecording(*frames, save, options.Output);
+      SaveRecording(*frames, save, options.Output, options.Publish);
     }
   } catch (const GIFException& failure) {
     throw std::runtime_error(WriteFailure(failure.what(), options.Output));
@@ -266,7 +272,8 @@ size_t SaveImages(const EncodeOptions& options, ProgressBar& bar) {
 // number of frames.
 size_t SaveRawFrames(const EncodeOptions& options, const fs::path& folder, ProgressBar& bar) {
   TRecorder recorder;
-  recorder.Options = {options.TimerMs, Flags(options), options.Output, options.Reduction};
+  recorder.Options = {options.TimerMs, Flags(options), options.Output, options.Reduction,
+                      options.Publish};
   recorder.OnProgress = [&](int percent) { bar.Show("saving", percent); };
   recorder.SpoolFolder = folder.string();
   recorder.AnonymousSpool = true;
