@@ -129,35 +129,53 @@ TEST_F(PlayerMemory, AnyFilePlaysAndSeeksWithinACap) {
   }
 }
 
-// `quillon-gif decode` under `ulimit -v`: every frame written, or one line that says memory ran
-// short; never a crash.
-TEST_F(PlayerMemory, DecodeWritesEveryFrameWithinACapOrSaysWhyNot) {
+// `quillon-gif` under `ulimit -v` with `capKb`: its status, and what it wrote on standard error.
+std::pair<int, std::string> RunCapped(int capKb, const std::string& arguments) {
+  const fs::path err = Folder() / "stderr.txt";
+  const std::string command = "ulimit -v " + std::to_string(capKb) +
+                              "; " QUILLON_BUILD_DIR "/quillon-gif " + arguments +
+                              " >/dev/null 2>'" + err.string() + "'";
+  const int status = std::system(("bash -c \"" + command + "\"").c_str());
+  std::ifstream in(err);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, {std::istreambuf_iterator<char>(in), {}}};
+}
+
+// `quillon-gif decode` and `info` under a cap: every frame written, or one line that says memory
+// ran short; never a crash. Each cap leaves room for the same command on a small file.
+TEST_F(PlayerMemory, TheToolWritesEveryFrameWithinACapOrSaysWhyNot) {
   struct Case {
     const char* Name;
+    const char* Command;
+    int CapKb;
     std::string Path;
-    int Frames;  // written; 0 when the decode must fail
+    int Frames;  // written; 0 when the command must fail
   };
+  const std::string huge = WriteFile("huge.gif", testing::EmptyFramesGif(8192, 4096, 1));
   const Case cases[] = {
       // 160 MB when every frame is kept.
-      {"crafted", WriteFile("crafted_1024.gif", testing::EmptyFramesGif(1024, 1024, 80)), 80},
+      {"crafted", "decode", 200000,
+       WriteFile("crafted_1024.gif", testing::EmptyFramesGif(1024, 1024, 80)), 80},
       // One canvas of 8192 x 4096 points needs more than the cap.
-      {"huge", WriteFile("huge.gif", testing::EmptyFramesGif(8192, 4096, 1)), 0},
+      {"huge", "decode", 200000, huge, 0},
+      // Its first frame, decoded on reading, needs 32 MB more than a small file.
+      {"huge_info", "info", 100000, huge, 0},
   };
+  const std::string small = WriteFile("small.gif", testing::EmptyFramesGif(16, 16, 2));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    const fs::path out = Folder() / (std::string(c.Name) + "_frames");
-    const fs::path err = Folder() / "stderr.txt";
-    const std::string command = "ulimit -v 200000; " QUILLON_BUILD_DIR "/quillon-gif decode '" +
-                                c.Path + "' '" + out.string() + "' 2>'" + err.string() + "'";
-    const int status = std::system(("bash -c \"" + command + "\"").c_str());
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
-    std::ifstream in(err);
-    const std::string message{std::istreambuf_iterator<char>(in), {}};
+    const std::string out = (Folder() / (std::string(c.Name) + "_frames")).string();
+    const auto arguments = [&](const std::string& path, const std::string& folder) {
+      return std::string(c.Command) + " '" + path + "'" +
+             (c.Command == std::string("decode") ? " '" + folder + "'" : "");
+    };
+    ASSERT_EQ(RunCapped(c.CapKb, arguments(small, out + "_small")),
+              (std::pair<int, std::string>{0, ""}));
+    const auto [status, message] = RunCapped(c.CapKb, arguments(c.Path, out));
     if (c.Frames > 0) {
-      EXPECT_EQ(WEXITSTATUS(status), 0) << message;
+      EXPECT_EQ(status, 0) << message;
       EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), c.Frames);
     } else {
-      EXPECT_EQ(WEXITSTATUS(status), 1);
+      EXPECT_EQ(status, 1);
       EXPECT_EQ(message, "quillon-gif: " + c.Path + ": not enough memory\n");
     }
   }
