@@ -212,7 +212,6 @@ void DecodeLzw(std::span<const uint8_t> codeData, int pixelMask, TRowWriter& row
 }  // namespace
 
 void TPlaybackGif::DecodeFrame(TPlaybackFrame& frame) const {
-  frame.decoded_ = true;
   frame.image_ = TBitmap();
   frame.mask_ = TFrameMask();
   frame.hasMask_ = UseMasks && frame.TransparentSlot >= 0;
@@ -256,8 +255,31 @@ void TPlaybackGif::DecodeFrame(TPlaybackFrame& frame) const {
 }
 
 const TBitmap& TPlaybackGif::FrameImage(TPlaybackFrame& frame) const {
-  if (!frame.decoded_) DecodeFrame(frame);
+  if (frame.decoded_) {
+    used_.splice(used_.end(), used_, frame.use_);
+  } else {
+    DecodeFrame(frame);
+    Hold(frame);
+  }
   return frame.image_;
+}
+
+void TPlaybackGif::Hold(TPlaybackFrame& frame) const {
+  frame.use_ = used_.insert(used_.end(), &frame);
+  frame.decoded_ = true;
+  frame.heldBytes_ = frame.image_.Bits().size() + frame.image_.Palette().size() * sizeof(TRgb) +
+                     frame.mask_.Bytes();
+  decodedBytes_ += frame.heldBytes_;
+  while (decodedBytes_ > DecodedBudget && used_.front() != &frame) Drop(*used_.front());
+}
+
+void TPlaybackGif::Drop(TPlaybackFrame& frame) const {
+  decodedBytes_ -= frame.heldBytes_;
+  used_.erase(frame.use_);
+  frame.heldBytes_ = 0;
+  frame.decoded_ = false;
+  frame.image_ = TBitmap();
+  frame.mask_ = TFrameMask();
 }
 
 void TPlaybackGif::DrawFrame(TPlaybackFrame& frame, TBitmap& target, int x, int y) const {

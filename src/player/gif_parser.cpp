@@ -76,6 +76,8 @@ std::span<const uint8_t> TPlaybackFrame::CodeData() const {
 }
 
 void TPlaybackGif::Reset() {
+  used_.clear();
+  decodedBytes_ = 0;
   FrameList.clear();
   CanvasWidth = CanvasHeight = 0;
   GlobalColors = std::make_shared<TColorTable>();

@@ -57,12 +57,10 @@ void THIGif::OpenFile(std::optional<std::string> fileName) {
 
   gif_.Reset();
   composedIndex_ = -1;
-  hasComposite_ = false;
-  composite_ = TBitmap();
-  compositeMask_.reset();
-  hasSaved_ = false;
-  savedComposite_ = TBitmap();
-  savedMask_.reset();
+  state_ = TComposeState();
+  keys_.Clear();
+  gif_.DecodedBudget = CacheBudget / 4 * 3;
+  keys_.Budget = CacheBudget / 4;
 
   gif_.ParseGif(path);
   if (OnOpened) OnOpened();
@@ -136,7 +134,7 @@ void THIGif::SeekFrame(std::optional<int> frame) {
 }
 
 void THIGif::DrawComposite(TBitmap& target, int x, int y) const {
-  DrawThroughMask(composite_, compositeMask_ ? &*compositeMask_ : nullptr, target, x, y);
+  DrawThroughMask(state_.Composite, CompositeMask(), target, x, y);
 }
 
 void THIGif::Output() {
@@ -183,70 +181,88 @@ TDisposal THIGif::DisposalAfter(int index) {
   // that frame is later restored away, and then it must give back this frame, not a hole.
   if (d == TDisposal::Unspecified) d = TDisposal::Keep;
   // Restoring needs a saved picture; before the first frame there is only the background.
-  if (d == TDisposal::RestorePrevious && !hasSaved_) d = TDisposal::RestoreBackground;
+  if (d == TDisposal::RestorePrevious && !state_.HasSaved) d = TDisposal::RestoreBackground;
   return d;
 }
 
 void THIGif::ComposeTo() {
   const int count = gif_.FrameCount();
   if (count == 0) return;
-  if (!hasComposite_) {
-    hasComposite_ = true;
-    composite_ = TBitmap(gif_.CanvasWidth, gif_.CanvasHeight, TPixelFormat::Pf24);
-    if (gif_.FirstHasTransparency)
-      compositeMask_.emplace(gif_.CanvasWidth, gif_.CanvasHeight, true);
-    composedIndex_ = -1;
-  }
-  if (composedIndex_ >= 0 && gif_.Frame(composedIndex_)->MaskUsed() && !compositeMask_)
-    compositeMask_.emplace(gif_.CanvasWidth, gif_.CanvasHeight, false);
-  const int current = gif_.CurrentIndex;
-  if (composedIndex_ < 0 || current < composedIndex_) ResetComposite();
-
-  const TRgb back = gif_.BackgroundRgb();
-  while (composedIndex_ < std::min(current, count)) {
-    const int k = composedIndex_;
-    const TPlaybackFrame& done = *gif_.Frame(k);
-    TPlaybackFrame& next = *gif_.Frame(k + 1);
-    switch (DisposalAfter(k)) {
-      case TDisposal::RestoreBackground:
-        FillRect(composite_, done.Left, done.Top, done.Width, done.Height, back);
-        if (compositeMask_) {
-          gif_.FrameImage(next);
-          compositeMask_->Fill(done.Left, done.Top, done.Width, done.Height, next.HasMask());
-        }
-        break;
-      case TDisposal::RestorePrevious:
-        composite_ = savedComposite_;
-        if (compositeMask_) compositeMask_ = savedMask_;
-        break;
-      default:  // kept, and the reserved values: the frame stays
-        break;
-    }
-    composedIndex_ = k + 1;
-    if (next.Disposal == TDisposal::RestorePrevious) {
-      hasSaved_ = true;
-      savedComposite_ = composite_;
-      savedMask_ = compositeMask_;
-    }
-    gif_.DrawFrame(next, composite_, next.Left, next.Top);
-    if (compositeMask_) MergeFrameMask(next);
+  const int current = std::clamp(gif_.CurrentIndex, 0, count - 1);
+  ComposeStart(current);
+  while (composedIndex_ < current) {
+    ComposeNext();
+    keys_.Offer(composedIndex_, state_);
   }
 }
 
+void THIGif::ComposeStart(int index) {
+  const bool goesOn = composedIndex_ >= 0 && composedIndex_ <= index;
+  int keyIndex = 0;
+  const TComposeState* key = keys_.AtOrBefore(index, keyIndex);
+  if (key && (!goesOn || keyIndex > composedIndex_)) {
+    state_ = *key;
+    composedIndex_ = keyIndex;
+  } else if (!goesOn) {
+    ResetComposite();
+  }
+}
+
+// Every pass starts alike, so that a picture composed in any pass, kept or not, is the same.
 void THIGif::ResetComposite() {
+  const int width = gif_.CanvasWidth, height = gif_.CanvasHeight;
+  if (state_.Composite.Width() != width || state_.Composite.Height() != height)
+    state_.Composite = TBitmap(width, height, TPixelFormat::Pf24);
+  if (!gif_.FirstHasTransparency)
+    state_.Mask.reset();
+  else if (!state_.Mask)
+    state_.Mask.emplace(width, height, true);
+  else
+    state_.Mask->Fill(0, 0, width, height, true);
   composedIndex_ = 0;
-  hasSaved_ = false;
+  state_.HasSaved = false;
   TPlaybackFrame& first = *gif_.Frame(0);
-  const TRgb back = gif_.BackgroundRgb();
-  FillRect(composite_, 0, 0, composite_.Width(), composite_.Height(), back);
-  if (compositeMask_)
-    compositeMask_->Fill(0, 0, compositeMask_->Width(), compositeMask_->Height(), true);
-  gif_.DrawFrame(first, composite_, first.Left, first.Top);
-  if (compositeMask_) MergeFrameMask(first);
+  FillRect(state_.Composite, 0, 0, width, height, gif_.BackgroundRgb());
+  gif_.DrawFrame(first, state_.Composite, first.Left, first.Top);
+  if (state_.Mask) MergeFrameMask(first);
+}
+
+// Clears frame k away as its disposal says and draws frame k + 1.
+void THIGif::ComposeNext() {
+  const int k = composedIndex_;
+  const TPlaybackFrame& done = *gif_.Frame(k);
+  // The mask appears once a frame with transparent pixels has been drawn: all covered so far.
+  if (done.MaskUsed() && !state_.Mask)
+    state_.Mask.emplace(gif_.CanvasWidth, gif_.CanvasHeight, false);
+  TPlaybackFrame& next = *gif_.Frame(k + 1);
+  switch (DisposalAfter(k)) {
+    case TDisposal::RestoreBackground:
+      FillRect(state_.Composite, done.Left, done.Top, done.Width, done.Height,
+               gif_.BackgroundRgb());
+      if (state_.Mask) {
+        gif_.FrameImage(next);
+        state_.Mask->Fill(done.Left, done.Top, done.Width, done.Height, next.HasMask());
+      }
+      break;
+    case TDisposal::RestorePrevious:
+      state_.Composite = state_.Saved;
+      if (state_.Mask) state_.Mask = state_.SavedMask;
+      break;
+    default:  // kept, and the reserved values: the frame stays
+      break;
+  }
+  composedIndex_ = k + 1;
+  if (next.Disposal == TDisposal::RestorePrevious) {
+    state_.HasSaved = true;
+    state_.Saved = state_.Composite;
+    state_.SavedMask = state_.Mask;
+  }
+  gif_.DrawFrame(next, state_.Composite, next.Left, next.Top);
+  if (state_.Mask) MergeFrameMask(next);
 }
 
 void THIGif::MergeFrameMask(const TPlaybackFrame& frame) {
-  TFrameMask& mask = *compositeMask_;
+  TFrameMask& mask = *state_.Mask;
   if (!frame.HasMask()) {
     mask.Fill(frame.Left, frame.Top, frame.Width, frame.Height, false);
     return;

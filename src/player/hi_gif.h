@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "player/key_canvases.h"
 #include "player/playback_gif.h"
 #include "shared/bitmap.h"
 #include "shared/rgb.h"
@@ -57,7 +58,9 @@ enum class TOutputMode : uint8_t {
 };
 
 // Plays an animated GIF: composes its frames one after another on a raster of the logical screen
-// size and outputs the picture at every step of its timer. Playback repeats without end.
+// size and outputs the picture at every step of its timer. Playback repeats without end. Any file
+// plays in bounded memory: decoded frames and copies of composed pictures are kept within a
+// budget, and whatever is not kept is made again from the nearest copy before it.
 class THIGif {
  public:
   explicit THIGif(std::unique_ptr<TFrameTimer> timer);
@@ -72,6 +75,10 @@ class THIGif {
   TRgb FillColor = {240, 240, 240};  // behind the animation in mode 2
   std::string SourceFile;            // used when OpenFile gets no name
   int OffsetX = 0, OffsetY = 0;      // position in the target (modes 0 and 1)
+  // Bytes for decoded frames (three quarters) and copies of composed pictures (a quarter), read
+  // by OpenFile. Beyond it, memory holds one decoded frame and the pictures being composed and
+  // shown, all at most the logical screen's size.
+  size_t CacheBudget = size_t(256) << 20;
 
   // Optional inputs, read when needed; an unset input or an empty answer falls back to the
   // property. The frame number input serves SeekFrame without a value (default 0); the delay
@@ -110,11 +117,15 @@ class THIGif {
   const TPlaybackGif& Gif() const { return gif_; }
 
   // The composed picture so far and its mask (set points: nothing opaque covers them; nullptr
-  // when the animation uses no transparency). Brought up to CurrentIndex() by ComposeTo.
-  const TBitmap& Composite() const { return composite_; }
-  const TFrameMask* CompositeMask() const { return compositeMask_ ? &*compositeMask_ : nullptr; }
+  // when the animation uses no transparency). Brought up to CurrentIndex() by ComposeTo: from
+  // the picture before when it goes forward, else from the nearest copy kept before it.
+  const TBitmap& Composite() const { return state_.Composite; }
+  const TFrameMask* CompositeMask() const { return state_.Mask ? &*state_.Mask : nullptr; }
   int ComposedIndex() const { return composedIndex_; }
   void ComposeTo();
+
+  // What the budget holds now: decoded frames and copies of composed pictures.
+  size_t CachedBytes() const { return gif_.DecodedBytes() + keys_.Bytes(); }
 
   // The file name OpenFile would use for `name`: placeholders replaced, program folder in front
   // of a bare name.
@@ -123,20 +134,19 @@ class THIGif {
  private:
   void StartPlayback();
   void Output();
+  // Where composing up to `index` starts: the picture so far, a kept copy or the first frame.
+  void ComposeStart(int index);
   void ResetComposite();
+  void ComposeNext();
   void MergeFrameMask(const TPlaybackFrame& frame);
   void DrawComposite(TBitmap& target, int x, int y) const;
   TDisposal DisposalAfter(int index);
 
   std::unique_ptr<TFrameTimer> timer_;
   TPlaybackGif gif_;
-  bool hasComposite_ = false;
-  TBitmap composite_;
-  std::optional<TFrameMask> compositeMask_;
+  TComposeState state_;
   int composedIndex_ = -1;
-  bool hasSaved_ = false;
-  TBitmap savedComposite_;
-  std::optional<TFrameMask> savedMask_;
+  TKeyCanvases keys_;
   TBitmap backdrop_;
   // As read by the last OpenFile.
   TBitmap* target_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -28,6 +29,7 @@ class TFrameMask {
   int Width() const { return width_; }
   int Height() const { return height_; }
   bool IsEmpty() const { return bits_.empty(); }
+  size_t Bytes() const { return bits_.size(); }
   bool Get(int x, int y) const { return bits_[size_t(y) * size_t(width_) + size_t(x)] != 0; }
   uint8_t* Row(int y) { return bits_.data() + size_t(y) * size_t(width_); }
   const uint8_t* Row(int y) const { return bits_.data() + size_t(y) * size_t(width_); }
@@ -50,6 +52,9 @@ inline constexpr uint32_t kNoColor = 0x1FFFFFFF;
 // a larger screen is refused rather than allocating gigabytes.
 inline constexpr int64_t kMaxCanvasPixels = int64_t(1) << 25;
 
+// Bytes of decoded frames a file keeps for reuse unless told otherwise.
+inline constexpr size_t kDefaultDecodedBudget = size_t(192) << 20;
+
 class TPlaybackGif;
 
 // One image block of a file. The compressed data is kept and decoded on first use. Only the part
@@ -69,7 +74,8 @@ class TPlaybackFrame {
   // LZW minimum code size and the data sub-blocks with their length bytes, as stored in the file.
   std::span<const uint8_t> CodeData() const;
 
-  // Decoded parts; IsDecoded() tells whether they exist yet (TPlaybackGif::FrameImage builds them).
+  // Decoded parts; IsDecoded() tells whether they are held now (TPlaybackGif::FrameImage builds
+  // them, and drops them again to stay within its budget).
   bool IsDecoded() const { return decoded_; }
   // The decoded image of the visible part, placed at (ImageLeft, ImageTop) on the screen: 8-bit
   // colour indices with the frame's palette (a third of the memory of 24-bit pixels; colours are
@@ -80,7 +86,7 @@ class TPlaybackFrame {
   // Built when masks are wanted and the frame has a transparent slot; same size as Image().
   bool HasMask() const { return hasMask_; }
   const TFrameMask& Mask() const { return mask_; }
-  // At least one pixel of the frame is transparent.
+  // At least one pixel of the frame is transparent; known once the frame was first decoded.
   bool MaskUsed() const { return maskUsed_; }
 
  private:
@@ -94,6 +100,9 @@ class TPlaybackFrame {
   bool hasMask_ = false;
   TFrameMask mask_;
   bool maskUsed_ = false;
+  // While decoded: its place in the file's order of use, and the bytes it holds.
+  std::list<TPlaybackFrame*>::iterator use_;
+  size_t heldBytes_ = 0;
 };
 
 // The player's own parsed GIF file with lazily decoded frames.
@@ -108,6 +117,9 @@ class TPlaybackGif {
   int CurrentIndex = -1;
   bool UseMasks = false;
   bool FirstHasTransparency = false;
+  // Bytes of decoded frames kept for reuse: beyond it the least recently used are dropped, to be
+  // decoded again when needed. The frame in use is kept whatever its size.
+  size_t DecodedBudget = kDefaultDecodedBudget;
 
   // Reads a GIF87a/GIF89a file. An empty file gives true with no frames. On failure the object
   // is reset and ErrorText() says why.
@@ -123,7 +135,8 @@ class TPlaybackGif {
   int FrameCount() const { return int(FrameList.size()); }
   // nullptr for an index outside 0 .. FrameCount() - 1.
   TPlaybackFrame* Frame(int index) const;
-  // Decodes the frame on first use and returns its image.
+  // Decodes the frame when it is not held and returns its image, valid until the next frame is
+  // decoded.
   const TBitmap& FrameImage(TPlaybackFrame& frame) const;
   // Draws the frame's image onto `target` at screen position (x + ImageLeft - Left, ...), i.e.
   // with the frame's top-left at (x, y); through its mask when it has one.
@@ -132,10 +145,19 @@ class TPlaybackGif {
   // BackColor as a colour; the no-colour value shows as black.
   TRgb BackgroundRgb() const;
 
+  // The bytes the decoded frames hold now.
+  size_t DecodedBytes() const { return decodedBytes_; }
+
  private:
   void DecodeFrame(TPlaybackFrame& frame) const;
+  // Counts a frame just decoded and drops the least recently used others beyond the budget.
+  void Hold(TPlaybackFrame& frame) const;
+  void Drop(TPlaybackFrame& frame) const;
   void NoteStop(int byte, size_t offset);
   std::string errorText_;
+  // The decoded frames, least recently used first: a cache, so changed by const reads.
+  mutable std::list<TPlaybackFrame*> used_;
+  mutable size_t decodedBytes_ = 0;
 };
 
 // Draws `picture` onto `target` at (x, y), clipped; where `mask` is set the target stays as it is.

@@ -3,7 +3,9 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 #include "recording/frame_delta.h"
@@ -27,6 +29,16 @@ TFrameStore::TOptions AtLeastOneQueued(TFrameStore::TOptions options) {
   return options;
 }
 
+// What a step that gives 0 or an errno gives, or ENOMEM when it cannot get its memory.
+template <class TStep>
+int ErrorOrNoMemory(TStep step) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
+}
+
 }  // namespace
 
 TFrameStore::TFrameStore(TSpoolFile file, const TSpoolHeader& header, TOptions options)
@@ -39,10 +51,16 @@ TFrameStore::TFrameStore(TSpoolFile file, const TSpoolHeader& header, TOptions o
                              std::strerror(error));
   }
   end_ = bytes.size();
-  compressor_ = ZSTD_createCCtx();
-  if (!compressor_) throw std::bad_alloc();
-  lastSync_ = std::chrono::steady_clock::now();
-  worker_ = std::thread([this] { Run(); });
+  try {
+    compressor_ = ZSTD_createCCtx();
+    if (!compressor_) throw std::bad_alloc();
+    lastSync_ = std::chrono::steady_clock::now();
+    worker_ = std::thread([this] { Run(); });
+  } catch (...) {
+    ZSTD_freeCCtx(compressor_);
+    file_.Remove();  // not one frame in it
+    throw;
+  }
 }
 
 TFrameStore::~TFrameStore() {
@@ -52,7 +70,7 @@ TFrameStore::~TFrameStore() {
 
 bool TFrameStore::Add(const uint8_t* pixels, size_t stride, uint16_t delayCs) {
   std::unique_lock lock(mutex_);
-  if (closing_ || !failure_.empty()) return false;
+  if (closing_ || failure_ != 0 || outOfMemory_) return false;
   if (queue_.size() >= options_.QueueBound) {
     if (options_.Overflow == TOverflow::Drop) {
       uint16_t& delay = queue_.back().DelayCs;
@@ -60,8 +78,8 @@ bool TFrameStore::Add(const uint8_t* pixels, size_t stride, uint16_t delayCs) {
       ++dropped_;
       return false;
     }
-    space_.wait(lock, [&] { return queue_.size() < options_.QueueBound || !failure_.empty(); });
-    if (!failure_.empty()) return false;
+    space_.wait(lock, [&] { return queue_.size() < options_.QueueBound || failure_ != 0; });
+    if (failure_ != 0) return false;
   }
   TPending frame{{}, delayCs};
   if (!spare_.empty()) {
@@ -69,12 +87,20 @@ bool TFrameStore::Add(const uint8_t* pixels, size_t stride, uint16_t delayCs) {
     spare_.pop_back();
   }
   lock.unlock();
-  const size_t rowBytes = size_t(header_.Width) * size_t(BytesPerPixel(header_.Kind));
-  frame.Pixels.resize(header_.FrameBytes());
-  for (int y = 0; y < header_.Height; ++y)
-    std::memcpy(frame.Pixels.data() + size_t(y) * rowBytes, pixels + size_t(y) * stride, rowBytes);
-  lock.lock();
-  queue_.push_back(std::move(frame));
+  try {
+    const size_t rowBytes = size_t(header_.Width) * size_t(BytesPerPixel(header_.Kind));
+    frame.Pixels.resize(header_.FrameBytes());
+    for (int y = 0; y < header_.Height; ++y)
+      std::memcpy(frame.Pixels.data() + size_t(y) * rowBytes, pixels + size_t(y) * stride,
+                  rowBytes);
+    lock.lock();
+    queue_.push_back(std::move(frame));
+  } catch (const std::bad_alloc&) {
+    // No more frames are taken; those queued before are still stored.
+    if (!lock.owns_lock()) lock.lock();
+    outOfMemory_ = true;
+    return false;
+  }
   lock.unlock();
   work_.notify_one();
   return true;
@@ -90,8 +116,14 @@ void TFrameStore::Close() {
 }
 
 std::string TFrameStore::Failure() const {
-  std::lock_guard lock(mutex_);
-  return failure_;
+  int error = 0;
+  {
+    std::lock_guard lock(mutex_);
+    error = failure_ != 0 ? failure_ : outOfMemory_ ? ENOMEM : 0;
+  }
+  if (error == 0) return {};
+  if (error == ENOMEM) return kNoMemoryToRecord;
+  return "The recording cannot be written to " + SpoolName(file_) + ": " + std::strerror(error);
 }
 
 size_t TFrameStore::StoredFrames() const {
@@ -125,9 +157,9 @@ void TFrameStore::Run() {
     TPending frame = std::move(queue_.front());
     queue_.pop_front();
     space_.notify_one();
-    if (failure_.empty()) {
+    if (failure_ == 0) {
       lock.unlock();
-      const int error = Write(frame);
+      const int error = ErrorOrNoMemory([&] { return Write(frame); });
       lock.lock();
       if (error) {
         Fail(error);
@@ -137,7 +169,11 @@ void TFrameStore::Run() {
       }
     }
     previous_.swap(frame.Pixels);
-    if (!frame.Pixels.empty()) spare_.push_back(std::move(frame.Pixels));
+    try {
+      if (!frame.Pixels.empty()) spare_.push_back(std::move(frame.Pixels));
+    } catch (const std::bad_alloc&) {
+      // Not kept for reuse: the buffer is freed.
+    }
   }
   // Also after a failure: the frames stored before it are worth keeping.
   if (synced_ != stored_) SyncNow(lock);
@@ -185,7 +221,7 @@ int TFrameStore::Write(const TPending& frame) {
 void TFrameStore::SyncNow(std::unique_lock<std::mutex>& lock) {
   const size_t stored = stored_;
   lock.unlock();
-  const int error = file_.Sync();
+  const int error = ErrorOrNoMemory([&] { return file_.Sync(); });
   lock.lock();
   lastSync_ = std::chrono::steady_clock::now();
   if (error)
@@ -195,9 +231,7 @@ void TFrameStore::SyncNow(std::unique_lock<std::mutex>& lock) {
 }
 
 void TFrameStore::Fail(int error) {
-  if (failure_.empty())
-    failure_ =
-        "The recording cannot be written to " + SpoolName(file_) + ": " + std::strerror(error);
+  if (failure_ == 0) failure_ = error;
   space_.notify_all();
 }
 

@@ -17,6 +17,9 @@ struct ZSTD_CCtx_s;
 
 namespace quillon {
 
+// Why a recording stops when a frame cannot get the memory it needs.
+inline constexpr char kNoMemoryToRecord[] = "There is not enough memory to go on recording.";
+
 // Keeps the frames of one recording compressed in a spool file. Handing a frame over only
 // copies it into a queue; a worker thread finds where it differs from the frame before,
 // compresses that rectangle with zstd and appends it to the spool, syncing about once a second.
@@ -46,7 +49,8 @@ class TFrameStore {
   const TSpoolHeader& Header() const { return header_; }
 
   // Hands one frame over: Height rows of Width pixels, each row `stride` bytes after the one
-  // before. False when the frame was dropped, after Close, or once the spool failed.
+  // before. False when the frame was dropped, after Close, or once the spool failed (also for
+  // want of memory, here or in the worker).
   bool Add(const uint8_t* pixels, size_t stride, uint16_t delayCs);
 
   // Waits until every frame handed over is in the spool, stops the worker and syncs the file.
@@ -71,7 +75,7 @@ class TFrameStore {
   void Run();
   int Write(const TPending& frame);
   void SyncNow(std::unique_lock<std::mutex>& lock);
-  void Fail(int error);  // with the lock held
+  void Fail(int error);  // with the lock held; ENOMEM stands for any allocation that failed
 
   const TSpoolHeader header_;
   const TOptions options_;
@@ -83,7 +87,8 @@ class TFrameStore {
   std::deque<TPending> queue_;
   std::vector<std::vector<uint8_t>> spare_;  // frame buffers to reuse
   bool closing_ = false;
-  std::string failure_;
+  int failure_ = 0;           // the errno that stopped the spool: the text is made when asked for
+  bool outOfMemory_ = false;  // Add could not copy a frame
   size_t stored_ = 0, synced_ = 0, dropped_ = 0;
 
   // The worker's own.

@@ -41,23 +41,31 @@ bool TRecorder::WantsFullColor() const {
 
 void TRecorder::AddCapturedFrame(const TBitmap& bitmap, std::optional<uint16_t> delayCs) {
   if (finishing_ || stopped_) return;
-  if (!stagingBitmap_) {
-    if (bitmap.IsEmpty()) return;
-    stagingBitmap_.emplace(bitmap.Width(), bitmap.Height(),
-                           WantsFullColor() ? TPixelFormat::Pf32 : TPixelFormat::Pf8);
-    StartStore();
-    if (!store_) return;
+  try {
+    if (!stagingBitmap_) {
+      if (bitmap.IsEmpty()) return;
+      stagingBitmap_.emplace(bitmap.Width(), bitmap.Height(),
+                             WantsFullColor() ? TPixelFormat::Pf32 : TPixelFormat::Pf8);
+      StartStore();
+      if (!store_) return;
+    }
+    stagingBitmap_->Draw(bitmap, 0, 0);
+    if (store_->Add(stagingBitmap_->Row(0), stagingBitmap_->Stride(),
+                    delayCs.value_or(TimerDelayCs(Options.TimerMs))))
+      ++frameTotal_;
+    if (const std::string failure = store_->Failure(); !failure.empty()) return MustStop(failure);
+    std::string count = "Count - " + std::to_string(frameTotal_);
+    if (const size_t dropped = store_->DroppedFrames())
+      count += " (" + std::to_string(dropped) + " dropped)";
+    Raise(OnLabelVisible, true);
+    Raise(OnCountText, count);
+  } catch (const std::bad_alloc&) {
+    CaptureOutOfMemory();
   }
-  stagingBitmap_->Draw(bitmap, 0, 0);
-  if (store_->Add(stagingBitmap_->Row(0), stagingBitmap_->Stride(),
-                  delayCs.value_or(TimerDelayCs(Options.TimerMs))))
-    ++frameTotal_;
-  if (const std::string failure = store_->Failure(); !failure.empty()) return MustStop(failure);
-  std::string count = "Count - " + std::to_string(frameTotal_);
-  if (const size_t dropped = store_->DroppedFrames())
-    count += " (" + std::to_string(dropped) + " dropped)";
-  Raise(OnLabelVisible, true);
-  Raise(OnCountText, count);
+}
+
+void TRecorder::CaptureOutOfMemory() {
+  if (!stopped_) MustStop(kNoMemoryToRecord);
 }
 
 void TRecorder::StartStore() {
@@ -74,6 +82,8 @@ void TRecorder::StartStore() {
     store_ = std::make_unique<TFrameStore>(
         AnonymousSpool ? TSpoolFile::CreateAnonymous(folder) : TSpoolFile::CreateNamed(folder),
         header, options);
+  } catch (const std::bad_alloc&) {
+    MustStop(kNoMemoryToRecord);
   } catch (const std::exception& error) {
     MustStop(error.what());
   }

@@ -76,9 +76,9 @@ class TRecorder {
   // the window repaints and stays responsive.
   std::function<void()> RunPendingMessages;
   // Raised once when the recording cannot go on because its frames cannot be kept (a full disk,
-  // an unwritable folder); the text is for the user. Raised from a capture tick, after which
-  // ticks are ignored and the window stops the recording, or from Finish when it happened after
-  // the last tick. Finish saves the frames kept so far.
+  // an unwritable folder, no memory); the text is for the user. Raised from a capture tick, after
+  // which ticks are ignored and the window stops the recording, or from Finish when it happened
+  // after the last tick. Finish saves the frames kept so far.
   std::function<void(const std::string&)> OnMustStop;
 
   // How recordings are saved; the owner keeps it up to date. A frame without a delay of its own
@@ -99,8 +99,11 @@ class TRecorder {
 
   // One capture tick. The first capture of a recording fixes the frame size; later captures
   // are drawn at (0, 0) onto a bitmap of that size. Ignored while Finish runs. The frame shows
-  // for `delayCs` hundredths of a second, by default for the capture period.
+  // for `delayCs` hundredths of a second, by default for the capture period. A frame that cannot
+  // get its memory stops the recording through OnMustStop.
   void AddCapturedFrame(const TBitmap& bitmap, std::optional<uint16_t> delayCs = std::nullopt);
+  // A capture tick could not get the memory for its frame: stops the recording as above.
+  void CaptureOutOfMemory();
 
   // Ends the recording: optimises and writes the GIF, then raises OnDone with the same
   // result it returns. A call made while another Finish runs (from a pending window message)

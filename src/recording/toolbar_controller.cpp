@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <new>
 
 #include "shared/frame_delay.h"
 
@@ -324,11 +325,15 @@ void TToolbarController::CaptureTick() {
     return;
   }
   inTick_ = true;
-  do {
-    tickPending_ = false;
-    // The recorder keeps full colour for every mode but the halftone one.
-    screen_.CaptureFrame(recorder_.WantsFullColor());
-  } while (tickPending_ && captureTimer_->Enabled());
+  try {
+    do {
+      tickPending_ = false;
+      // The recorder keeps full colour for every mode but the halftone one.
+      screen_.CaptureFrame(recorder_.WantsFullColor());
+    } while (tickPending_ && captureTimer_->Enabled());
+  } catch (const std::bad_alloc&) {
+    recorder_.CaptureOutOfMemory();
+  }
   inTick_ = false;
 }
 

@@ -96,13 +96,17 @@ TEST_P(PeerDecoders, FramesMatchGiflib) {
     EXPECT_EQ(mismatches, 0);
   }
 
-  // The composed pictures.
+  // The composed pictures, played, and sought backwards with nothing kept for reuse.
   const std::vector<testing::RgbaCanvas> expected = testing::ComposeGiflibFrames(theirs);
-  const std::vector<testing::RgbaCanvas> ours = testing::ComposeWithPlayer(path);
-  ASSERT_EQ(ours.size(), expected.size());
-  for (size_t i = 0; i < ours.size(); ++i)
-    EXPECT_TRUE(ours[i] == expected[i])
-        << "composed frame " << i << " differs " << testing::FirstDifference(ours[i], expected[i]);
+  for (const testing::PlayerOrder order :
+       {testing::PlayerOrder::Play, testing::PlayerOrder::SeekBackwards}) {
+    SCOPED_TRACE(order == testing::PlayerOrder::Play ? "played" : "sought backwards");
+    const std::vector<testing::RgbaCanvas> ours = testing::ComposeWithPlayer(path, order);
+    ASSERT_EQ(ours.size(), expected.size());
+    for (size_t i = 0; i < ours.size(); ++i)
+      EXPECT_TRUE(ours[i] == expected[i]) << "composed frame " << i << " differs "
+                                          << testing::FirstDifference(ours[i], expected[i]);
+  }
   fs::remove_all(dir);
 }
 

@@ -106,10 +106,17 @@ inline std::vector<RgbaCanvas> ComposeGiflibFrames(const GiflibFile& file) {
   return out;
 }
 
-// Every frame as our player composes it.
-inline std::vector<RgbaCanvas> ComposeWithPlayer(const std::string& path) {
+enum class PlayerOrder {
+  Play,           // each frame from the one before
+  SeekBackwards,  // from the last frame to the first, nothing kept for reuse
+};
+
+// Every frame as our player composes it, in frame order.
+inline std::vector<RgbaCanvas> ComposeWithPlayer(const std::string& path,
+                                                 PlayerOrder order = PlayerOrder::Play) {
   std::vector<RgbaCanvas> out;
   THIGif player(std::make_unique<TManualFrameTimer>());
+  if (order == PlayerOrder::SeekBackwards) player.CacheBudget = 0;
   player.OnFrame = [&](const TBitmap*) {
     const TBitmap& picture = player.Composite();
     const TFrameMask* mask = player.CompositeMask();
@@ -117,10 +124,14 @@ inline std::vector<RgbaCanvas> ComposeWithPlayer(const std::string& path) {
     for (int y = 0; y < picture.Height(); ++y)
       for (int x = 0; x < picture.Width(); ++x)
         canvas.Pixels.push_back(mask && mask->Get(x, y) ? 0 : Opaque(picture.PixelColor(x, y)));
-    out.push_back(std::move(canvas));
+    out.resize(std::max(out.size(), size_t(player.CurrentIndex()) + 1));
+    out[size_t(player.CurrentIndex())] = std::move(canvas);
   };
   player.OpenFile(path);
-  for (int i = 1; i < player.FrameCount(); ++i) player.NextFrame();
+  if (order == PlayerOrder::Play)
+    for (int i = 1; i < player.FrameCount(); ++i) player.NextFrame();
+  else
+    for (int i = player.FrameCount() - 1; i >= 0; --i) player.SeekFrame(i);
   return out;
 }
 

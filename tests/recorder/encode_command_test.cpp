@@ -275,5 +275,28 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"dash_without_raw", "-o $O - < $D/short.rgb", 2}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Large frames under a cap on the address space, met by the reader, the store's worker or the
+// save depending on the cap: one line that says so, and no file.
+TEST_F(EncodeCommand, WithoutMemoryFailsWithOneLineAndNoFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the cap leaves";
+#endif
+  const fs::path output = folder_ / "out.gif";
+  for (const int capKb : {300000, 400000, 500000}) {
+    SCOPED_TRACE(capKb);
+    const std::string command =
+        "ulimit -v " + std::to_string(capKb) + "; head -c " + std::to_string(4096 * 4096 * 3 * 4) +
+        " /dev/zero | " + QUILLON_BUILD_DIR "/quillon-gif encode --raw 4096x4096 " +
+        "--reduction none -o " + output.string() + " - 2>" + (folder_ / "err.txt").string();
+    const int status = std::system(("bash -c '" + command + "'").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string err = ReadFile(folder_ / "err.txt");
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("memory"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(output));
+  }
+}
+
 }  // namespace
 }  // namespace quillon::testing

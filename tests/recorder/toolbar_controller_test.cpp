@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "recording/frame_store.h"
 #include "shared/halftone_palette.h"
 #include "shared/program_folder.h"
 #include "support/fake_timer.h"
@@ -481,6 +482,22 @@ TEST_F(ToolbarControllerTest, AFrameStoreFaultStopsTheRecordingFromTheEventLoop)
   EXPECT_FALSE(controller_->Recording());
   EXPECT_EQ(view_.Stops.size(), 1u);
   EXPECT_FALSE(captureTimer_->Enabled());
+}
+
+// A capture that cannot get its memory stops the recording as a full disk does; the frames taken
+// before it are saved.
+TEST_F(ToolbarControllerTest, ACaptureWithoutMemoryStopsTheRecordingAndSavesTheFramesBefore) {
+  controller_->RecordClicked();
+  Ticks(3);
+  screen_.DuringCapture = [] { throw std::bad_alloc(); };
+  Ticks(1);
+  screen_.DuringCapture = nullptr;
+  view_.RunLater();
+  EXPECT_FALSE(controller_->Recording());
+  EXPECT_EQ(view_.Stops, std::vector<std::string>{kNoMemoryToRecord});
+  EXPECT_TRUE(view_.Failures.empty());
+  // The frame held for its delay when the capture failed is not added after the stop.
+  EXPECT_EQ(ReadWithGiflib(GifFile()).Frames.size(), 2u);
 }
 
 }  // namespace

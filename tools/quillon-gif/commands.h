@@ -16,6 +16,9 @@ struct Command {
 // Every subcommand, in the order --help lists them.
 const std::vector<Command>& Commands();
 
+// What a command says when an allocation fails.
+inline constexpr char kNoMemoryText[] = "not enough memory";
+
 // Prints "quillon-gif: <message>" on standard error and returns exit status 1: the job failed.
 int Fail(const std::string& message);
 // The same with exit status 2: the command line is wrong.

@@ -2,6 +2,7 @@
 #include <QImage>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -27,9 +28,12 @@ std::optional<TRgb> ParseColor(const std::string& text) {
   return TRgb{uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
 }
 
-// The composite as RGBA: alpha 0 where the mask says nothing opaque covers the point.
-QImage ToRgba(const TBitmap& picture, const TFrameMask* mask) {
-  QImage image(picture.Width(), picture.Height(), QImage::Format_RGBA8888);
+// The composite as RGBA into `image`, made or kept at its size: alpha 0 where the mask says
+// nothing opaque covers the point.
+void ToRgba(const TBitmap& picture, const TFrameMask* mask, QImage& image) {
+  if (image.width() != picture.Width() || image.height() != picture.Height())
+    image = QImage(picture.Width(), picture.Height(), QImage::Format_RGBA8888);
+  if (image.isNull()) throw std::bad_alloc();
   for (int y = 0; y < picture.Height(); ++y) {
     const uint8_t* in = picture.Row(y);
     uint8_t* out = image.scanLine(y);
@@ -40,7 +44,6 @@ QImage ToRgba(const TBitmap& picture, const TFrameMask* mask) {
       out[4 * x + 3] = mask && mask->Get(x, y) ? 0 : 255;
     }
   }
-  return image;
 }
 
 }  // namespace
@@ -71,24 +74,33 @@ int DecodeCommand(const Arguments& args) {
 
   THIGif player(std::make_unique<TManualFrameTimer>());
   player.AutoPlay = false;
+  // Each frame is composed once, in order: nothing is worth keeping for a second look.
+  player.CacheBudget = 0;
   if (fill) player.FillColor = *fill;
   QImage image;
   player.OnFrame = [&](const TBitmap* picture) {
-    image = fill ? ToRgba(*picture, nullptr) : ToRgba(player.Composite(), player.CompositeMask());
+    if (fill)
+      ToRgba(*picture, nullptr, image);
+    else if (!player.Composite().IsEmpty())
+      ToRgba(player.Composite(), player.CompositeMask(), image);
   };
-  player.OpenFile(file.string());
-  if (player.FrameCount() == 0 && !player.Gif().ErrorText().empty())
-    return Fail(paths[0] + ": " + player.Gif().ErrorText());
-  if (player.FrameCount() > 0 && player.Composite().IsEmpty())
-    return Fail(paths[0] + ": the logical screen is 0 x 0, nothing to show");
+  try {
+    player.OpenFile(file.string());
+    if (player.FrameCount() == 0 && !player.Gif().ErrorText().empty())
+      return Fail(paths[0] + ": " + player.Gif().ErrorText());
+    if (player.FrameCount() > 0 && player.Composite().IsEmpty())
+      return Fail(paths[0] + ": the logical screen is 0 x 0, nothing to show");
 
-  for (int i = 0; i < player.FrameCount(); ++i) {
-    if (i > 0) player.NextFrame();
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%03d.png", i);
-    const std::filesystem::path out = outdir / name;
-    if (!image.save(QString::fromStdString(out.string()), "PNG"))
-      return Fail(out.string() + ": cannot write the image");
+    for (int i = 0; i < player.FrameCount(); ++i) {
+      if (i > 0) player.NextFrame();
+      char name[32];
+      std::snprintf(name, sizeof name, "frame_%03d.png", i);
+      const std::filesystem::path out = outdir / name;
+      if (!image.save(QString::fromStdString(out.string()), "PNG"))
+        return Fail(out.string() + ": cannot write the image");
+    }
+  } catch (const std::bad_alloc&) {
+    return Fail(paths[0] + ": " + kNoMemoryText);
   }
   return 0;
 }

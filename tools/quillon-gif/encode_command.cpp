@@ -89,6 +89,7 @@ TLoadedImage LoadImage(const std::string& path, bool fullColor) {
     throw std::runtime_error("cannot read image '" + path +
                              "': " + reader.errorString().toStdString());
   image = image.convertToFormat(QImage::Format_RGB32);
+  if (image.isNull()) throw std::bad_alloc();
   TLoadedImage loaded{image.width(), image.height(), {}};
   const size_t width = size_t(loaded.Width);
   if (fullColor) {
@@ -315,6 +316,9 @@ int EncodeCommand(const Arguments& args) {
     std::printf("%s: %zu frames, %llu bytes, %.2f s\n", options.Output.c_str(), frames,
                 static_cast<unsigned long long>(error ? 0 : bytes), seconds);
     return 0;
+  } catch (const std::bad_alloc&) {
+    bar.Clear();
+    return Fail(kNoMemoryText);
   } catch (const std::exception& error) {
     bar.Clear();
     return Fail(error.what());

@@ -1,6 +1,7 @@
 // quillon-gif info [--json] FILE: what the player's decoder reads from a file.
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <string>
 
 #include "commands.h"
@@ -82,7 +83,11 @@ int InfoCommand(const Arguments& args) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) return Fail(file + ": no such file");
   TPlaybackGif gif;
-  if (!gif.ParseGif(file)) return Fail(file + ": " + gif.ErrorText());
+  try {
+    if (!gif.ParseGif(file)) return Fail(file + ": " + gif.ErrorText());
+  } catch (const std::bad_alloc&) {
+    return Fail(file + ": " + kNoMemoryText);
+  }
   json ? PrintJson(gif) : PrintText(gif);
   return 0;
 }
