@@ -1,18 +1,14 @@
 #include "app/recovery_prompt.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QMessageBox>
 
-#include "library/gif_folder.h"
-#include "recording/spool_recovery.h"
-#include "recording/viewfinder.h"
-#include "shared/program_folder.h"
+#include "recording/toolbar_controller.h"
 
 namespace quillon {
 
-void OfferLeftOverRecordings(QWidget* parent, const TRecorderOptions& options) {
-  auto saveIt = [&](const TLeftOverRecording& found) {
+void OfferLeftOverRecordings(QWidget* parent, TToolbarController& controller) {
+  controller.SaveLeftOverRecordings([parent](const TLeftOverRecording& found) {
     const QString started =
         QDateTime::fromSecsSinceEpoch(found.StartTime).toString(QStringLiteral("dd.MM.yyyy HH:mm"));
     return QMessageBox::question(
@@ -22,22 +18,7 @@ void OfferLeftOverRecordings(QWidget* parent, const TRecorderOptions& options) {
                    .arg(found.FrameCount)
                    .arg(started),
                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
-  };
-  auto outputPath = [] {
-    const QString folder = QString::fromStdString(GifsFolder());
-    QDir().mkpath(folder);
-    return OutputNameIn(folder, QDateTime::currentDateTime()).toStdString();
-  };
-  TRecorder recorder;
-  recorder.Options = options;
-  for (const TRecordingResult& result :
-       RecoverLeftOverRecordings(ProgramFolder(), recorder, saveIt, outputPath))
-    if (result.Outcome == TRecordingOutcome::Failed)
-      QMessageBox::warning(
-          parent, QStringLiteral("Quillon v1.0"),
-          QStringLiteral("The recording could not be saved to\n%1\n\n%2\n\nIt is offered again "
-                         "at the next start.")
-              .arg(QString::fromStdString(result.Path), QString::fromStdString(result.Reason)));
+  });
 }
 
 }  // namespace quillon
