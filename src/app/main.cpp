@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -78,8 +79,10 @@ int main(int argc, char** argv) {
   app.setWindowIcon(window.windowIcon());  // the Gifs list and the settings window use it too
   window.Startup();
   window.Toolbar().StartupSettings();
-  quillon::OfferLeftOverRecordings(&window,
-                                   quillon::RecorderOptionsFrom(window.Toolbar().SettingsStore()));
+  // From the event loop, so that closing the window during a save ends the program.
+  QTimer::singleShot(0, &window, [&window] {
+    quillon::OfferLeftOverRecordings(&window, window.Toolbar().Controller());
+  });
   if (!screenProblem.empty())
     QMessageBox::information(&window, QStringLiteral("Quillon v1.0"),
                              QString::fromStdString(screenProblem));

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
 
 #include "app/banner.h"
 #include "app/image_area.h"
@@ -316,6 +317,16 @@ void TMainWindow::showEvent(QShowEvent* event) {
   // One pixel wider and back: the panel lays out the shape and banner for the shown window.
   resize(width() + 1, height());
   resize(width() - 1, height());
+}
+
+void TMainWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  // Restored by the desktop (a task bar): a change of shape re-shows the window, which must not
+  // bring back the minimise of the folder button.
+  const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+  if (change->oldState() & Qt::WindowMinimized && !(windowState() & Qt::WindowMinimized))
+    ForgetMinimisedStart(*this);
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {

@@ -47,8 +47,6 @@ TRgb ButtonFace() {
 TToolbarPanel::TToolbarPanel(TMainWindow& window)
     : QWidget(&window), window_(window), viewfinder_(window), grabber_(window) {
   setFixedHeight(kToolbarHeight);
-  // Made before the controller, so its refresh is the first listener of the settings' loaded
-  // notification.
   settingsWindow_ = new TSettingsWindow(settingsStore_, &window);
   BuildControls();
   controller_ = std::make_unique<TToolbarController>(
@@ -157,7 +155,7 @@ void TToolbarPanel::ApplyControlSettings() {
         break;
     }
   };
-  grab(0, startStopHint_, [this] { controller_->RecordClicked(); });
+  grab(0, startStopHint_, [this] { controller_->StartStopPressed(); });
   grab(1, pauseHint_, [this] { controller_->PauseRecordingClicked(); });
   ShowRecordingState(controller_->RecordingPaused() ? TRecordingState::Paused
                      : controller_->Recording()     ? TRecordingState::Recording
@@ -198,7 +196,7 @@ TDeviceRect TToolbarPanel::ScreenArea() const {
 }
 
 void TToolbarPanel::AskHoleSize() {
-  THoleDialog dialog(grabber_.CurrentCaptureArea(), ScreenArea(), &window_);
+  THoleDialog dialog(grabber_.ViewfinderHole(), ScreenArea(), &window_);
   if (dialog.exec() == QDialog::Accepted) controller_->PlaceHole(dialog.Hole());
 }
 
@@ -296,10 +294,13 @@ void TToolbarPanel::ShowProgressVisible(bool visible) {
   window_.ShowProgress(visible);
 }
 
+// The recording's frames stay in its spool, which the next start offers to save.
 void TToolbarPanel::ShowSaveFailure(const std::string& path, const std::string& reason) {
-  QMessageBox::warning(&window_, kCaption,
-                       QStringLiteral("The recording could not be saved to\n%1\n\n%2")
-                           .arg(QString::fromStdString(path), QString::fromStdString(reason)));
+  QMessageBox::warning(
+      &window_, kCaption,
+      QStringLiteral("The recording could not be saved to\n%1\n\n%2\n\nIt is offered again at "
+                     "the next start.")
+          .arg(QString::fromStdString(path), QString::fromStdString(reason)));
 }
 
 void TToolbarPanel::ShowRecordingStopped(const std::string& reason) {

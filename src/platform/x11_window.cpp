@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -163,6 +164,26 @@ bool StartWindowManagerDrag(const QWidget& window, Qt::Edges edges, QPoint press
                       {uint32_t(pressDevicePos.x()), uint32_t(pressDevicePos.y()),
                        MoveResizeDirection(edges), XCB_BUTTON_INDEX_1, 1});
   return true;
+}
+
+void ForgetMinimisedStart(const QWidget& window) {
+  xcb_connection_t* c = Connection();
+  if (!c || !window.internalWinId()) return;
+  const auto id = xcb_window_t(window.internalWinId());
+  // The property's nine 32-bit fields: flags, input, start state, then the icon and group.
+  constexpr uint32_t kStateHint = 1u << 1, kNormalState = 1, kIconicState = 3, kFields = 9;
+  XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, kFields), nullptr));
+  if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 12) return;
+  const auto* read = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+  const int count = xcb_get_property_value_length(reply.get()) / 4;
+  if (!(read[0] & kStateHint) || read[2] != kIconicState) return;
+  uint32_t hints[kFields] = {};
+  std::copy(read, read + std::min(count, int(kFields)), hints);
+  hints[2] = kNormalState;
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
+                      uint32_t(std::min(count, int(kFields))), hints);
+  xcb_flush(c);
 }
 
 }  // namespace quillon

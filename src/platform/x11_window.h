@@ -35,4 +35,9 @@ bool RequestWindowGeometry(const QWidget& window, const QRect& clientDevice);
 // manager that can do it.
 bool StartWindowManagerDrag(const QWidget& window, Qt::Edges edges, QPoint pressDevicePos);
 
+// Lets `window` show normally when it is next mapped. A minimise asked through the toolkit marks
+// the window to start minimised (the start state of WM_HINTS), which stays after the desktop has
+// restored it, and a window manager applies it at every later map, as each re-show is.
+void ForgetMinimisedStart(const QWidget& window);
+
 }  // namespace quillon

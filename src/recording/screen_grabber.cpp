@@ -18,11 +18,18 @@ TScaleFactors TScreenGrabber::ScaleFactors() const {
 }
 
 TDeviceRect TScreenGrabber::CurrentCaptureArea() const {
-  // Within the window in logical pixels, then placed at the window's true device position.
   const QSize outer = window_.OuterRect().size();
-  TDeviceRect device =
-      DeviceRect(CaptureArea({0, 0, outer.width(), outer.height()}, window_.ClientSize().width()),
-                 ScaleFactors());
+  return OnScreen(CaptureArea({0, 0, outer.width(), outer.height()}, window_.ClientSize().width()));
+}
+
+TDeviceRect TScreenGrabber::ViewfinderHole() const {
+  const QSize outer = window_.OuterRect().size();
+  return OnScreen(SeeThroughRect(outer.width(), outer.height(), kViewfinderBorder));
+}
+
+// Within the window in logical pixels, then placed at the window's true device position.
+TDeviceRect TScreenGrabber::OnScreen(const TEdges& area) const {
+  TDeviceRect device = DeviceRect(area, ScaleFactors());
   const QPoint origin = window_.OuterDeviceOrigin();
   device.X += origin.x();
   device.Y += origin.y();

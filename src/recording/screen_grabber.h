@@ -32,6 +32,9 @@ class TScreenGrabber : public TCaptureSource {
   TScaleFactors ScaleFactors() const;
   // The see-through area's device pixels on the screen, from where the window is now.
   TDeviceRect CurrentCaptureArea() const;
+  // The viewfinder's hole for the window's outer rectangle now, in device pixels: in the player
+  // too, as the viewfinder comes back at the player's outer rectangle.
+  TDeviceRect ViewfinderHole() const;
   // The area with the cursor drawn in; empty when the area is empty or the screen cannot be
   // read. The result is reused by the next grab.
   const TBitmap& GrabArea(const TDeviceRect& device, TDepth depth);
@@ -40,6 +43,9 @@ class TScreenGrabber : public TCaptureSource {
   std::string OpenScreen();
 
  private:
+  // `area` (window coordinates, logical pixels) in root device pixels.
+  TDeviceRect OnScreen(const TEdges& area) const;
+
   TRecordingWindow& window_;
   std::unique_ptr<TScreenSource> screen_;
   TBitmap grabbed_;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "shared/frame_delay.h"
+#include "shared/program_folder.h"
 
 namespace quillon {
 
@@ -52,15 +53,9 @@ TToolbarController::TToolbarController(TToolbarView& view, TViewfinderShape& vie
       screen_(screen),
       settings_(settings),
       captureTimer_(std::move(captureTimer)),
-      player_(std::move(playerTimer)),
-      capturePeriodMs_(EntryOf(TSetting::Timer).DefaultValue) {
+      player_(std::move(playerTimer)) {
   ClockMs = SteadyClockMs;
-  captureTimer_->SetInterval(capturePeriodMs_);
   captureTimer_->SetOnTimer([this] { CaptureTick(); });
-  settings_.AddLoadedListener([this] {
-    capturePeriodMs_ = std::max(EntryOf(TSetting::Timer).Minimum, settings_.Value(TSetting::Timer));
-    if (countdown_ == 0) captureTimer_->SetInterval(capturePeriodMs_);
-  });
 
   recorder_.OnCountText = [this](const std::string& text) { view_.ShowCount(text); };
   recorder_.OnLabelVisible = [this](bool visible) { view_.ShowCountVisible(visible); };
@@ -168,6 +163,17 @@ void TToolbarController::ModeClicked() {
   NextMode();
 }
 
+// The Timer setting as it is now, never below its floor.
+int TToolbarController::CapturePeriodMs() const {
+  return std::max(EntryOf(TSetting::Timer).Minimum, settings_.Value(TSetting::Timer));
+}
+
+void TToolbarController::StartStopPressed() {
+  if (recorder_.IsFinishing()) return;
+  if (modeValue_ == 0) NextMode();
+  ToggleRecording();
+}
+
 void TToolbarController::RecordClicked() {
   // The recording being saved owns the recorder until it is written.
   if (recorder_.IsFinishing()) return;
@@ -200,7 +206,7 @@ void TToolbarController::StartRecording() {
 void TToolbarController::BeginCapture() {
   timing_.Start(ClockMs());
   heldFrame_.reset();
-  captureTimer_->SetInterval(capturePeriodMs_);
+  captureTimer_->SetInterval(CapturePeriodMs());
   captureTimer_->SetEnabled(true);
 }
 
@@ -210,7 +216,7 @@ void TToolbarController::StopRecording() {
   if (countdown_ > 0) {
     countdown_ = 0;
     view_.ShowCountdown(0);
-    captureTimer_->SetInterval(capturePeriodMs_);
+    captureTimer_->SetInterval(CapturePeriodMs());
   }
   // The last frame lasts until the stop; one that has no time left is dropped, unless it is the
   // only one.
@@ -248,21 +254,30 @@ void TToolbarController::PauseRecordingClicked() {
   }
 }
 
+void TToolbarController::SaveLeftOverRecordings(
+    const std::function<bool(const TLeftOverRecording&)>& saveIt,
+    const std::function<void(const std::string&)>& tell) {
+  if (recording_ || recorder_.IsFinishing()) return;
+  recorder_.Options = RecorderOptionsFrom(settings_);
+  RecoverLeftOverRecordings(
+      ProgramFolder(), recorder_, saveIt, [this] { return viewfinder_.NewOutputName(); }, tell);
+}
+
 void TToolbarController::RecordingEnded(const TRecordingResult& result) {
-  if (result.Outcome == TRecordingOutcome::Saved) {
-    // The name the file took: another may have been given the one chosen at the stop meanwhile.
-    lastOutputName_ = result.Path;
-    return ShowSavedRecording(result.Path);
-  }
   if (result.Outcome == TRecordingOutcome::Failed)
     view_.ShowSaveFailure(result.Path, result.Reason);
+  // A recording started (by the shortcut) while a left-over one waited to be saved keeps its
+  // viewfinder.
+  if (recording_) return;
+  if (result.Outcome == TRecordingOutcome::Saved) return ShowSavedRecording(result.Path);
   // Nothing new to play: back to record mode (a Mode click during the save may have left it).
   if (modeValue_ == 0) NextMode();
 }
 
 void TToolbarController::ShowSavedRecording(const std::string& path) {
-  // The new recording becomes the current GIF, also when a file was picked in the Gifs list
-  // while it was being saved.
+  // The new recording becomes the last one and the current GIF, also when a file was picked in
+  // the Gifs list while it was being saved.
+  lastOutputName_ = path;
   gifFile_.Set(path);
   // Normally the counter goes from 1 to 0 here; a Mode click while the file was being saved
   // may already have left record mode, with the player's controls hidden as the file did not

@@ -9,6 +9,7 @@
 #include "player/hi_gif.h"
 #include "recording/frame_timing.h"
 #include "recording/recorder.h"
+#include "recording/spool_recovery.h"
 #include "recording/toolbar_view.h"
 #include "recording/window_fit.h"
 #include "settings/settings_store.h"
@@ -44,6 +45,9 @@ class TToolbarController {
   // Commands, one per control.
   void ModeClicked();
   void RecordClicked();
+  // The global start/stop shortcut: Record, and from the player Mode first, so a new recording
+  // starts from the viewfinder at the player's outer rectangle.
+  void StartStopPressed();
   // Pauses a running recording or resumes a paused one; nothing otherwise.
   void PauseRecordingClicked();
   void SnapshotClicked();
@@ -52,6 +56,12 @@ class TToolbarController {
   void StopClicked();
   void PositionMoved(int position);
   void CaptureTick();
+  // Saves the recordings a crash left in the program folder, asking `saveIt` for each, as a
+  // stopped recording is saved: the progress bar moves, the window answers meanwhile and the
+  // player then shows the file. Nothing while a recording runs or is saved: the recordings are
+  // offered again at the next start.
+  void SaveLeftOverRecordings(const std::function<bool(const TLeftOverRecording&)>& saveIt,
+                              const std::function<void(const std::string&)>& tell = {});
   // Places the viewfinder's hole exactly over `hole` (root device pixels), in record mode; not
   // while a recording runs, whose size is locked.
   void PlaceHole(const TDeviceRect& hole);
@@ -84,6 +94,7 @@ class TToolbarController {
   void BeginCapture();
   void RecordingEnded(const TRecordingResult& result);
   void ShowSavedRecording(const std::string& path);
+  int CapturePeriodMs() const;
 
   TToolbarView& view_;
   TViewfinderShape& viewfinder_;
@@ -102,7 +113,6 @@ class TToolbarController {
   bool inTick_ = false;
   bool tickPending_ = false;
   std::string lastOutputName_;
-  int capturePeriodMs_ = 0;
   bool countdownOn_ = false;
   int countdown_ = 0;
   TFrameTiming timing_;

@@ -121,7 +121,6 @@ TEST_F(AppTest, StartsAsIdleViewfinderWithDefaultSettings) {
   EXPECT_FALSE(Panel().Controller().Recording());
   EXPECT_FALSE(Panel().PlayerControlsVisible());
   EXPECT_FALSE(Panel().Controller().CaptureTimer().Enabled());
-  EXPECT_EQ(Panel().Controller().CaptureTimer().Interval(), 150);
   EXPECT_EQ(Panel().RecordButton().toolTip(), "Start record");
   EXPECT_EQ(window_->palette().color(QPalette::Window), QColor(0x008080));
   EXPECT_EQ(fs::file_size(folder_ / "Setings.ini"), 85u);
@@ -377,11 +376,12 @@ TEST_F(AppTest, RecordingSavesALoopingGifAndShowsItPausedInPlayerMode) {
   EXPECT_TRUE(Panel().PlayerControlsVisible());
 }
 
-TEST_F(AppTest, TimerEditedAtRunTimeChangesTheDelaysButNotTheCapturePeriod) {
+TEST_F(AppTest, TimerEditedAtRunTimeTimesTheNextRecording) {
   Panel().SettingsStore().SetValue(TSetting::Timer, 100);
-  EXPECT_EQ(Panel().Controller().CaptureTimer().Interval(), 150);
+  Click(Panel().RecordButton());
+  EXPECT_EQ(Panel().Controller().CaptureTimer().Interval(), 100);
+  Click(Panel().RecordButton());
   Record(2);
-  EXPECT_EQ(Panel().Controller().CaptureTimer().Interval(), 150);
   const auto files = SavedGifs();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(testing::ReadWithGiflib(files[0].string()).Delays, (std::vector<int>{10, 10}));

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "recording/frame_store.h"
+#include "recording/spool_file.h"
 #include "shared/halftone_palette.h"
 #include "shared/program_folder.h"
 #include "support/fake_timer.h"
@@ -155,7 +156,7 @@ TEST_F(ToolbarControllerTest, StartsAsAnIdleViewfinderAndModeSwitchesBetweenTheT
   EXPECT_EQ(view_.Look, TWindowLook::Idle);
   EXPECT_FALSE(view_.PlayerControls);
   EXPECT_EQ(fs::file_size(folder_ / "Setings.ini"), 85u);
-  EXPECT_EQ(captureTimer_->Interval(), 150);
+  EXPECT_FALSE(captureTimer_->Enabled());
 
   controller_->ModeClicked();
   EXPECT_EQ(SharedValue(kModeValue).AsInt(), 0);
@@ -175,11 +176,13 @@ TEST_F(ToolbarControllerTest, StartsAsAnIdleViewfinderAndModeSwitchesBetweenTheT
   EXPECT_EQ(screen_.Snapshots, 1);
 }
 
-TEST_F(ToolbarControllerTest, CapturePeriodFollowsTheLoadedTimerWithAFloor) {
-  for (const auto& [written, period] : {std::pair{40, 40}, {0, 10}, {-5, 10}, {3, 10}}) {
-    std::ofstream(folder_ / "Setings.ini") << "[Optimization]\nTimer=" << written << "\n";
-    settings_.LoadSettings();
-    EXPECT_EQ(captureTimer_->Interval(), period) << written;
+// The settings window changes the value while the program runs: each recording takes it anew.
+TEST_F(ToolbarControllerTest, CapturePeriodIsTheTimerSettingAtEachStartWithAFloor) {
+  for (const auto& [typed, period] : {std::pair{40, 40}, {0, 10}, {-5, 10}, {3, 10}, {150, 150}}) {
+    settings_.SetValue(TSetting::Timer, typed);
+    controller_->RecordClicked();
+    EXPECT_EQ(captureTimer_->Interval(), period) << typed;
+    controller_->RecordClicked();
   }
 }
 
@@ -287,6 +290,77 @@ TEST_F(ToolbarControllerTest, ANameTakenDuringTheSaveGivesTheNextFreeOneToShow) 
   std::string theirs;
   std::getline(std::ifstream(taken), theirs);
   EXPECT_EQ(theirs, "theirs");
+}
+
+// The start/stop shortcut is the Record button in the viewfinder, and Mode then Record in the
+// player; it does nothing while a save owns the recorder.
+TEST_F(ToolbarControllerTest, StartStopShortcutRecordsFromThePlayerToo) {
+  controller_->StartStopPressed();
+  EXPECT_TRUE(controller_->Recording());
+  Ticks(2);
+  nowMs_ += 150;
+  view_.DuringSave = [this] { controller_->StartStopPressed(); };
+  controller_->StartStopPressed();
+  EXPECT_FALSE(controller_->Recording());
+  ASSERT_EQ(controller_->Mode(), 0);
+
+  controller_->RecordClicked();  // the button stays inert in the player
+  EXPECT_FALSE(controller_->Recording());
+  controller_->StartStopPressed();
+  EXPECT_EQ(controller_->Mode(), 1);
+  EXPECT_TRUE(viewfinder_.Entered);
+  EXPECT_TRUE(controller_->Recording());
+  EXPECT_TRUE(viewfinder_.Locked);
+  EXPECT_TRUE(captureTimer_->Enabled());
+
+  // A recording that the Mode button took into the player: back to the viewfinder, and stopped.
+  controller_->ModeClicked();
+  Ticks(3);
+  nowMs_ += 150;
+  controller_->StartStopPressed();
+  EXPECT_FALSE(controller_->Recording());
+  EXPECT_EQ(ReadWithGiflib(GifFile()).Frames.size(), 3u);
+  EXPECT_EQ(controller_->Mode(), 0);
+}
+
+// A recording a crash left is saved as a stopped one is: with the progress bar, the window
+// answering meanwhile (where Record does nothing), then played.
+TEST_F(ToolbarControllerTest, ALeftOverRecordingIsSavedWithProgressAndPlayed) {
+  {
+    TRecorder crashed;  // destroyed without a stop: the spool stays, as after a crash
+    for (int i = 0; i < 3; ++i) {
+      TBitmap frame(24, 16, TPixelFormat::Pf8);
+      frame.SetPalette({HalftonePalette().begin(), HalftonePalette().end()});
+      for (int y = 0; y < frame.Height(); ++y)
+        for (int x = 0; x < frame.Width(); ++x) frame.Row(y)[x] = uint8_t(20 + i + (y > 5));
+      crashed.AddCapturedFrame(frame, 10);
+    }
+  }
+  ASSERT_EQ(FindSpools(folder_.Path().string()).size(), 1u);
+  bool answered = false;
+  view_.DuringSave = [&] {
+    answered = view_.ProgressVisible;
+    controller_->RecordClicked();
+    controller_->StartStopPressed();
+  };
+  size_t offered = 0;
+  controller_->SaveLeftOverRecordings([&](const TLeftOverRecording& found) {
+    offered = found.FrameCount;
+    return true;
+  });
+  EXPECT_EQ(offered, 3u);
+  EXPECT_TRUE(answered) << "no progress bar, or no window messages during the save";
+  EXPECT_FALSE(controller_->Recording());
+  EXPECT_FALSE(view_.ProgressVisible);
+  EXPECT_TRUE(FindSpools(folder_.Path().string()).empty());
+  EXPECT_EQ(ReadWithGiflib(GifFile()).Frames.size(), 3u);
+  EXPECT_EQ(controller_->Mode(), 0);
+  EXPECT_EQ(controller_->Player().FrameCount(), 3);
+  EXPECT_TRUE(view_.PlayerControls);
+  // It is the last recording now: the player keeps its controls after a visit to the viewfinder.
+  controller_->ModeClicked();
+  controller_->ModeClicked();
+  EXPECT_TRUE(view_.PlayerControls);
 }
 
 TEST_F(ToolbarControllerTest, PlayRemembersThePausedFrameUntilStop) {
