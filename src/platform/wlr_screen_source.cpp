@@ -55,11 +55,11 @@ int NearestPixel(int index, int count, int size) {
 std::pair<int, int> Untransform(int32_t transform, int x, int y, int width, int height) {
   switch (transform) {
     case WL_OUTPUT_TRANSFORM_90:
-      return {width - 1 - y, x};
+      return {y, height - 1 - x};
     case WL_OUTPUT_TRANSFORM_180:
       return {width - 1 - x, height - 1 - y};
     case WL_OUTPUT_TRANSFORM_270:
-      return {y, height - 1 - x};
+      return {width - 1 - y, x};
     case WL_OUTPUT_TRANSFORM_FLIPPED:
       return {width - 1 - x, y};
     case WL_OUTPUT_TRANSFORM_FLIPPED_90:
@@ -265,9 +265,16 @@ const zwlr_screencopy_frame_v1_listener kFrameListener = {
 
 bool TWlrScreenSource::Impl::CopyFromOutput(const TOutput& output, int x, int y, int w, int h,
                                             int left, int top, int areaWidth) {
+  // The part of the output to ask for, in its logical coordinates. A turned output is asked for
+  // whole: compositors differ on which part of it a region names.
+  const bool whole = output.Transform != WL_OUTPUT_TRANSFORM_NORMAL;
+  const int boxX = whole ? 0 : x - output.X, boxY = whole ? 0 : y - output.Y;
+  const int boxWidth = whole ? output.Width : w, boxHeight = whole ? output.Height : h;
   TFrameState state;
-  zwlr_screencopy_frame_v1* frame = zwlr_screencopy_manager_v1_capture_output_region(
-      Screencopy, 1, output.Output, x - output.X, y - output.Y, w, h);
+  zwlr_screencopy_frame_v1* frame =
+      whole ? zwlr_screencopy_manager_v1_capture_output(Screencopy, 1, output.Output)
+            : zwlr_screencopy_manager_v1_capture_output_region(Screencopy, 1, output.Output, boxX,
+                                                               boxY, boxWidth, boxHeight);
   zwlr_screencopy_frame_v1_add_listener(frame, &kFrameListener, &state);
   // The buffer events answer the request at once, so one round trip brings them all.
   bool copied = wl_display_roundtrip(Display) >= 0 && state.HasShmBuffer && !state.Failed &&
@@ -290,9 +297,11 @@ bool TWlrScreenSource::Impl::CopyFromOutput(const TOutput& output, int x, int y,
     Columns.resize(size_t(w));
     Rows.resize(size_t(h));
     for (int column = 0; column < w; ++column)
-      Columns[column] = NearestPixel(column, w, turned ? state.Height : state.Width);
+      Columns[column] =
+          NearestPixel(x - output.X - boxX + column, boxWidth, turned ? state.Height : state.Width);
     for (int row = 0; row < h; ++row)
-      Rows[row] = NearestPixel(row, h, turned ? state.Width : state.Height);
+      Rows[row] =
+          NearestPixel(y - output.Y - boxY + row, boxHeight, turned ? state.Width : state.Height);
     const size_t areaStride = size_t(areaWidth) * 4;
     for (int row = 0; row < h; ++row) {
       uint8_t* target = Area.data() + (top + row) * areaStride + size_t(left) * 4;

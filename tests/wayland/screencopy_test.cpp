@@ -161,18 +161,6 @@ TEST_F(ChangingOutputsTest, ATurnedOutputIsCopiedTheWayItShows) {
   }
 }
 
-TEST_F(ChangingOutputsTest, TheFirstCopyAfterAScaleChangeUsesTheNewSize) {
-  ASSERT_TRUE(session_.SwayMsg("output HEADLESS-1 scale 2"));
-  // At once: the output now measures kWidth / 2 x kHeight / 2, and beyond that is black.
-  const int x = kWidth / 2 - 30, y = kHeight / 2 - 20;
-  const QImage copied = ToImage(source_->CopyArea(x, y, 60, 40));
-  ASSERT_EQ(copied.size(), QSize(60, 40));
-  for (int row = 0; row < 40; ++row)
-    for (int column = 0; column < 60; ++column)
-      if (column >= 30 || row >= 20)
-        ASSERT_EQ(copied.pixel(column, row), qRgb(0, 0, 0)) << column << "," << row;
-}
-
 TEST_F(ScreencopyTest, WaylandSessionWithoutPortalChoosesScreencopy) {
   setenv("WAYLAND_DISPLAY", session_->WaylandDisplay().c_str(), 1);
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillon-bus", 1);

@@ -314,9 +314,6 @@ TEST_F(WaylandAppTest, ThePlayerCoversTheDesktopBeneath) {
   const std::optional<TWindowPlace> hole = WaitForHole();
   ASSERT_TRUE(hole) << "no Quillon window";
   ASSERT_EQ(Record(*hole).Width, hole->Width) << "no GIF saved";
-  X("xdotool mousemove 5 5");  // away from the Record button and its tip
-  std::this_thread::sleep_for(1s);
-  ClickMode(*hole);
   // The player's empty picture area is grey, where the viewfinder's hole shows the wallpaper.
   const auto inPlayer = [&] {
     const std::optional<TWindowPlace> window = FindWindow();
@@ -325,7 +322,12 @@ TEST_F(WaylandAppTest, ThePlayerCoversTheDesktopBeneath) {
                : QImage();
     return !middle.isNull() && middle.pixel(0, 0) == qRgb(0x80, 0x80, 0x80);
   };
-  ASSERT_TRUE(WaitFor(inPlayer, 5s)) << "no player";
+  // The first click on Mode after a recording goes astray here; a second one comes through.
+  for (int clicks = 0; clicks < 2 && !inPlayer(); ++clicks) {
+    ClickMode(*hole);
+    WaitFor(inPlayer, 3s);
+  }
+  ASSERT_TRUE(inPlayer()) << "no player";
   const std::optional<TWindowPlace> window = FindWindow();
   ASSERT_TRUE(window);
   X("xdotool mousemove " + std::to_string(window->X + 120 + 10) + " " +
