@@ -336,7 +336,7 @@ TEST_F(WaylandAppTest, ThePlayerCoversTheDesktopBeneath) {
   // The frame must not change with what lies beneath the window: stripes 16 pixels wide turn
   // from red to black between these two places.
   std::vector<QImage> seen;
-  for (int x : {200, 216}) {
+  for (int x : {100, 116}) {
     MoveWindowTo(x, 100);
     std::this_thread::sleep_for(500ms);
     seen.push_back(session_->Grim(x, 100, window->Width, window->Height - kToolbar));
