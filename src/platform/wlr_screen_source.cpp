@@ -26,7 +26,15 @@ struct TOutput {
   wl_output* Output = nullptr;
   zxdg_output_v1* XdgOutput = nullptr;
   int32_t Transform = WL_OUTPUT_TRANSFORM_NORMAL;
+  int ModeWidth = 0, ModeHeight = 0;        // device pixels, before the transform
   int X = 0, Y = 0, Width = 0, Height = 0;  // logical layout coordinates
+
+  // Whether each logical pixel is a whole number of device pixels, so that a region of the
+  // output starts and ends on device pixels.
+  bool WholeScale() const {
+    if (Transform != WL_OUTPUT_TRANSFORM_NORMAL) return false;
+    return Width > 0 && Height > 0 && ModeWidth % Width == 0 && ModeHeight % Height == 0;
+  }
   bool Removed = false;
 };
 
@@ -95,11 +103,16 @@ const zxdg_output_v1_listener kXdgOutputListener = {
     [](void*, zxdg_output_v1*) {}, [](void*, zxdg_output_v1*, const char*) {},
     [](void*, zxdg_output_v1*, const char*) {}};
 
-// Only the transform matters here; the place and size come from the xdg output.
+// The transform and the mode; the place and logical size come from the xdg output.
 const wl_output_listener kOutputListener = {
     [](void* data, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*,
        const char*, int32_t transform) { static_cast<TOutput*>(data)->Transform = transform; },
-    [](void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {},
+    [](void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
+      if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
+      auto& output = *static_cast<TOutput*>(data);
+      output.ModeWidth = width;
+      output.ModeHeight = height;
+    },
     [](void*, wl_output*) {},
     [](void*, wl_output*, int32_t) {},
     [](void*, wl_output*, const char*) {},
@@ -265,9 +278,11 @@ const zwlr_screencopy_frame_v1_listener kFrameListener = {
 
 bool TWlrScreenSource::Impl::CopyFromOutput(const TOutput& output, int x, int y, int w, int h,
                                             int left, int top, int areaWidth) {
-  // The part of the output to ask for, in its logical coordinates. A turned output is asked for
-  // whole: compositors differ on which part of it a region names.
-  const bool whole = output.Transform != WL_OUTPUT_TRANSFORM_NORMAL;
+  // The part of the output to ask for, in its logical coordinates. A turned output, or one whose
+  // logical pixels are not whole device pixels, is asked for whole: compositors differ on which
+  // part of it a region names, and round a region's edges to device pixels (at scale 1.5 the
+  // column left of the area, the viewfinder's frame, came in).
+  const bool whole = !output.WholeScale();
   const int boxX = whole ? 0 : x - output.X, boxY = whole ? 0 : y - output.Y;
   const int boxWidth = whole ? output.Width : w, boxHeight = whole ? output.Height : h;
   TFrameState state;

@@ -67,14 +67,15 @@ class WaylandAppTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(session_->Problem(), "");
     ASSERT_NE(session_->XDisplay(), "") << "no XWayland";
-    ASSERT_TRUE(WaitFor([&] { return session_->Grim(0, 0, kWidth, kHeight) == Wallpaper(); }, 10s))
-        << "swaybg did not paint";
+    ASSERT_TRUE(WaitFor([&] { return Painted(); }, 10s)) << "swaybg did not paint";
     folder_ = fs::temp_directory_path() / ("quillon_wayland_" + std::to_string(getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     // A copy, so the program folder is this fresh, writable folder.
     fs::copy_file(fs::path(QUILLON_BUILD_DIR) / "quillon", folder_ / "quillon");
   }
+  virtual bool Painted() const { return session_->Grim(0, 0, kWidth, kHeight) == Wallpaper(); }
+
   void TearDown() override {
     quillon_.reset();
     if (HasFailure()) {
@@ -343,6 +344,39 @@ TEST_F(WaylandAppTest, ThePlayerCoversTheDesktopBeneath) {
     ASSERT_FALSE(seen.back().isNull());
   }
   EXPECT_EQ(seen[0], seen[1]) << "the desktop shows through the player";
+}
+
+// An output at scale 1.5, under one plain colour: logical pixels are not whole device pixels.
+class FractionalScaleAppTest : public WaylandAppTest {
+ protected:
+  static constexpr QRgb kColor = qRgb(0x33, 0x66, 0x99);
+
+  static void SetUpTestSuite() {
+    QImage plain(2 * kWidth, 2 * kHeight, QImage::Format_RGB32);
+    plain.fill(kColor);
+    session_ = new TSwaySession(plain,
+                                "output HEADLESS-1 scale 1.5\n"
+                                "default_floating_border none\n");
+  }
+  bool Painted() const override {
+    const QImage middle = session_->Grim(kWidth / 3, kHeight / 3, 1, 1);
+    return !middle.isNull() && middle.pixel(0, 0) == kColor;
+  }
+};
+
+TEST_F(FractionalScaleAppTest, RecordsTheHoleWithoutTheFrameAroundIt) {
+  StartQuillon(session_->WaylandDisplay());
+  const std::optional<TWindowPlace> hole = WaitForHole();
+  ASSERT_TRUE(hole) << "no Quillon window";
+  // At an odd logical place the hole's left edge falls inside a device pixel.
+  MoveWindowTo(31, 41);
+  const std::optional<TWindowPlace> at = WaitForHole();
+  ASSERT_TRUE(at);
+  const testing::GiflibAnimation gif = Record(*at);
+  ASSERT_EQ(gif.Width, at->Width) << "no GIF saved";
+  std::set<uint32_t> colors;
+  for (const auto& frame : gif.Frames) colors.insert(frame.begin(), frame.end());
+  EXPECT_EQ(colors, std::set<uint32_t>{HalftoneOf(kColor)});
 }
 
 TEST_F(WaylandAppTest, SaysSoWhenNothingCanSeeTheScreen) {
