@@ -161,6 +161,22 @@ TEST_F(ChangingOutputsTest, ATurnedOutputIsCopiedTheWayItShows) {
   }
 }
 
+TEST(ScaledScreencopyTest, TheFirstCopyAfterAScaleChangeUsesTheNewSize) {
+  TSwaySession session(Wallpaper(), "output HEADLESS-1 scale 2\n");
+  ASSERT_EQ(session.Problem(), "");
+  std::string problem;
+  auto source = TWlrScreenSource::Open(session.WaylandDisplay().c_str(), problem);
+  ASSERT_TRUE(source) << problem;
+  ASSERT_TRUE(session.SwayMsg("output HEADLESS-1 scale 1"));
+  // At once: the output measures kWidth x kHeight now, twice its old logical size, so the
+  // area's right part, beyond the old edge, shows the output rather than black.
+  const QImage copied = ToImage(source->CopyArea(kWidth / 2 - 20, 20, 60, 40));
+  ASSERT_EQ(copied.size(), QSize(60, 40));
+  for (int row = 0; row < 40; ++row)
+    for (int column = 20; column < 60; ++column)
+      ASSERT_NE(copied.pixel(column, row), qRgb(0, 0, 0)) << column << "," << row;
+}
+
 TEST_F(ScreencopyTest, WaylandSessionWithoutPortalChoosesScreencopy) {
   setenv("WAYLAND_DISPLAY", session_->WaylandDisplay().c_str(), 1);
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillon-bus", 1);
