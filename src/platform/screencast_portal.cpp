@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVariantMap>
 #include <fstream>
+#include <optional>
 
 namespace quillon {
 
@@ -28,6 +29,7 @@ constexpr int kStartTimeoutMs = 120000;
 constexpr uint kMonitorSource = 1;
 constexpr uint kHiddenCursor = 1;
 constexpr uint kEmbeddedCursor = 2;
+constexpr uint kMetadataCursor = 4;
 constexpr uint kPersistUntilRevoked = 2;
 
 struct TResponse {
@@ -49,6 +51,14 @@ class TRequestWaiter : public QObject {
     Loop.quit();
   }
 };
+
+// Of the cursor modes the portal offers: the cursor drawn into the pictures, else none, else
+// beside them (not drawn here); nothing to ask when it names none of them.
+std::optional<uint> CursorModeFrom(uint offered) {
+  for (uint mode : {kEmbeddedCursor, kHiddenCursor, kMetadataCursor})
+    if (offered & mode) return mode;
+  return std::nullopt;
+}
 
 QVariant Property(QDBusConnection& bus, const QString& name) {
   QDBusMessage get = QDBusMessage::createMethodCall(
@@ -157,9 +167,10 @@ std::optional<TScreenCast> TScreenCastPortal::Start(std::string& problem) {
   const QDBusObjectPath session(QString::fromStdString(session_));
 
   QVariantMap selection{{QStringLiteral("types"), kMonitorSource},
-                        {QStringLiteral("multiple"), false},
-                        {QStringLiteral("cursor_mode"),
-                         cursorModes.toUInt() & kEmbeddedCursor ? kEmbeddedCursor : kHiddenCursor}};
+                        {QStringLiteral("multiple"), false}};
+  // A mode the portal does not offer makes it refuse the whole selection.
+  if (const std::optional<uint> cursor = CursorModeFrom(cursorModes.toUInt()))
+    selection[QStringLiteral("cursor_mode")] = *cursor;
   if (version >= 4) {
     selection[QStringLiteral("persist_mode")] = kPersistUntilRevoked;
     std::string token;
