@@ -13,6 +13,7 @@
 #include "app/image_area.h"
 #include "app/toolbar_panel.h"
 #include "library/gif_list_window.h"
+#include "platform/wayland_window.h"
 #include "platform/window_dragger.h"
 #include "platform/x11_window.h"
 #include "recording/capture_geometry.h"
@@ -219,20 +220,21 @@ void TMainWindow::SetViewfinderStyle(bool viewfinder) {
              Qt::WindowCloseButtonHint;
   if (windowFlags() != flags) {
     const bool visible = isVisible();
-    setWindowFlags(flags);  // hides the window
+    const bool inPlace = ChangeFlagsInPlace(*this, flags);
+    if (!inPlace) setWindowFlags(flags);  // hides the window
     // The outer rectangle stays where it is: the normal shape's decorations go inside it.
     setGeometry(outer.marginsRemoved(viewfinder ? QMargins() : ExpectedDecorations()));
-    if (visible) show();
+    if (visible && !inPlace) show();
+    // What showing it again would bring (see showEvent), without a resize: a window that asks
+    // for one on sway is put back in the middle.
+    if (inPlace) LayOut();
   }
   if (!viewfinder) unsetCursor();
   update();
 }
 
 void TMainWindow::SetShape(const QRegion& shape) {
-  if (shape.isEmpty())
-    clearMask();
-  else
-    setMask(shape);
+  SetWindowShape(*this, shape);
 }
 
 void TMainWindow::SetBackground(const QColor& color) {
@@ -300,6 +302,10 @@ void TMainWindow::RememberDecorations() {
 
 void TMainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  LayOut();
+}
+
+void TMainWindow::LayOut() {
   layout_->activate();
   PlaceBanner();
   RememberDecorations();

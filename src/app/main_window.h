@@ -88,6 +88,9 @@ class TMainWindow : public QWidget, public TRecordingWindow {
   // The edges of the drawn sizing frame under `pos` (none outside it or in the normal shape).
   Qt::Edges FrameEdgesAt(QPoint pos) const;
   void PlaceBanner();
+  // Lays out the children, the banner and the shape (through the resize handler) for the
+  // window's size.
+  void LayOut();
   void RememberDecorations();
   // The window manager's frame around the window now, in logical pixels (none in the
   // viewfinder shape).

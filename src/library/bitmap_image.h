@@ -6,7 +6,7 @@
 
 namespace quillon {
 
-// The bitmap as a 32-bit RGB image (a null image for an empty bitmap).
+// The bitmap as an opaque 32-bit RGB image (a null image for an empty bitmap).
 QImage ToQImage(const TBitmap& bitmap);
 
 }  // namespace quillon

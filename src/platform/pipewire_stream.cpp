@@ -23,6 +23,8 @@ struct TPipeWireStream::Impl {
   spa_video_info_raw Format{};
   TVideoFrame Frame;
   pw_buffer* Held = nullptr;
+  bool Streamed = false;  // it has been streaming
+  bool Ended = false;
 
   ~Impl() {
     if (Loop) pw_thread_loop_stop(Loop);
@@ -67,6 +69,15 @@ struct TPipeWireStream::Impl {
     Arrived.notify_all();
   }
 
+  void OnStateChanged(pw_stream_state state) {
+    std::lock_guard lock(Mutex);
+    // Once streaming, it pauses only when its node has gone (a stream that shows a still screen
+    // keeps streaming with no pictures).
+    if (state == PW_STREAM_STATE_STREAMING) Streamed = true;
+    if (state == PW_STREAM_STATE_ERROR || (Streamed && state != PW_STREAM_STATE_STREAMING))
+      Ended = true;
+  }
+
   void OnRemoveBuffer(pw_buffer* buffer) {
     std::lock_guard lock(Mutex);
     if (buffer != Held) return;
@@ -84,6 +95,9 @@ const pw_stream_events TPipeWireStream::Impl::kEvents = [] {
     static_cast<Impl*>(data)->OnParamChanged(id, param);
   };
   events.process = [](void* data) { static_cast<Impl*>(data)->OnProcess(); };
+  events.state_changed = [](void* data, pw_stream_state, pw_stream_state state, const char*) {
+    static_cast<Impl*>(data)->OnStateChanged(state);
+  };
   events.remove_buffer = [](void* data, pw_buffer* buffer) {
     static_cast<Impl*>(data)->OnRemoveBuffer(buffer);
   };
@@ -124,7 +138,8 @@ TPipeWireStream::TPipeWireStream(int fd, uint32_t node) : impl_(std::make_unique
         SPA_FORMAT_VIDEO_framerate,
         SPA_POD_CHOICE_RANGE_Fraction(&usualRate, &slowest, &fastest)))};
     if (pw_stream_connect(d.Stream, PW_DIRECTION_INPUT, node,
-                          pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
+                          pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
+                                          PW_STREAM_FLAG_DONT_RECONNECT),
                           params, 1) < 0) {
       pw_stream_destroy(d.Stream);
       d.Stream = nullptr;
@@ -137,6 +152,11 @@ TPipeWireStream::~TPipeWireStream() = default;
 
 bool TPipeWireStream::IsOpen() const {
   return impl_->Stream != nullptr;
+}
+
+bool TPipeWireStream::HasEnded() const {
+  std::lock_guard lock(impl_->Mutex);
+  return impl_->Ended;
 }
 
 bool TPipeWireStream::WithLatestFrame(int timeoutMs, const std::function<void(TVideoFrame&)>& use) {

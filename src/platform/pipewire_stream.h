@@ -19,6 +19,9 @@ class TPipeWireStream {
   TPipeWireStream& operator=(const TPipeWireStream&) = delete;
 
   bool IsOpen() const;
+  // Whether the stream has ended after it started: its node went away (the sharing was ended)
+  // or it failed.
+  bool HasEnded() const;
   // Calls `use` with the latest picture, waiting up to `timeoutMs` for the first one; false
   // when none came.
   bool WithLatestFrame(int timeoutMs, const std::function<void(TVideoFrame&)>& use);

@@ -23,6 +23,7 @@ std::unique_ptr<TPortalScreenSource> TPortalScreenSource::Open(const std::string
 
 TScreenPixels TPortalScreenSource::CopyArea(int x, int y, int w, int h) {
   TScreenPixels pixels;
+  if (stream_->HasEnded()) return pixels;
   // No waiting here: a stream that stopped (the user ended the sharing) must not stall the
   // capture timer; the area is then empty.
   stream_->WithLatestFrame(0, [&](TVideoFrame& frame) {
@@ -31,6 +32,12 @@ TScreenPixels TPortalScreenSource::CopyArea(int x, int y, int w, int h) {
     pixels = frame.CopyArea(x - cast_.X, y - cast_.Y, w, h, viewWidth, viewHeight);
   });
   return pixels;
+}
+
+std::string TPortalScreenSource::Lost() const {
+  return stream_->HasEnded()
+             ? "The screen sharing ended, so Quillon cannot see the screen any more."
+             : std::string();
 }
 
 }  // namespace quillon

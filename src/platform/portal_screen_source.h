@@ -18,6 +18,7 @@ class TPortalScreenSource : public TScreenSource {
   static std::unique_ptr<TPortalScreenSource> Open(const std::string& tokenFile,
                                                    std::string& problem);
   TScreenPixels CopyArea(int x, int y, int w, int h) override;
+  std::string Lost() const override;
 
  private:
   explicit TPortalScreenSource(const std::string& tokenFile) : portal_(tokenFile) {}

@@ -16,6 +16,9 @@ class TScreenSource {
   // Copies w x h device pixels from (x, y) with the mouse cursor drawn in; the part off the
   // screen is black. Empty when w or h is not positive or the screen cannot be read.
   virtual TScreenPixels CopyArea(int x, int y, int w, int h) = 0;
+  // Why the source can no longer see the screen (the user ended the sharing); empty while it
+  // can.
+  virtual std::string Lost() const { return {}; }
 };
 
 struct TScreenSourceChoice {

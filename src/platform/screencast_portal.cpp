@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVariantMap>
 #include <fstream>
+#include <optional>
 
 #include "shared/safe_replace.h"
 
@@ -30,6 +31,7 @@ constexpr int kStartTimeoutMs = 120000;
 constexpr uint kMonitorSource = 1;
 constexpr uint kHiddenCursor = 1;
 constexpr uint kEmbeddedCursor = 2;
+constexpr uint kMetadataCursor = 4;
 constexpr uint kPersistUntilRevoked = 2;
 // A restore token is a short text; a longer file holds none.
 constexpr size_t kLongestToken = 4096;
@@ -53,6 +55,14 @@ class TRequestWaiter : public QObject {
     Loop.quit();
   }
 };
+
+// Of the cursor modes the portal offers: the cursor drawn into the pictures, else none, else
+// beside them (not drawn here); nothing to ask when it names none of them.
+std::optional<uint> CursorModeFrom(uint offered) {
+  for (uint mode : {kEmbeddedCursor, kHiddenCursor, kMetadataCursor})
+    if (offered & mode) return mode;
+  return std::nullopt;
+}
 
 QVariant Property(QDBusConnection& bus, const QString& name) {
   QDBusMessage get = QDBusMessage::createMethodCall(
@@ -172,7 +182,7 @@ std::optional<TScreenCast> TScreenCastPortal::Start(std::string& problem) {
     return std::nullopt;
   }
   const uint version = Property(bus, QStringLiteral("version")).toUInt();
-  const uint cursorMode = cursorModes.toUInt() & kEmbeddedCursor ? kEmbeddedCursor : kHiddenCursor;
+  const std::optional<uint> cursorMode = CursorModeFrom(cursorModes.toUInt());
   // Sessions are restored from version 4 on.
   const std::string token = version >= 4 ? ReadToken(tokenFile_) : std::string();
   bool tokenRefused = false;
@@ -188,8 +198,8 @@ std::optional<TScreenCast> TScreenCastPortal::Start(std::string& problem) {
 }
 
 std::optional<TScreenCast> TScreenCastPortal::StartWith(const std::string& token, uint32_t version,
-                                                        uint32_t cursorMode, bool& tokenRefused,
-                                                        std::string& problem) {
+                                                        std::optional<uint32_t> cursorMode,
+                                                        bool& tokenRefused, std::string& problem) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   const TResponse created =
       CallRequest(bus, QStringLiteral("CreateSession"), {},
@@ -200,8 +210,9 @@ std::optional<TScreenCast> TScreenCastPortal::StartWith(const std::string& token
   const QDBusObjectPath session(QString::fromStdString(session_));
 
   QVariantMap selection{{QStringLiteral("types"), kMonitorSource},
-                        {QStringLiteral("multiple"), false},
-                        {QStringLiteral("cursor_mode"), cursorMode}};
+                        {QStringLiteral("multiple"), false}};
+  // A mode the portal does not offer makes it refuse the whole selection.
+  if (cursorMode) selection[QStringLiteral("cursor_mode")] = *cursorMode;
   if (version >= 4) selection[QStringLiteral("persist_mode")] = kPersistUntilRevoked;
   if (!token.empty()) selection[QStringLiteral("restore_token")] = QString::fromStdString(token);
   const TResponse selected =

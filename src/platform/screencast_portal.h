@@ -35,7 +35,7 @@ class TScreenCastPortal {
   // One try of Start with `token` (none when empty); `tokenRefused` tells whether the portal
   // refused the sources with the token.
   std::optional<TScreenCast> StartWith(const std::string& token, uint32_t version,
-                                       uint32_t cursorMode, bool& tokenRefused,
+                                       std::optional<uint32_t> cursorMode, bool& tokenRefused,
                                        std::string& problem);
   void CloseSession();
 

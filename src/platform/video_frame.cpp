@@ -41,6 +41,8 @@ TScreenPixels TVideoFrame::CopyArea(int x, int y, int w, int h, int viewWidth, i
   const int top = std::max(y, 0), bottom = std::min(y + h, viewHeight);
   if (left != x || top != y || right != x + w || bottom != y + h)
     std::fill(area_.begin(), area_.end(), uint8_t(0));
+  // Wholly beside the picture (on another monitor than the one shared): all black.
+  if (left >= right || top >= bottom) return {area_.data(), stride, w, h};
   for (int row = top; row < bottom; ++row) {
     const uint8_t* source = data_ + size_t(int64_t(row) * height_ / viewHeight) * stride_;
     uint8_t* target = area_.data() + size_t(row - y) * stride + size_t(left - x) * 4;

@@ -20,12 +20,25 @@ namespace {
 // when it makes the native window again.
 constexpr int kQtXcbDialogType = 0x80;
 
-// Clears what lies outside its window's mask, above every other child.
+// Clears what lies outside its window's mask (or the shape about to be the mask), above every
+// other child.
 class THoleClearer : public QWidget {
+  Q_OBJECT
+
  public:
   explicit THoleClearer(QWidget& window) : QWidget(&window), window_(window) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     window.installEventFilter(this);
+  }
+
+  // Nothing is painted outside a window's mask, so a hole made in a shown window would keep its
+  // old pixels, which compositors show: it is cleared with no mask, then the mask is set.
+  void SetShape(const QRegion& shape) {
+    coming_ = shape;
+    window_.clearMask();
+    window_.repaint();
+    coming_ = QRegion();
+    window_.setMask(shape);
   }
 
  protected:
@@ -39,7 +52,7 @@ class THoleClearer : public QWidget {
   }
 
   void paintEvent(QPaintEvent*) override {
-    const QRegion shape = window_.mask();
+    const QRegion shape = coming_.isEmpty() ? window_.mask() : coming_;
     if (shape.isEmpty()) return;
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -49,6 +62,7 @@ class THoleClearer : public QWidget {
 
  private:
   QWidget& window_;
+  QRegion coming_;
 };
 
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
@@ -78,4 +92,26 @@ void PrepareForWayland(QWidget& window) {
   xcb_flush(connection);
 }
 
+bool ChangeFlagsInPlace(QWidget& window, Qt::WindowFlags flags) {
+  QWindow* handle = window.windowHandle();
+  if (!InWaylandSession() || !window.isVisible() || !handle) return false;
+  // The native window learns the flags (decorations, staying on top) while it stays mapped; the
+  // widget only records them.
+  handle->setFlags(flags);
+  window.overrideWindowFlags(flags);
+  return true;
+}
+
+void SetWindowShape(QWidget& window, const QRegion& shape) {
+  auto* clearer = window.findChild<THoleClearer*>(QString(), Qt::FindDirectChildrenOnly);
+  if (shape.isEmpty())
+    window.clearMask();
+  else if (clearer && window.isVisible())
+    clearer->SetShape(shape);
+  else
+    window.setMask(shape);
+}
+
 }  // namespace quillon
+
+#include "wayland_window.moc"

@@ -4,6 +4,8 @@
 
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -40,6 +42,13 @@ xcb_atom_t Atom(xcb_connection_t* c, TAtom atom) {
   xcb_atom_t& known = atoms[size_t(atom)];
   if (known == XCB_ATOM_NONE) known = InternAtom(c, kNames[size_t(atom)]);
   return known;
+}
+
+// The window's X window as it is now. The toolkit makes a new one when some flags change (such as
+// staying on top) and does not tell the widget, whose own id is then stale.
+xcb_window_t LiveWindow(const QWidget& window) {
+  const QWindow* handle = window.windowHandle();
+  return handle && handle->handle() ? xcb_window_t(handle->winId()) : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 xcb_window_t RootOf(xcb_connection_t* c, xcb_window_t window) {
@@ -105,8 +114,8 @@ uint32_t MoveResizeDirection(Qt::Edges edges) {
 
 std::optional<TWindowPlacement> QueryWindowPlacement(const QWidget& window) {
   xcb_connection_t* c = Connection();
-  if (!c || !window.internalWinId()) return std::nullopt;
-  const auto id = xcb_window_t(window.internalWinId());
+  const xcb_window_t id = LiveWindow(window);
+  if (!c || !id) return std::nullopt;
   XcbReply<xcb_get_geometry_reply_t> geometry(
       xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr));
   if (!geometry) return std::nullopt;
@@ -122,7 +131,8 @@ std::optional<TWindowPlacement> QueryWindowPlacement(const QWidget& window) {
 QMargins RequestFrameExtents(QWidget& window) {
   xcb_connection_t* c = Connection();
   if (!c) return {};
-  const auto id = xcb_window_t(window.winId());
+  window.winId();  // made if need be
+  const xcb_window_t id = LiveWindow(window);
   const xcb_window_t root = RootOf(c, id);
   const xcb_atom_t request = Atom(c, TAtom::RequestFrameExtents);
   if (!root || !Supports(c, root, request)) return {};
@@ -140,10 +150,11 @@ QMargins RequestFrameExtents(QWidget& window) {
 
 bool RequestWindowGeometry(const QWidget& window, const QRect& clientDevice) {
   xcb_connection_t* c = Connection();
-  if (!c || !window.internalWinId()) return false;
+  const xcb_window_t id = LiveWindow(window);
+  if (!c || !id) return false;
   const uint32_t values[] = {uint32_t(clientDevice.x()), uint32_t(clientDevice.y()),
                              uint32_t(clientDevice.width()), uint32_t(clientDevice.height())};
-  xcb_configure_window(c, xcb_window_t(window.internalWinId()),
+  xcb_configure_window(c, id,
                        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
                            XCB_CONFIG_WINDOW_HEIGHT,
                        values);
@@ -153,8 +164,8 @@ bool RequestWindowGeometry(const QWidget& window, const QRect& clientDevice) {
 
 bool StartWindowManagerDrag(const QWidget& window, Qt::Edges edges, QPoint pressDevicePos) {
   xcb_connection_t* c = Connection();
-  if (!c || !window.internalWinId()) return false;
-  const auto id = xcb_window_t(window.internalWinId());
+  const xcb_window_t id = LiveWindow(window);
+  if (!c || !id) return false;
   const xcb_window_t root = RootOf(c, id);
   const xcb_atom_t moveResize = Atom(c, TAtom::MoveResize);
   if (!root || !Supports(c, root, moveResize)) return false;

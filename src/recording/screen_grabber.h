@@ -28,6 +28,7 @@ class TScreenGrabber : public TCaptureSource {
   // One capture tick's frame: full colour or mapped to the halftone palette.
   void CaptureFrame(bool fullColor) override;
   void CaptureSnapshot() override;
+  std::string ScreenLost() const override { return screen_ ? screen_->Lost() : std::string(); }
 
   TScaleFactors ScaleFactors() const;
   // The see-through area's device pixels on the screen, from where the window is now.

@@ -63,13 +63,7 @@ TToolbarController::TToolbarController(TToolbarView& view, TViewfinderShape& vie
   recorder_.OnProgressVisible = [this](bool visible) { view_.ShowProgressVisible(visible); };
   recorder_.OnDone = [this](const TRecordingResult& result) { RecordingEnded(result); };
   recorder_.RunPendingMessages = [this] { view_.RunPendingMessages(); };
-  recorder_.OnMustStop = [this](const std::string& reason) {
-    // From the event loop: the tick or the save that met the fault is still running.
-    view_.Later([this, reason] {
-      if (recording_) ToggleRecording();
-      view_.ShowRecordingStopped(reason);
-    });
-  };
+  recorder_.OnMustStop = [this](const std::string& reason) { StopForFault(reason); };
 
   player_.OutputMode = TOutputMode::NewBitmap;
   player_.AutoPlay = true;
@@ -327,6 +321,14 @@ void TToolbarController::PositionMoved(int position) {
   playMemory_ = position;
 }
 
+void TToolbarController::StopForFault(const std::string& reason) {
+  // From the event loop: the tick or the save that met the fault is still running.
+  view_.Later([this, reason] {
+    if (recording_) ToggleRecording();
+    view_.ShowRecordingStopped(reason);
+  });
+}
+
 void TToolbarController::CaptureTick() {
   // A tick that comes due while one is handled runs right after it, never inside it.
   if (inTick_) {
@@ -350,6 +352,11 @@ void TToolbarController::CaptureTick() {
     recorder_.CaptureOutOfMemory();
   }
   inTick_ = false;
+  // What was kept is saved; the timer stops at once, so the fault is told once.
+  if (const std::string lost = screen_.ScreenLost(); !lost.empty() && recording_) {
+    captureTimer_->SetEnabled(false);
+    StopForFault(lost);
+  }
 }
 
 }  // namespace quillon

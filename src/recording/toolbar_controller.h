@@ -93,6 +93,8 @@ class TToolbarController {
   void StopRecording();
   void BeginCapture();
   void RecordingEnded(const TRecordingResult& result);
+  // Ends the recording (what was kept is saved) and tells why, from the event loop.
+  void StopForFault(const std::string& reason);
   void ShowSavedRecording(const std::string& path);
   int CapturePeriodMs() const;
 

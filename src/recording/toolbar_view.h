@@ -70,6 +70,8 @@ class TCaptureSource {
   virtual void CaptureFrame(bool fullColor) = 0;
   // A full-colour copy for the clipboard.
   virtual void CaptureSnapshot() = 0;
+  // Why the screen can no longer be seen (the user ended the sharing); empty while it can.
+  virtual std::string ScreenLost() const { return {}; }
 };
 
 }  // namespace quillon

@@ -101,10 +101,12 @@ class TFakeScreen : public TCaptureSource {
     Controller->FrameCaptured(frame);
   }
   void CaptureSnapshot() override { ++Snapshots; }
+  std::string ScreenLost() const override { return Lost; }
 
   TToolbarController* Controller = nullptr;
   std::function<void()> DuringCapture;
   int Captures = 0, Snapshots = 0;
+  std::string Lost;
 };
 
 class ToolbarControllerTest : public ::testing::Test {
@@ -572,6 +574,25 @@ TEST_F(ToolbarControllerTest, ACaptureWithoutMemoryStopsTheRecordingAndSavesTheF
   EXPECT_TRUE(view_.Failures.empty());
   // The frame held for its delay when the capture failed is not added after the stop.
   EXPECT_EQ(ReadWithGiflib(GifFile()).Frames.size(), 2u);
+}
+
+TEST_F(ToolbarControllerTest, ALostScreenEndsTheRecordingSavesWhatWasKeptAndSaysWhy) {
+  controller_->RecordClicked();
+  Ticks(3);
+  screen_.Lost = "the sharing ended";
+  Ticks(1);
+  EXPECT_FALSE(captureTimer_->Enabled()) << "capturing on from a lost screen";
+  EXPECT_TRUE(controller_->Recording()) << "stopped inside the tick";
+  view_.RunLater();
+  EXPECT_FALSE(controller_->Recording());
+  EXPECT_EQ(view_.Stops, std::vector<std::string>{"the sharing ended"});
+  ASSERT_TRUE(fs::exists(controller_->LastOutputName()));
+  // The frame of the tick that met the loss has no time left at the stop.
+  EXPECT_EQ(ReadWithGiflib(GifFile()).Frames.size(), 3u);
+  // Outside a recording a lost screen stops nothing.
+  view_.Stops.clear();
+  controller_->ModeClicked();
+  EXPECT_TRUE(view_.Stops.empty());
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // CreateSession, SelectSources, Start (through Request objects' Response signals, as the real
 // portal does) and OpenPipeWireRemote, and plays the test pictures on a real PipeWire node.
 // Usage: fake_screencast_portal FOLDER WIDTH HEIGHT. It writes FOLDER/ready once it owns the
-// portal's name and FOLDER/restore-token with the token SelectSources brought; it refuses any
-// token but the one it gave.
+// portal's name, FOLDER/restore-token with the token SelectSources brought and
+// FOLDER/cursor-mode with the cursor mode it asked for ("none"); it refuses any token but the one
+// it gave. It offers the cursor modes in FOLDER/cursor-modes (by default hidden and embedded).
+// When FOLDER/stop appears it ends the node played so far (the user stopped sharing) and removes
+// the file.
 #include <pipewire/pipewire.h>
 #include <spa/param/video/format-utils.h>
 #include <sys/socket.h>
@@ -19,6 +22,7 @@
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QTimer>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -143,6 +147,24 @@ struct TVideoNode {
           pw_stream_trigger_process(static_cast<TVideoNode*>(data)->Stream);
         },
         this);
+    const bool connected = Connect();
+    pw_thread_loop_unlock(Loop);
+    return connected;
+  }
+
+  // Ends the node, as a desktop does when the user stops sharing, and plays on a new one.
+  void Replace() {
+    Node = SPA_ID_INVALID;
+    pw_thread_loop_lock(Loop);
+    pw_loop_update_timer(pw_thread_loop_get_loop(Loop), Timer, nullptr, nullptr, false);
+    spa_hook_remove(&Listener);
+    pw_stream_destroy(Stream);
+    Connect();
+    pw_thread_loop_unlock(Loop);
+  }
+
+  // With the loop locked.
+  bool Connect() {
     Stream = pw_stream_new(Core, "quillon-test-pictures",
                            pw_properties_new(PW_KEY_MEDIA_CLASS, "Video/Source", nullptr));
     static pw_stream_events events = [] {
@@ -164,11 +186,9 @@ struct TVideoNode {
         SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
         SPA_POD_Id(SPA_VIDEO_FORMAT_BGRx), SPA_FORMAT_VIDEO_size, SPA_POD_Rectangle(&size),
         SPA_FORMAT_VIDEO_framerate, SPA_POD_Fraction(&rate)))};
-    const int connected = pw_stream_connect(
-        Stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
-        pw_stream_flags(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS), formats, 1);
-    pw_thread_loop_unlock(Loop);
-    return connected >= 0;
+    return pw_stream_connect(Stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
+                             pw_stream_flags(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS),
+                             formats, 1) >= 0;
   }
 };
 
@@ -201,7 +221,7 @@ class TFakeScreenCast : public QDBusVirtualObject {
     if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
       const QString name = args.value(1).toString();
       const uint value = name == QLatin1String("version")     ? 4
-                         : name.startsWith("AvailableCursor") ? 3
+                         : name.startsWith("AvailableCursor") ? CursorModes()
                                                               : 1;
       bus.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
       return true;
@@ -222,6 +242,16 @@ class TFakeScreenCast : public QDBusVirtualObject {
     } else if (member == QLatin1String("SelectSources")) {
       const QString token = options.value("restore_token").toString();
       std::ofstream(folder_ + "/restore-token") << token.toStdString();
+      // As the real portal: a cursor mode it does not offer is refused.
+      const QVariant cursor = options.value("cursor_mode");
+      std::ofstream(folder_ + "/cursor-mode")
+          << (cursor.isValid() ? std::to_string(cursor.toUInt()) : "none");
+      if (cursor.isValid() && !(cursor.toUInt() & CursorModes())) {
+        bus.send(
+            message.createErrorReply("org.freedesktop.DBus.Error.InvalidArgs",
+                                     QString("Unavailable cursor mode %1").arg(cursor.toUInt())));
+        return true;
+      }
       // Only the token it gave is known to it.
       if (!token.isEmpty() && token != QLatin1String(kToken)) {
         bus.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
@@ -252,6 +282,13 @@ class TFakeScreenCast : public QDBusVirtualObject {
   }
 
  private:
+  // The cursor modes offered: FOLDER/cursor-modes when there is one, else hidden and embedded.
+  uint CursorModes() const {
+    uint modes = 3;
+    std::ifstream(folder_ + "/cursor-modes") >> modes;
+    return modes;
+  }
+
   TVideoNode& node_;
   std::string folder_;
 };
@@ -289,5 +326,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::ofstream(folder + "/ready") << node.Node << '\n';
+  QTimer stopWatch;
+  QObject::connect(&stopWatch, &QTimer::timeout, [&] {
+    if (std::remove((folder + "/stop").c_str()) == 0) node.Replace();
+  });
+  stopWatch.start(100);
   return app.exec();
 }

@@ -119,6 +119,10 @@ std::string TPortalSession::ReceivedRestoreToken() const {
   return token;
 }
 
+void TPortalSession::EndSharing() const {
+  std::ofstream(folder_ + "/stop");
+}
+
 void TPortalSession::Fail(const std::string& why) {
   std::ifstream log(folder_ + "/daemons.log");
   problem_ = why + "\n" + std::string(std::istreambuf_iterator<char>(log), {});

@@ -31,6 +31,9 @@ class TPortalSession {
   bool StartsScreenCast(std::string& why) const;
   // The restore token the fake portal's last SelectSources brought.
   std::string ReceivedRestoreToken() const;
+  // Has the fake portal end the node it plays, as a desktop does when the user stops sharing;
+  // it plays on a new one for later sessions.
+  void EndSharing() const;
 
  private:
   TPortalSession();

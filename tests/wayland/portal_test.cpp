@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "picture_sequence.h"
@@ -19,11 +20,14 @@
 #include "platform/screencast_portal.h"
 #include "portal_session.h"
 #include "shared/program_folder.h"
+#include "support/wait_for.h"
 
 namespace quillon {
 namespace {
 
 using testing::TPortalSession;
+using testing::WaitFor;
+using namespace std::chrono_literals;
 
 constexpr int kPictureWidth = 320;
 constexpr int kPictureHeight = 200;
@@ -123,6 +127,49 @@ TEST_F(PortalTest, ARefusedOrJunkTokenIsDroppedAndTheNewOneKeptPrivately) {
     EXPECT_EQ(token, "fake-token-1");
     EXPECT_EQ(std::filesystem::status(tokenFile).permissions(), std::filesystem::perms(0600));
   }
+}
+
+TEST_F(PortalTest, AsksForACursorModeThePortalOffers) {
+  struct Case {
+    const char* Offered;
+    const char* Asked;
+  } cases[] = {
+      {"7", "2"},     // the cursor drawn in, where it is offered
+      {"5", "1"},     // else none rather than one beside the pictures, which is not drawn
+      {"4", "4"},     // that, when it is all there is
+      {"0", "none"},  // none named: ask for none, so the portal keeps its own
+  };
+  const std::string folder = portal_->Folder();
+  for (const Case& c : cases) {
+    std::ofstream(folder + "/cursor-modes") << c.Offered;
+    std::string problem;
+    TScreenCastPortal portal(folder + "/.screencast-token");
+    const std::optional<TScreenCast> cast = portal.Start(problem);
+    EXPECT_TRUE(cast) << c.Offered << ": " << problem;
+    if (cast) close(cast->Fd);
+    std::string asked;
+    std::getline(std::ifstream(folder + "/cursor-mode"), asked);
+    EXPECT_EQ(asked, c.Asked) << "offered " << c.Offered;
+  }
+  std::filesystem::remove(folder + "/cursor-modes");
+}
+
+TEST_F(PortalTest, SaysSoWhenTheSharingEnds) {
+  std::string problem;
+  auto source = TPortalScreenSource::Open(portal_->Folder() + "/.screencast-token", problem);
+  ASSERT_TRUE(source) << problem;
+  EXPECT_EQ(source->Lost(), "");
+  portal_->EndSharing();
+  EXPECT_TRUE(WaitFor([&] { return !source->Lost().empty(); }, 5s)) << "the end went unnoticed";
+  EXPECT_EQ(source->CopyArea(0, 0, 10, 10).Bits, nullptr);
+  // Sharing anew works (and the later tests have a node again).
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        source = TPortalScreenSource::Open(portal_->Folder() + "/.screencast-token", problem);
+        return source && source->Lost().empty();
+      },
+      10s))
+      << problem;
 }
 
 }  // namespace

@@ -8,12 +8,15 @@
 
 #include "platform/screen_source.h"
 #include "platform/wlr_screen_source.h"
+#include "support/wait_for.h"
 #include "sway_session.h"
 
 namespace quillon {
 namespace {
 
 using testing::TSwaySession;
+using testing::WaitFor;
+using namespace std::chrono_literals;
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 400;
@@ -104,6 +107,74 @@ TEST(ScaledScreencopyTest, SamplesAnOutputScaledByTwoDownToItsLogicalSize) {
   for (int y = 0; y < 80; ++y)
     for (int x = 0; x < 100; ++x)
       ASSERT_EQ(copied.pixel(x, y), full.pixel(2 * (30 + x), 2 * (20 + y))) << x << "," << y;
+}
+
+// Outputs change while the program runs: each copy must follow the layout as it is then.
+class ChangingOutputsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(session_.Problem(), "");
+    ASSERT_TRUE(WaitFor([&] { return session_.Grim(0, 0, kWidth, kHeight) == Wallpaper(); }, 10s))
+        << "swaybg did not paint";
+    std::string problem;
+    source_ = TWlrScreenSource::Open(session_.WaylandDisplay().c_str(), problem);
+    ASSERT_TRUE(source_) << problem;
+  }
+
+  // Whether a copy of the area equals what grim sees there (after the compositor and swaybg
+  // have settled on the new layout).
+  bool CopiesWhatGrimSees(int x, int y, int w, int h) {
+    return WaitFor(
+        [&] {
+          const QImage seen = session_.Grim(x, y, w, h);
+          return !seen.isNull() && ToImage(source_->CopyArea(x, y, w, h)) == seen &&
+                 session_.Grim(x, y, w, h) == seen;
+        },
+        10s);
+  }
+
+  TSwaySession session_{Wallpaper()};
+  std::unique_ptr<TWlrScreenSource> source_;
+};
+
+TEST_F(ChangingOutputsTest, AnOutputAddedAfterOpeningIsCopied) {
+  ASSERT_TRUE(session_.SwayMsg("create_output"));
+  ASSERT_TRUE(session_.SwayMsg("output HEADLESS-2 mode 320x200 position " + std::to_string(kWidth) +
+                               " 0 bg " + session_.RuntimeFolder() + "/wallpaper.png stretch"));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const QImage seen = session_.Grim(kWidth + 150, 100, 1, 1);
+        return !seen.isNull() && seen.pixel(0, 0) != qRgb(0, 0, 0);
+      },
+      10s))
+      << "swaybg did not paint the added output";
+  // Across both outputs; wholly on the new one.
+  EXPECT_TRUE(CopiesWhatGrimSees(kWidth - 50, 20, 100, 60));
+  EXPECT_TRUE(CopiesWhatGrimSees(kWidth + 10, 30, 120, 90));
+}
+
+TEST_F(ChangingOutputsTest, ATurnedOutputIsCopiedTheWayItShows) {
+  // Each turn differs from the others, so a copy turned the wrong way shows.
+  for (const char* transform : {"90", "270", "180", "flipped", "flipped-90", "normal"}) {
+    ASSERT_TRUE(session_.SwayMsg(std::string("output HEADLESS-1 transform ") + transform));
+    EXPECT_TRUE(CopiesWhatGrimSees(30, 50, 170, 110)) << "transform " << transform;
+  }
+}
+
+TEST(ScaledScreencopyTest, TheFirstCopyAfterAScaleChangeUsesTheNewSize) {
+  TSwaySession session(Wallpaper(), "output HEADLESS-1 scale 2\n");
+  ASSERT_EQ(session.Problem(), "");
+  std::string problem;
+  auto source = TWlrScreenSource::Open(session.WaylandDisplay().c_str(), problem);
+  ASSERT_TRUE(source) << problem;
+  ASSERT_TRUE(session.SwayMsg("output HEADLESS-1 scale 1"));
+  // At once: the output measures kWidth x kHeight now, twice its old logical size, so the
+  // area's right part, beyond the old edge, shows the output rather than black.
+  const QImage copied = ToImage(source->CopyArea(kWidth / 2 - 20, 20, 60, 40));
+  ASSERT_EQ(copied.size(), QSize(60, 40));
+  for (int row = 0; row < 40; ++row)
+    for (int column = 20; column < 60; ++column)
+      ASSERT_NE(copied.pixel(column, row), qRgb(0, 0, 0)) << column << "," << row;
 }
 
 TEST_F(ScreencopyTest, WaylandSessionWithoutPortalChoosesScreencopy) {

@@ -49,5 +49,25 @@ TEST(VideoFrameTest, CutsAreasInBlueGreenRedFromEitherByteOrder) {
   }
 }
 
+TEST(VideoFrameTest, AreaWhollyBesideThePictureIsBlack) {
+  const std::vector<uint8_t> bytes = Picture(TVideoFormat::Bgrx);
+  TVideoFrame frame;
+  frame.Show(bytes.data(), 18, 4, 2, TVideoFormat::Bgrx);
+  struct Case {
+    int X, Y, ViewWidth;
+  } cases[] = {
+      {6, 0, 4},   // right of it (the monitor beside the shared one)
+      {-5, 0, 4},  // left of it
+      {0, 3, 4},   // below it
+      {0, -4, 4},  // above it
+      {3, 0, 2},   // right of a sampled picture
+  };
+  for (const Case& c : cases) {
+    const TScreenPixels area = frame.CopyArea(c.X, c.Y, 3, 2, c.ViewWidth, 2);
+    ASSERT_EQ(area.Width, 3) << c.X << "," << c.Y;
+    EXPECT_EQ(Pixels(area), std::vector<std::vector<int>>(6, {0, 0, 0})) << c.X << "," << c.Y;
+  }
+}
+
 }  // namespace
 }  // namespace quillon

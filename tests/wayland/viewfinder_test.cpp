@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "picture_sequence.h"
 #include "portal_session.h"
@@ -54,7 +55,10 @@ struct TWindowPlace {
 
 class WaylandAppTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { session_ = new TSwaySession(Wallpaper()); }
+  // No borders, so the window's X11 place is where sway puts it in either shape.
+  static void SetUpTestSuite() {
+    session_ = new TSwaySession(Wallpaper(), "default_floating_border none\n");
+  }
   static void TearDownTestSuite() {
     delete session_;
     session_ = nullptr;
@@ -63,14 +67,15 @@ class WaylandAppTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(session_->Problem(), "");
     ASSERT_NE(session_->XDisplay(), "") << "no XWayland";
-    ASSERT_TRUE(WaitFor([&] { return session_->Grim(0, 0, kWidth, kHeight) == Wallpaper(); }, 10s))
-        << "swaybg did not paint";
+    ASSERT_TRUE(WaitFor([&] { return Painted(); }, 10s)) << "swaybg did not paint";
     folder_ = fs::temp_directory_path() / ("quillon_wayland_" + std::to_string(getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     // A copy, so the program folder is this fresh, writable folder.
     fs::copy_file(fs::path(QUILLON_BUILD_DIR) / "quillon", folder_ / "quillon");
   }
+  virtual bool Painted() const { return session_->Grim(0, 0, kWidth, kHeight) == Wallpaper(); }
+
   void TearDown() override {
     quillon_.reset();
     if (HasFailure()) {
@@ -126,15 +131,32 @@ class WaylandAppTest : public ::testing::Test {
                         window->Height - 4 * kEdge - kToolbar};
   }
 
+  // Clicks the toolbar of the viewfinder around `hole` at `left` from its edge.
+  void ClickToolbar(const TWindowPlace& hole, int left) const {
+    X("xdotool mousemove " + std::to_string(hole.X - kEdge + left) + " " +
+      std::to_string(hole.Y + hole.Height + kEdge + kToolbar / 2) + " click 1");
+  }
+  // The Mode button, between the viewfinder and the player.
+  void ClickMode(const TWindowPlace& hole) const { ClickToolbar(hole, 5 + 10); }
+
+  // Places the window at (x, y) as the user does in sway (it takes no place from the program).
+  void MoveWindowTo(int x, int y) const {
+    ASSERT_TRUE(session_->SwayMsg("[title=^Quillon] move position " + std::to_string(x) + " " +
+                                  std::to_string(y)));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          const std::optional<TWindowPlace> window = FindWindow();
+          return window && window->X == x && window->Y == y;
+        },
+        5s));
+  }
+
   // Presses Record, waits, presses it again; returns the recording as giflib reads it.
   testing::GiflibAnimation Record(const TWindowPlace& hole) const {
     // The pointer stays on the Record button, outside the area.
-    const std::string click = "xdotool mousemove " + std::to_string(hole.X - kEdge + 30 + 10) +
-                              " " + std::to_string(hole.Y + hole.Height + kEdge + kToolbar / 2) +
-                              " click 1";
-    X(click);
+    ClickToolbar(hole, 30 + 10);
     std::this_thread::sleep_for(1500ms);
-    X(click);
+    ClickToolbar(hole, 30 + 10);
     std::vector<fs::path> gifs;
     WaitFor(
         [&] {
@@ -160,6 +182,17 @@ uint32_t HalftoneOf(QRgb c) {
   return uint32_t(nearest.R) << 16 | uint32_t(nearest.G) << 8 | nearest.B;
 }
 
+// Whether every frame of `gif` is the wallpaper beneath `hole`.
+bool ShowsTheWallpaperIn(const testing::GiflibAnimation& gif, const TWindowPlace& hole) {
+  if (gif.Width != hole.Width || gif.Height != hole.Height || gif.Frames.empty()) return false;
+  const QImage beneath = Wallpaper().copy(hole.X, hole.Y, hole.Width, hole.Height);
+  for (const auto& frame : gif.Frames)
+    for (int y = 0; y < hole.Height; ++y)
+      for (int x = 0; x < hole.Width; ++x)
+        if (frame[size_t(y) * hole.Width + x] != HalftoneOf(beneath.pixel(x, y))) return false;
+  return true;
+}
+
 TEST_F(WaylandAppTest, ViewfinderFloatsShowsTheScreenAndRecordsItThroughScreencopy) {
   StartQuillon(session_->WaylandDisplay());
   const std::optional<TWindowPlace> hole = WaitForHole();
@@ -175,18 +208,7 @@ TEST_F(WaylandAppTest, ViewfinderFloatsShowsTheScreenAndRecordsItThroughScreenco
       [&] { return session_->Grim(hole->X, hole->Y, hole->Width, hole->Height) == beneath; }, 10s))
       << "the hole does not show the wallpaper";
 
-  const testing::GiflibAnimation gif = Record(*hole);
-  ASSERT_EQ(gif.Width, hole->Width) << "no GIF saved";
-  ASSERT_EQ(gif.Height, hole->Height);
-  ASSERT_GE(gif.Frames.size(), 1u);
-  // The wallpaper holds still: the frames are merged into one.
-  for (size_t i = 0; i < gif.Frames.size(); ++i) {
-    bool same = true;
-    for (int y = 0; y < hole->Height && same; ++y)
-      for (int x = 0; x < hole->Width && same; ++x)
-        same = gif.Frames[i][size_t(y) * hole->Width + x] == HalftoneOf(beneath.pixel(x, y));
-    EXPECT_TRUE(same) << "frame " << i << " is not what grim saw in the hole";
-  }
+  EXPECT_TRUE(ShowsTheWallpaperIn(Record(*hole), *hole)) << "not what grim saw in the hole";
 }
 
 // Against the real xdg-desktop-portal-wlr where it can start a screen cast (it needs a GPU),
@@ -241,6 +263,120 @@ TEST_F(WaylandAppTest, RecordsThroughTheScreenCastPortalFirst) {
     EXPECT_GE(shown.size(), 2u);
     EXPECT_EQ(token, "fake-token-1");
   }
+}
+
+TEST_F(WaylandAppTest, ADragRightAfterStartRecordsWhereTheWindowShows) {
+  StartQuillon(session_->WaylandDisplay());
+  ASSERT_TRUE(WaitForHole()) << "no Quillon window";
+  const std::optional<TWindowPlace> window = FindWindow();
+  ASSERT_TRUE(window);
+  // A drag on the toolbar, the first thing the user does. Here only the X pointer moves, so
+  // sway, asked to move the window, leaves it where it is; a window that moved itself instead
+  // is put back in the middle by sway, while the program would think it elsewhere.
+  const int x = window->X + 300, y = window->Y + window->Height - kToolbar / 2;
+  X("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+    " mousedown 1 sleep 0.3 mousemove " + std::to_string(x - 60) + " " + std::to_string(y - 40) +
+    " sleep 0.3 mousemove " + std::to_string(x - 120) + " " + std::to_string(y - 80) +
+    " sleep 0.3 mouseup 1");
+  session_->SwayMsg("seat seat0 cursor release left");  // ends sway's move
+  std::this_thread::sleep_for(500ms);
+  const std::optional<TWindowPlace> hole = WaitForHole();
+  ASSERT_TRUE(hole);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return session_->Grim(hole->X, hole->Y, hole->Width, hole->Height) ==
+               Wallpaper().copy(hole->X, hole->Y, hole->Width, hole->Height);
+      },
+      5s))
+      << "the window does not show where X11 has it";
+  EXPECT_TRUE(ShowsTheWallpaperIn(Record(*hole), *hole))
+      << "the recording is not what the hole shows at " << hole->X << "," << hole->Y;
+}
+
+TEST_F(WaylandAppTest, SwitchingToThePlayerAndBackKeepsThePlace) {
+  StartQuillon(session_->WaylandDisplay());
+  ASSERT_TRUE(WaitForHole()) << "no Quillon window";
+  MoveWindowTo(130, 90);
+  for (const char* mode : {"player", "viewfinder"}) {
+    ClickMode(*WaitForHole());
+    std::this_thread::sleep_for(1s);
+    const std::optional<TWindowPlace> window = FindWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->X, 130) << "in the " << mode;
+    EXPECT_EQ(window->Y, 90) << "in the " << mode;
+  }
+  const std::optional<TWindowPlace> hole = WaitForHole();
+  ASSERT_TRUE(hole);
+  EXPECT_TRUE(ShowsTheWallpaperIn(Record(*hole), *hole));
+}
+
+TEST_F(WaylandAppTest, ThePlayerCoversTheDesktopBeneath) {
+  StartQuillon(session_->WaylandDisplay());
+  const std::optional<TWindowPlace> hole = WaitForHole();
+  ASSERT_TRUE(hole) << "no Quillon window";
+  ASSERT_EQ(Record(*hole).Width, hole->Width) << "no GIF saved";
+  // The player's empty picture area is grey, where the viewfinder's hole shows the wallpaper.
+  const auto inPlayer = [&] {
+    const std::optional<TWindowPlace> window = FindWindow();
+    const QImage middle =
+        window ? session_->Grim(window->X + window->Width / 2, window->Y + window->Height / 3, 1, 1)
+               : QImage();
+    return !middle.isNull() && middle.pixel(0, 0) == qRgb(0x80, 0x80, 0x80);
+  };
+  // The first click on Mode after a recording goes astray here; a second one comes through.
+  for (int clicks = 0; clicks < 2 && !inPlayer(); ++clicks) {
+    ClickMode(*hole);
+    WaitFor(inPlayer, 3s);
+  }
+  ASSERT_TRUE(inPlayer()) << "no player";
+  const std::optional<TWindowPlace> window = FindWindow();
+  ASSERT_TRUE(window);
+  X("xdotool mousemove " + std::to_string(window->X + 120 + 10) + " " +
+    std::to_string(window->Y + window->Height - kToolbar / 2) + " click 1 mousemove 5 5");
+  ASSERT_TRUE(WaitFor([&] { return !inPlayer(); }, 5s)) << "Play shows no frame";
+  // The frame must not change with what lies beneath the window: stripes 16 pixels wide turn
+  // from red to black between these two places.
+  std::vector<QImage> seen;
+  for (int x : {100, 116}) {
+    MoveWindowTo(x, 100);
+    std::this_thread::sleep_for(500ms);
+    seen.push_back(session_->Grim(x, 100, window->Width, window->Height - kToolbar));
+    ASSERT_FALSE(seen.back().isNull());
+  }
+  EXPECT_EQ(seen[0], seen[1]) << "the desktop shows through the player";
+}
+
+// An output at scale 1.5, under one plain colour: logical pixels are not whole device pixels.
+class FractionalScaleAppTest : public WaylandAppTest {
+ protected:
+  static constexpr QRgb kColor = qRgb(0x33, 0x66, 0x99);
+
+  static void SetUpTestSuite() {
+    QImage plain(2 * kWidth, 2 * kHeight, QImage::Format_RGB32);
+    plain.fill(kColor);
+    session_ = new TSwaySession(plain,
+                                "output HEADLESS-1 scale 1.5\n"
+                                "default_floating_border none\n");
+  }
+  bool Painted() const override {
+    const QImage middle = session_->Grim(kWidth / 3, kHeight / 3, 1, 1);
+    return !middle.isNull() && middle.pixel(0, 0) == kColor;
+  }
+};
+
+TEST_F(FractionalScaleAppTest, RecordsTheHoleWithoutTheFrameAroundIt) {
+  StartQuillon(session_->WaylandDisplay());
+  const std::optional<TWindowPlace> hole = WaitForHole();
+  ASSERT_TRUE(hole) << "no Quillon window";
+  // At an odd logical place the hole's left edge falls inside a device pixel.
+  MoveWindowTo(31, 41);
+  const std::optional<TWindowPlace> at = WaitForHole();
+  ASSERT_TRUE(at);
+  const testing::GiflibAnimation gif = Record(*at);
+  ASSERT_EQ(gif.Width, at->Width) << "no GIF saved";
+  std::set<uint32_t> colors;
+  for (const auto& frame : gif.Frames) colors.insert(frame.begin(), frame.end());
+  EXPECT_EQ(colors, std::set<uint32_t>{HalftoneOf(kColor)});
 }
 
 TEST_F(WaylandAppTest, SaysSoWhenNothingCanSeeTheScreen) {
