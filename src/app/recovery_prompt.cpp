@@ -15,13 +15,16 @@ void OfferLeftOverRecordings(QWidget* parent, TToolbarController& controller) {
       [parent](const TLeftOverRecording& found) {
         const QString started = QDateTime::fromSecsSinceEpoch(found.StartTime)
                                     .toString(QStringLiteral("dd.MM.yyyy HH:mm"));
-        return QMessageBox::question(
-                   parent, QStringLiteral("Unsaved recording"),
-                   QStringLiteral("A recording of %1 frames, started %2, was not saved.\n\n"
-                                  "Save it into the Gifs folder now? No deletes it.")
-                       .arg(found.FrameCount)
-                       .arg(started),
-                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+        QMessageBox ask(QMessageBox::Question, QStringLiteral("Unsaved recording"),
+                        QStringLiteral("A recording of %1 frames, started %2, was not saved.\n\n"
+                                       "Save it into the Gifs folder now? No deletes it.")
+                            .arg(found.FrameCount)
+                            .arg(started),
+                        QMessageBox::Yes | QMessageBox::No, parent);
+        ask.setDefaultButton(QMessageBox::Yes);
+        // Escape or closing the box must not delete a recording: only No does.
+        ask.setEscapeButton(QMessageBox::Yes);
+        return ask.exec() == QMessageBox::Yes;
       },
       tell);
 }

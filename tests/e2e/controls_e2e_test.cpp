@@ -365,5 +365,29 @@ TEST_F(ControlsTest, RecoverySaveAtStartShowsItsProgress) {
   EXPECT_GE(lengths.size(), 2u) << "the progress bar did not move during the save";
 }
 
+// Escape (or closing the box) at the question about a left-over recording deletes nothing: only
+// No does.
+TEST_F(ControlsTest, EscapeAtTheRecoveryQuestionKeepsTheRecording) {
+  {
+    TRecorder crashed;  // destroyed without a stop, as at a crash: the spool stays
+    crashed.SpoolFolder = folder_.Path().string();
+    TBitmap frame(64, 48, TPixelFormat::Pf8);
+    frame.SetPalette({HalftonePalette().begin(), HalftonePalette().end()});
+    for (int i = 0; i < 3; ++i) {
+      for (int y = 0; y < frame.Height(); ++y)
+        for (int x = 0; x < frame.Width(); ++x) frame.Row(y)[x] = uint8_t(20 + i + (y > x));
+      crashed.AddCapturedFrame(frame, 10);
+    }
+  }
+  ASSERT_EQ(FindSpools(folder_.Path().string()).size(), 1u);
+  ASSERT_GT(StartQuillon().Width, 0);
+  ASSERT_TRUE(WaitFor([] { return TruePlace("^Unsaved recording$").has_value(); }, 20s))
+      << "no question about the unsaved recording";
+  Shell("xdotool search --onlyvisible --name '^Unsaved recording$' windowactivate --sync");
+  Shell("xdotool key Escape");
+  ASSERT_EQ(WaitForGifs(0).size(), 1u) << "the recording was deleted";
+  EXPECT_TRUE(FindSpools(folder_.Path().string()).empty());
+}
+
 }  // namespace
 }  // namespace quillon::testing
