@@ -28,14 +28,14 @@ struct TOutput {
   int32_t Transform = WL_OUTPUT_TRANSFORM_NORMAL;
   int ModeWidth = 0, ModeHeight = 0;        // device pixels, before the transform
   int X = 0, Y = 0, Width = 0, Height = 0;  // logical layout coordinates
+  bool Removed = false;                     // gone from the registry, forgotten at the next look
 
-  // Whether each logical pixel is a whole number of device pixels, so that a region of the
-  // output starts and ends on device pixels.
+  // Whether it is not turned and each logical pixel is a whole number of device pixels, so that
+  // a region of it starts and ends on device pixels.
   bool WholeScale() const {
     if (Transform != WL_OUTPUT_TRANSFORM_NORMAL) return false;
     return Width > 0 && Height > 0 && ModeWidth % Width == 0 && ModeHeight % Height == 0;
   }
-  bool Removed = false;
 };
 
 // What the compositor tells about one frame.

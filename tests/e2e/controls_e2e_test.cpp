@@ -1,7 +1,7 @@
 // The window's controls driven as a person would on a desktop with a window manager (run under
 // with_openbox.sh): the global shortcut from the player, a setting changed while the program
-// runs, the folder button's minimise, the size dialog opened from the player. The window is never
-// placed from outside.
+// runs, the folder button's minimise, the size dialog opened from the player, the save of a
+// recording left by a crash. The window is never placed from outside.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -251,10 +251,17 @@ TEST_F(ControlsTest, FolderButtonMinimisesOnceAndModeSwitchesKeepTheWindowUp) {
                                   << "'\n";
   fs::permissions(bin / "xdg-open", fs::perms::owner_all);
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::optional<std::string> sessionBus =
+      bus ? std::optional<std::string>(bus) : std::nullopt;
   setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
   const TTruePlace start = StartQuillon();
   setenv("PATH", path.c_str(), 1);
+  if (sessionBus)
+    setenv("DBUS_SESSION_BUS_ADDRESS", sessionBus->c_str(), 1);
+  else
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
   ASSERT_GT(start.Width, 0);
   Record(start, 800ms);
   std::optional<TTruePlace> player = WaitForShape(false);
