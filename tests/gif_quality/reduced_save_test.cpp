@@ -95,8 +95,10 @@ class ReducedSaveTest : public ::testing::Test {
     recorder.SpoolFolder = folder_.string();
     recorder.DropFramesWhenBehind = false;  // a busy machine must not change the file
     for (const TBitmap& capture : captures) recorder.AddCapturedFrame(capture);
-    EXPECT_EQ(recorder.Finish().Outcome, TRecordingOutcome::Saved);
-    return path;
+    const TRecordingResult result = recorder.Finish();
+    EXPECT_EQ(result.Outcome, TRecordingOutcome::Saved);
+    // A recording never replaces a file: a second one under the same name takes the next free one.
+    return result.Path;
   }
   static std::string Bytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
