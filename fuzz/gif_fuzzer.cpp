@@ -35,6 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(file);
   }
   THIGif player(std::make_unique<TManualFrameTimer>());
+  // Small budgets, chosen by the input's length, so that frames dropped and made again and the
+  // copies of composed pictures are exercised too.
+  player.CacheBudget = (size % 4) << 14;
   size_t checksum = 0;
   player.OnFrame = [&](const TBitmap* picture) { checksum += picture->Bits().size(); };
   player.OpenFile(InputPath());
