@@ -59,6 +59,8 @@ class TSaveHold {
                 waitpid(pid, &status, 0) == pid;
   }
   ~TSaveHold() { Release(); }
+  // False where tracing is not allowed (a sandbox's seccomp or ptrace policy).
+  bool Attached() const { return attached_; }
   TSaveHold(const TSaveHold&) = delete;
   TSaveHold& operator=(const TSaveHold&) = delete;
 
@@ -216,6 +218,7 @@ TEST_F(SavesTest, TwoInstancesStoppingInTheSameMinuteKeepBothRecordings) {
   ClickRecord(*b);
   std::this_thread::sleep_for(3s);
   TSaveHold hold(first);
+  if (!hold.Attached()) GTEST_SKIP() << "this machine does not allow tracing a program";
   ClickRecord(*a);
   // The first instance's GIF is written: it is held before it takes its name.
   ASSERT_TRUE(hold.HoldAtPublish([&] { return !Gifs(true).empty(); }))
@@ -265,6 +268,7 @@ TEST_F(SavesTest, AnInstanceStartingWhileAnotherProgramSavesLeavesThatSaveAlone)
     }
   }
   TSaveHold hold(encode);
+  if (!hold.Attached()) GTEST_SKIP() << "this machine does not allow tracing a program";
   close(input[1]);
   ASSERT_TRUE(hold.HoldAtPublish([&] { return !Gifs(true).empty(); }))
       << "the encode's save could not be held";
