@@ -10,7 +10,7 @@ packages=(
   imagemagick gifsicle ffmpeg
   libwayland-dev wayland-protocols sway swaybg grim xwayland
   libpipewire-0.3-dev libspa-0.2-dev pipewire wireplumber xdg-desktop-portal
-  xdg-desktop-portal-wlr
+  xdg-desktop-portal-wlr gnome-shell xdg-desktop-portal-gnome libglib2.0-bin
   clang libclang-rt-14-dev clang-format clang-tidy
   dpkg-dev file desktop-file-utils appstream groff-base
 )
