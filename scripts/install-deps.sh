@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libqt6svg6
-  libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev
+  libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-randr0-dev
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libzstd-dev
   xvfb xauth xdotool x11-utils openbox xterm fonts-dejavu-core dbus-daemon dbus-bin
   imagemagick gifsicle ffmpeg
