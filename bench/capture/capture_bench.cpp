@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/x11_screen.h"
-#include "recording/screen_grabber.h"
+#include "app/screen_grabber.h"
 #include "support/full_screen_window.h"
 #include "support/own_display.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "recording/recorder.h"
-#include "recording/screen_grabber.h"
+#include "app/screen_grabber.h"
 #include "support/full_screen_window.h"
 #include "support/own_display.h"
 

@@ -5,8 +5,8 @@
 #include <QWidget>
 #include <functional>
 
-#include "recording/capture_geometry.h"
-#include "recording/recording_window.h"
+#include "app/recording_window.h"
+#include "session/capture_geometry.h"
 #include "shared/bitmap.h"
 
 class QAction;

@@ -22,7 +22,7 @@
 #include "app/image_area.h"
 #include "app/main_window.h"
 #include "app/toolbar_panel.h"
-#include "recording/capture_geometry.h"
+#include "session/capture_geometry.h"
 #include "settings/settings_store.h"
 #include "shared/halftone_palette.h"
 #include "shared/program_folder.h"
