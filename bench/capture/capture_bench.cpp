@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "app/screen_grabber.h"
 #include "platform/x11_screen.h"
-#include "recording/screen_grabber.h"
 #include "support/full_screen_window.h"
 #include "support/own_display.h"
 

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/screen_grabber.h"
 #include "recording/recorder.h"
-#include "recording/screen_grabber.h"
 #include "support/full_screen_window.h"
 #include "support/own_display.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recording/recording_window.h"
+#include "app/recording_window.h"
 
 namespace quillon {
 

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "recording/capture_geometry.h"
+#include "session/capture_geometry.h"
 
 class QSpinBox;
 

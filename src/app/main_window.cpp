@@ -16,7 +16,7 @@
 #include "platform/wayland_window.h"
 #include "platform/window_dragger.h"
 #include "platform/x11_window.h"
-#include "recording/capture_geometry.h"
+#include "session/capture_geometry.h"
 
 // The icon lives in this library's resources, which a static library has to register.
 static void RegisterResources() {

@@ -5,8 +5,8 @@
 #include <QWidget>
 #include <functional>
 
-#include "recording/capture_geometry.h"
-#include "recording/recording_window.h"
+#include "app/recording_window.h"
+#include "session/capture_geometry.h"
 #include "shared/bitmap.h"
 
 class QAction;
@@ -55,11 +55,9 @@ class TMainWindow : public QWidget, public TRecordingWindow {
   std::function<void(int)> OnMenuItem;
 
   TToolbarPanel& Toolbar() { return *toolbar_; }
-  TGifListWindow& GifList() { return *gifList_; }
   TImageArea& ImageArea() { return *imageArea_; }
   TBanner& Banner() { return *banner_; }
   QProgressBar& ProgressBar() { return *progressBar_; }
-  QMenu& PopupMenu() { return *popupMenu_; }
 
   // TRecordingWindow
   QRect OuterRect() const override;

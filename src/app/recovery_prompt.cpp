@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QMessageBox>
 
-#include "recording/toolbar_controller.h"
+#include "session/toolbar_controller.h"
 
 namespace quillon {
 

@@ -2,14 +2,16 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMessageBox>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
@@ -24,7 +26,7 @@
 #include "platform/qt_frame_timer.h"
 #include "platform/x11_hot_keys.h"
 #include "platform/x11_window_picker.h"
-#include "recording/capture_geometry.h"
+#include "session/capture_geometry.h"
 #include "settings/control_settings.h"
 #include "settings/settings_window.h"
 #include "shared/shared_names.h"
@@ -36,6 +38,10 @@ namespace quillon {
 namespace {
 
 const QString kCaption = QStringLiteral("Quillon v1.0");
+
+// The save's Cancel button, right of the notice label.
+constexpr int kCancelSaveLeft = 350;
+constexpr int kCancelSaveWidth = 60;
 
 TRgb ButtonFace() {
   const QColor face = QApplication::palette().color(QPalette::Button);
@@ -59,6 +65,8 @@ TToolbarPanel::TToolbarPanel(TMainWindow& window)
     if (!controller_->Recording()) noticeLabel_->hide();
   });
   grabber_.OnFrame = [this](const TBitmap& frame) { controller_->FrameCaptured(frame); };
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &window_);
+  connect(escape, &QShortcut::activated, this, [this] { controller_->EscapePressed(); });
   grabber_.OnSnapshot = [this](const TBitmap& snapshot) { ShowSnapshot(snapshot); };
 }
 
@@ -96,6 +104,12 @@ void TToolbarPanel::BuildControls() {
   noticeLabel_ = label(240, "color: #ffd000; background: transparent; font-weight: bold;");
   noticeLabel_->hide();
 
+  cancelSaveButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+  cancelSaveButton_->setGeometry(kCancelSaveLeft, 5, kCancelSaveWidth, 20);
+  cancelSaveButton_->setToolTip(
+      QStringLiteral("Stop saving; the recording is offered again at the next start"));
+  cancelSaveButton_->hide();
+
   positionBar_ = new QSlider(Qt::Horizontal, this);
   positionBar_->setGeometry(230, 5, 375, 20);
   positionBar_->setRange(0, 10);
@@ -113,6 +127,8 @@ void TToolbarPanel::BuildControls() {
   connect(stopButton_, &TFlatButton::Clicked, this, [this] { controller_->StopClicked(); });
   connect(showFileButton_, &TFlatButton::Clicked, this,
           [this] { ShowInExplorer(SharedValue(kGifFileValue).AsText(), &window_); });
+  connect(cancelSaveButton_, &QPushButton::clicked, this,
+          [this] { controller_->CancelSaveClicked(); });
   connect(positionBar_, &QSlider::valueChanged, this,
           [this](int value) { controller_->PositionMoved(value); });
 }
@@ -134,7 +150,8 @@ void TToolbarPanel::ApplyControlSettings() {
   if (QGuiApplication::platformName() != QStringLiteral("xcb")) return;
   hotKeys_ = std::make_unique<TX11HotKeys>();
   const std::vector<TShortcutRequest> requests = {{settings.StartStop, "start/stop"},
-                                                  {settings.PauseResume, "pause/resume"}};
+                                                  {settings.PauseResume, "pause/resume"},
+                                                  {settings.Discard, "discard"}};
   const std::vector<TShortcutChoice> choices = ChooseShortcuts(requests);
   QStringList problems;
   auto grab = [&](size_t index, QString& hint, auto onPress) {
@@ -157,6 +174,8 @@ void TToolbarPanel::ApplyControlSettings() {
   };
   grab(0, startStopHint_, [this] { controller_->StartStopPressed(); });
   grab(1, pauseHint_, [this] { controller_->PauseRecordingClicked(); });
+  QString discardHint;  // the shortcut has no button to show it on
+  grab(2, discardHint, [this] { controller_->DiscardPressed(); });
   ShowRecordingState(controller_->RecordingPaused() ? TRecordingState::Paused
                      : controller_->Recording()     ? TRecordingState::Recording
                                                     : TRecordingState::Stopped);
@@ -292,6 +311,7 @@ void TToolbarPanel::ShowProgress(int percent) {
 
 void TToolbarPanel::ShowProgressVisible(bool visible) {
   window_.ShowProgress(visible);
+  cancelSaveButton_->setVisible(visible);
 }
 
 // The recording's frames stay in its spool, which the next start offers to save.
@@ -317,12 +337,16 @@ void TToolbarPanel::PlaceHole(const TDeviceRect& hole) {
   window_.PlaceHole(hole);
 }
 
-void TToolbarPanel::RunPendingMessages() {
-  QCoreApplication::processEvents();
+bool TToolbarPanel::AskDiscard() {
+  QMessageBox ask(QMessageBox::Question, kCaption, QStringLiteral("Discard this recording?"),
+                  QMessageBox::Yes | QMessageBox::No, &window_);
+  ask.setDefaultButton(QMessageBox::No);
+  ask.setEscapeButton(QMessageBox::No);
+  return ask.exec() == QMessageBox::Yes;
 }
 
 void TToolbarPanel::Later(std::function<void()> task) {
-  QTimer::singleShot(0, this, std::move(task));
+  QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
 }
 
 void TToolbarPanel::ShowSnapshot(const TBitmap& snapshot) {

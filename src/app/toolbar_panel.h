@@ -3,12 +3,13 @@
 #include <QWidget>
 #include <memory>
 
-#include "recording/screen_grabber.h"
-#include "recording/toolbar_controller.h"
-#include "recording/viewfinder.h"
+#include "app/screen_grabber.h"
+#include "app/viewfinder.h"
+#include "session/toolbar_controller.h"
 #include "settings/settings_store.h"
 
 class QLabel;
+class QPushButton;
 class QTimer;
 class QSlider;
 
@@ -53,6 +54,7 @@ class TToolbarPanel : public QWidget, public TToolbarView {
   QLabel& NoticeLabel() { return *noticeLabel_; }
   QLabel& FrameCountLabel() { return *frameCountLabel_; }
   QSlider& PositionBar() { return *positionBar_; }
+  QPushButton& CancelSaveButton() { return *cancelSaveButton_; }
   bool PlayerControlsVisible() const;
 
   // TToolbarView
@@ -72,7 +74,7 @@ class TToolbarPanel : public QWidget, public TToolbarView {
   void ShowRecordingStopped(const std::string& reason) override;
   void MakeTopmost() override;
   void PlaceHole(const TDeviceRect& hole) override;
-  void RunPendingMessages() override;
+  bool AskDiscard() override;
   void Later(std::function<void()> task) override;
 
  protected:
@@ -101,6 +103,7 @@ class TToolbarPanel : public QWidget, public TToolbarView {
   TFlatButton* showFileButton_;
   QLabel* frameCountLabel_;
   QLabel* noticeLabel_;
+  QPushButton* cancelSaveButton_;
   QSlider* positionBar_;
 
   TViewfinder viewfinder_;

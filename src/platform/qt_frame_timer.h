@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include "player/hi_gif.h"
+#include "shared/frame_timer.h"
 
 namespace quillon {
 

@@ -1,36 +1,16 @@
 #include "recording/recorder.h"
 
-#include <algorithm>
-#include <cstring>
 #include <ctime>
 #include <exception>
 #include <new>
 #include <utility>
 
-#include "gif/gif_image.h"
-#include "gif/recording_save.h"
-#include "gif/reduced_frame_source.h"
 #include "recording/frame_store.h"
-#include "recording/spool_reader.h"
 #include "shared/frame_delay.h"
 #include "shared/program_folder.h"
 #include "shared/raise.h"
 
 namespace quillon {
-
-namespace {
-
-// Clears a flag when the scope ends, also by an exception.
-class TFlagScope {
- public:
-  explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~TFlagScope() { flag_ = false; }
-
- private:
-  bool& flag_;
-};
-
-}  // namespace
 
 TRecorder::TRecorder() = default;
 TRecorder::~TRecorder() = default;
@@ -40,7 +20,7 @@ bool TRecorder::WantsFullColor() const {
 }
 
 void TRecorder::AddCapturedFrame(const TBitmap& bitmap, std::optional<uint16_t> delayCs) {
-  if (finishing_ || stopped_) return;
+  if (stopped_) return;
   try {
     if (!stagingBitmap_) {
       if (bitmap.IsEmpty()) return;
@@ -94,68 +74,29 @@ void TRecorder::MustStop(const std::string& reason) {
   Raise(OnMustStop, reason);
 }
 
-TRecordingResult TRecorder::Finish() {
-  if (finishing_) return {};
-  TFlagScope finishing(finishing_);
-  TRecordingResult result;
-  result.FrameCount = frameTotal_;
+std::optional<TSpoolFile> TRecorder::TakeSpool() {
   frameTotal_ = 0;
   const bool stopReported = std::exchange(stopped_, false);
   stagingBitmap_.reset();
-  if (const std::unique_ptr<TFrameStore> store = std::move(store_)) {
-    store->Close();
-    // The spool may have failed after the last tick: the frames after are not in the file.
-    if (const std::string failure = store->Failure(); !failure.empty() && !stopReported)
-      Raise(OnMustStop, failure);
-    result = Save(store->File(), Options.OutputPath);
-  }
-  return Done(result);
+  const std::unique_ptr<TFrameStore> store = std::move(store_);
+  if (!store) return std::nullopt;
+  store->Close();
+  // The spool may have failed after the last tick: the frames after are not in the file.
+  if (const std::string failure = store->Failure(); !failure.empty() && !stopReported)
+    Raise(OnMustStop, failure);
+  return std::move(store->File());
+}
+
+TRecordingResult TRecorder::Finish() {
+  std::optional<TSpoolFile> spool = TakeSpool();
+  return spool ? SaveLeftOver(std::move(*spool), Options.OutputPath) : Done({});
 }
 
 TRecordingResult TRecorder::SaveLeftOver(TSpoolFile spool, const std::string& path) {
-  if (finishing_) return {};
-  TFlagScope finishing(finishing_);
-  return Done(Save(spool, path));
-}
-
-TRecordingResult TRecorder::Save(TSpoolFile& spool, const std::string& path) {
-  TRecordingResult result;
-  result.Path = path;
-  try {
-    TSpoolReader frames(spool.Fd());
-    result.FrameCount = int(frames.FrameCount());
-    if (frames.FrameCount() == 0) {
-      spool.Remove();
-      return {};
-    }
-    Raise(OnProgressVisible, true);
-    TSaveOptions options;
-    options.Flags = Options.Flags;
-    // A step's 0..100 as the part of the bar from `from`, `share` wide.
-    const auto barPart = [this](int from, int share) {
-      return [this, from, share](int percent) {
-        OnOptimizeProgress(int(TProgressStage::Running), from + percent * share / 100);
-      };
-    };
-    options.Progress = barPart(0, 100);
-    if (frames.Header().Kind == TPixelKind::Color32) {
-      // The palette's pass over the frames is the first third of the bar.
-      TReducedFrameSource reduced(frames, Options.Reduction, barPart(0, 33));
-      options.Progress = barPart(33, 67);
-      result.Path = SaveRecording(reduced, options, path, Options.Publish);
-    } else {
-      result.Path = SaveRecording(frames, options, path, Options.Publish);
-    }
-    result.Outcome = TRecordingOutcome::Saved;
-    spool.Remove();
-  } catch (const std::bad_alloc&) {
-    result.Outcome = TRecordingOutcome::Failed;
-    result.Reason = "Not enough memory";
-  } catch (const std::exception& error) {
-    result.Outcome = TRecordingOutcome::Failed;
-    result.Reason = error.what();
-  }
-  return result;
+  Raise(OnProgressVisible, true);
+  TWriteControl control;
+  control.Progress = [this](int percent) { Raise(OnProgress, percent); };
+  return Done(WriteRecording(spool, Options, path, control));
 }
 
 TRecordingResult TRecorder::Done(const TRecordingResult& result) {
@@ -163,12 +104,6 @@ TRecordingResult TRecorder::Done(const TRecordingResult& result) {
   Raise(OnLabelVisible, false);
   Raise(OnDone, result);
   return result;
-}
-
-void TRecorder::OnOptimizeProgress(int, int percent) {
-  if (percent % 5 != 0) return;
-  Raise(OnProgress, percent);
-  Raise(RunPendingMessages);
 }
 
 }  // namespace quillon

@@ -64,12 +64,10 @@ std::string KeepAside(const std::string& path, const std::string& what) {
 
 }  // namespace
 
-std::vector<TRecordingResult> RecoverLeftOverRecordings(
-    const std::string& folder, TRecorder& recorder,
-    const std::function<bool(const TLeftOverRecording&)>& saveIt,
-    const std::function<std::string()>& outputPath,
-    const std::function<void(const std::string&)>& tell) {
-  std::vector<TRecordingResult> results;
+void RecoverLeftOverRecordings(const std::string& folder,
+                               const std::function<bool(const TLeftOverRecording&)>& saveIt,
+                               const std::function<void(TSpoolFile)>& save,
+                               const std::function<void(const std::string&)>& tell) {
   for (const std::string& path : FindSpools(folder)) {
     std::optional<TSpoolFile> spool = TSpoolFile::OpenLeftOver(path);
     if (!spool) continue;
@@ -77,7 +75,7 @@ std::vector<TRecordingResult> RecoverLeftOverRecordings(
     switch (Examine(spool->Fd(), found)) {
       case TSpoolContent::Frames:
         if (saveIt(found))
-          results.push_back(recorder.SaveLeftOver(std::move(*spool), outputPath()));
+          save(std::move(*spool));
         else
           spool->Remove();
         break;
@@ -96,7 +94,6 @@ std::vector<TRecordingResult> RecoverLeftOverRecordings(
         break;
     }
   }
-  return results;
 }
 
 }  // namespace quillon

@@ -4,9 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
-#include "recording/recorder.h"
+#include "recording/spool_file.h"
 
 namespace quillon {
 
@@ -18,17 +17,15 @@ struct TLeftOverRecording {
 };
 
 // What the start-up does with the spools recordings left behind (a crash, a kill, a save that
-// failed). For each spool in `folder` that no running recording holds, asks `saveIt`; yes saves
-// it through `recorder` (with its settings and outputs) to the path `outputPath` gives, and the
-// spool is deleted once saved; no deletes it. A spool cut before its first frame was complete
-// is deleted without asking. A spool that cannot be read (damaged before its first frame, or of
-// another format version) is never deleted: it is renamed aside, to its name + ".damaged-" (or
+// failed). For each spool in `folder` that no running recording holds, asks `saveIt`; yes hands
+// the spool to `save`, which deletes it once saved; no deletes it. A spool cut before its first
+// frame was complete is deleted without asking. A spool that cannot be read (damaged before its
+// first frame, or of another format version) is never deleted: it is renamed aside, to its name +
+// ".damaged-" (or
 // ".other-version-") + the date and time, and `tell` gets one message for the user about it.
-// Returns the results of the saves.
-std::vector<TRecordingResult> RecoverLeftOverRecordings(
-    const std::string& folder, TRecorder& recorder,
-    const std::function<bool(const TLeftOverRecording&)>& saveIt,
-    const std::function<std::string()>& outputPath,
-    const std::function<void(const std::string&)>& tell = {});
+void RecoverLeftOverRecordings(const std::string& folder,
+                               const std::function<bool(const TLeftOverRecording&)>& saveIt,
+                               const std::function<void(TSpoolFile)>& save,
+                               const std::function<void(const std::string&)>& tell = {});
 
 }  // namespace quillon

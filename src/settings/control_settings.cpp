@@ -11,6 +11,7 @@ TControlSettings ReadControlSettings(const std::string& filePath) {
   TControlSettings settings;
   if (auto value = document.Read(kControlsSection, "StartStop")) settings.StartStop = *value;
   if (auto value = document.Read(kControlsSection, "PauseResume")) settings.PauseResume = *value;
+  if (auto value = document.Read(kControlsSection, "Discard")) settings.Discard = *value;
   if (auto value = document.Read(kControlsSection, "Countdown"))
     settings.Countdown = LeadingInteger(*value) == 1;
   return settings;

@@ -14,11 +14,12 @@ inline constexpr std::string_view kControlsSection = "Controls";
 struct TControlSettings {
   std::string StartStop = "Ctrl+Alt+Shift+F9";
   std::string PauseResume = "Ctrl+Alt+Shift+F10";
+  std::string Discard;  // ends a recording without saving it
   bool Countdown = false;
 };
 
 // The defaults, with what the file's controls section says in place of them. Keys:
-// StartStop, PauseResume, Countdown (1 on).
+// StartStop, PauseResume, Discard, Countdown (1 on).
 TControlSettings ReadControlSettings(const std::string& filePath);
 
 }  // namespace quillon

@@ -90,15 +90,17 @@ TEST(ControlSettingsTest, DefaultsUnlessTheControlsSectionSaysOtherwise) {
   const TControlSettings defaults = ReadControlSettings(path);  // no file
   EXPECT_EQ(defaults.StartStop, "Ctrl+Alt+Shift+F9");
   EXPECT_EQ(defaults.PauseResume, "Ctrl+Alt+Shift+F10");
+  EXPECT_EQ(defaults.Discard, "");  // no chord unless the file gives one
   EXPECT_FALSE(defaults.Countdown);
   EXPECT_TRUE(ParseKeyChord(defaults.StartStop));
   EXPECT_TRUE(ParseKeyChord(defaults.PauseResume));
 
   std::ofstream(path) << "[Optimization]\r\nTimer=150\r\n[controls]\r\nstartstop=Super+F8\r\n"
-                         "PauseResume=\r\nCountdown=1\r\n";
+                         "PauseResume=\r\nDiscard=Ctrl+Alt+Shift+F11\r\nCountdown=1\r\n";
   const TControlSettings read = ReadControlSettings(path);
   EXPECT_EQ(read.StartStop, "Super+F8");
   EXPECT_EQ(read.PauseResume, "");  // no shortcut
+  EXPECT_EQ(read.Discard, "Ctrl+Alt+Shift+F11");
   EXPECT_TRUE(read.Countdown);
 }
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "app/image_area.h"
+#include "app/viewfinder.h"
 #include "platform/window_dragger.h"
 #include "platform/x11_screen.h"
-#include "recording/capture_geometry.h"
-#include "recording/viewfinder.h"
+#include "session/capture_geometry.h"
 
 namespace quillon {
 namespace {

@@ -22,7 +22,8 @@
 #include "app/image_area.h"
 #include "app/main_window.h"
 #include "app/toolbar_panel.h"
-#include "recording/capture_geometry.h"
+#include "recording/spool_file.h"
+#include "session/capture_geometry.h"
 #include "settings/settings_store.h"
 #include "shared/halftone_palette.h"
 #include "shared/program_folder.h"
@@ -81,12 +82,20 @@ class AppTest : public testing::QtApplicationTest {
       for (int x = 0; x < frame.Width(); ++x) frame.Row(y)[x] = uint8_t(index + (x < 20 ? 0 : 1));
     return frame;
   }
-  // Record, `frames` capture ticks, Record.
-  void Record(int frames) {
+  // Record, `frames` capture ticks, Record; the save runs on.
+  void RecordAndStop(int frames) {
     Click(Panel().RecordButton());
     for (int i = 0; i < frames; ++i)
       Panel().Controller().Recorder().AddCapturedFrame(Capture(uint8_t(20 + 7 * i)));
     Click(Panel().RecordButton());
+  }
+  // The same, and the save to its end.
+  void Record(int frames) {
+    RecordAndStop(frames);
+    WaitForSave();
+  }
+  void WaitForSave() {
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Panel().Controller().Saving(); }, 60000));
   }
   std::vector<fs::path> SavedGifs() const {
     std::vector<fs::path> files;
@@ -341,6 +350,7 @@ TEST_F(AppTest, RecordingSavesALoopingGifAndShowsItPausedInPlayerMode) {
   EXPECT_TRUE(Panel().FrameCountLabel().isVisibleTo(&Panel()));
   Panel().Controller().Recorder().AddCapturedFrame(Capture(34));
   Click(Panel().RecordButton());
+  WaitForSave();
 
   const auto files = SavedGifs();
   ASSERT_EQ(files.size(), 1u);
@@ -421,19 +431,56 @@ TEST_F(AppTest, FailedSaveIsReportedAndReturnsToRecordMode) {
     EXPECT_NE(entry.path().extension(), ".gif") << entry.path();
 }
 
-TEST_F(AppTest, RecordClicksWhileSavingAreIgnored) {
-  int clicks = 0;
-  auto runPending = Panel().Controller().Recorder().RunPendingMessages;
-  Panel().Controller().Recorder().RunPendingMessages = [&] {
-    if (clicks++ < 3) Click(Panel().RecordButton());
-    runPending();
-  };
-  Record(4);
-  EXPECT_GT(clicks, 0);
-  EXPECT_EQ(SavedGifs().size(), 1u);
-  EXPECT_FALSE(Panel().Controller().Recording());
-  EXPECT_FALSE(Panel().Controller().CaptureTimer().Enabled());
-  EXPECT_EQ(Mode(), 0);
+// Counts the paint events a widget gets.
+class TPaintCounter : public QObject {
+ public:
+  int Paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    Paints += event->type() == QEvent::Paint;
+    return false;
+  }
+};
+
+// A full-screen recording is saved on a thread of its own: meanwhile the window repaints and takes
+// a Mode click (which the save refuses), and its Cancel leaves no file and keeps the spool.
+TEST_F(AppTest, WhileA1080pSaveRunsTheWindowAnswersAndCancelKeepsTheSpool) {
+  TRecorder& recorder = Panel().Controller().Recorder();
+  recorder.DropFramesWhenBehind = false;
+  Click(Panel().RecordButton());
+  uint32_t noise = 1;
+  for (int i = 0; i < 40; ++i) {
+    TBitmap frame(1920, 1080, TPixelFormat::Pf8);
+    frame.SetPalette({HalftonePalette().begin(), HalftonePalette().end()});
+    for (int y = 0; y < frame.Height(); ++y)
+      for (int x = 0; x < frame.Width(); ++x) {
+        noise = noise * 1664525u + 1013904223u;
+        frame.Row(y)[x] = uint8_t(noise >> 24);
+      }
+    recorder.AddCapturedFrame(frame);
+  }
+  Click(Panel().RecordButton());
+  ASSERT_TRUE(Panel().Controller().Saving());
+  EXPECT_TRUE(Panel().CancelSaveButton().isVisibleTo(&Panel()));
+
+  TPaintCounter counter;
+  window_->installEventFilter(&counter);
+  window_->update();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return counter.Paints > 0; }, 5000));
+  window_->removeEventFilter(&counter);
+  Click(Panel().ModeButton());
+  EXPECT_EQ(Mode(), 1);
+  ASSERT_TRUE(Panel().Controller().Saving()) << "the save ended before the window was tried";
+
+  Panel().CancelSaveButton().click();
+  WaitForSave();
+  EXPECT_TRUE(SavedGifs().empty());
+  EXPECT_EQ(FindSpools(folder_.string()).size(), 1u);
+  EXPECT_FALSE(window_->ProgressBar().isVisibleTo(window_.get()));
+  EXPECT_FALSE(Panel().CancelSaveButton().isVisibleTo(&Panel()));
+  EXPECT_EQ(Mode(), 1);
+  EXPECT_TRUE(Panel().Controller().ViewfinderActive());
 }
 
 // Whatever is clicked or picked while a recording is being saved, the save ends in the player,
@@ -461,15 +508,11 @@ TEST_F(AppTest, SaveEndsInThePlayerOnTheNewRecording) {
   };
   for (const Case& c : cases) {
     if (Mode() == 0) Click(Panel().ModeButton());
-    bool done = false;
-    auto runPending = Panel().Controller().Recorder().RunPendingMessages;
-    Panel().Controller().Recorder().RunPendingMessages = [&] {
-      if (!std::exchange(done, true)) c.DuringSave();
-      runPending();
-    };
     const size_t before = SavedGifs().size();
-    Record(3);
-    Panel().Controller().Recorder().RunPendingMessages = runPending;
+    RecordAndStop(3);
+    ASSERT_TRUE(Panel().Controller().Saving()) << c.Name;
+    c.DuringSave();
+    WaitForSave();
     ASSERT_EQ(SavedGifs().size(), before + 1) << c.Name;
     EXPECT_EQ(Mode(), 0) << c.Name;
     EXPECT_TRUE(Panel().PlayerControlsVisible()) << c.Name;

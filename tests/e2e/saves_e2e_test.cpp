@@ -48,15 +48,18 @@ bool Overlap(const WindowPlace& a, const WindowPlace& b) {
   return a.X < b.X + b.Width && b.X < a.X + a.Width && a.Y < b.Y + b.Height && b.Y < a.Y + a.Height;
 }
 
-// Holds a program just before its main thread, which saves, gives a finished file in Gifs/ its
-// name, as a slow save would keep it there: the program is traced, and stopped at the rename.
+// Holds a program just before the thread that saves gives a finished file in Gifs/ its name, as
+// a slow save would keep it there: the program's main thread is traced, and with it every thread
+// it starts (the save runs on one of them), and the one that renames is stopped there.
 class TSaveHold {
  public:
-  explicit TSaveHold(pid_t pid) : pid_(pid) {
+  explicit TSaveHold(pid_t pid) {
     int status = 0;
-    attached_ = ptrace(PTRACE_SEIZE, pid, nullptr, PTRACE_O_TRACESYSGOOD) == 0 &&
-                ptrace(PTRACE_INTERRUPT, pid, nullptr, nullptr) == 0 &&
-                waitpid(pid, &status, 0) == pid;
+    attached_ =
+        ptrace(PTRACE_SEIZE, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE) == 0 &&
+        ptrace(PTRACE_INTERRUPT, pid, nullptr, nullptr) == 0 &&
+        waitpid(pid, &status, __WALL) == pid;
+    if (attached_) threads_.push_back(pid);
   }
   ~TSaveHold() { Release(); }
   // False where tracing is not allowed (a sandbox's seccomp or ptrace policy).
@@ -64,32 +67,51 @@ class TSaveHold {
   TSaveHold(const TSaveHold&) = delete;
   TSaveHold& operator=(const TSaveHold&) = delete;
 
-  // Lets the program run until it is about to rename (or link) while `writing` holds, and keeps it
-  // there; false when it ends or gets there not within a minute.
+  // Lets the program run until a thread is about to rename (or link) while `writing` holds, and
+  // keeps that thread there; false when it gets there not within a minute.
   bool HoldAtPublish(const std::function<bool()>& writing) {
+    if (!attached_) return false;
     const auto end = std::chrono::steady_clock::now() + 60s;
-    int signal = 0;
-    while (attached_ && std::chrono::steady_clock::now() < end) {
+    ptrace(PTRACE_SYSCALL, threads_[0], nullptr, 0);
+    while (std::chrono::steady_clock::now() < end) {
       int status = 0;
-      if (ptrace(PTRACE_SYSCALL, pid_, nullptr, signal) != 0 || waitpid(pid_, &status, 0) != pid_ ||
-          !WIFSTOPPED(status))
-        return false;
-      signal = 0;
+      const pid_t tid = waitpid(-1, &status, __WALL | WNOHANG);
+      if (tid < 0) return false;
+      if (tid == 0) {
+        std::this_thread::sleep_for(1ms);
+        continue;
+      }
+      if (!WIFSTOPPED(status)) {
+        std::erase(threads_, tid);
+        continue;
+      }
+      if (std::find(threads_.begin(), threads_.end(), tid) == threads_.end())
+        threads_.push_back(tid);  // a thread the program started
+      int signal = 0;
       if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
         __ptrace_syscall_info info{};
-        ptrace(PTRACE_GET_SYSCALL_INFO, pid_, sizeof info, &info);
+        ptrace(PTRACE_GET_SYSCALL_INFO, tid, sizeof info, &info);
         if (info.op == PTRACE_SYSCALL_INFO_ENTRY && IsPublish(info.entry.nr) && writing())
           return true;
       } else if (status >> 16 == 0) {
         signal = WSTOPSIG(status);  // a signal for the program, handed on
       }
+      ptrace(PTRACE_SYSCALL, tid, nullptr, signal);
     }
     return false;
   }
 
+  // Lets every thread go: each is stopped first, as only a stopped thread can be let go.
   void Release() {
-    if (attached_) ptrace(PTRACE_DETACH, pid_, nullptr, nullptr);
+    if (!attached_) return;
     attached_ = false;
+    for (const pid_t tid : threads_) ptrace(PTRACE_INTERRUPT, tid, nullptr, nullptr);
+    for (const pid_t tid : threads_) {
+      if (ptrace(PTRACE_DETACH, tid, nullptr, nullptr) == 0) continue;
+      int status = 0;
+      if (waitpid(tid, &status, __WALL) == tid && WIFSTOPPED(status))
+        ptrace(PTRACE_DETACH, tid, nullptr, nullptr);
+    }
   }
 
  private:
@@ -100,7 +122,7 @@ class TSaveHold {
     return call == SYS_renameat || call == SYS_renameat2 || call == SYS_linkat;
   }
 
-  pid_t pid_;
+  std::vector<pid_t> threads_;
   bool attached_ = false;
 };
 

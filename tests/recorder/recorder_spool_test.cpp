@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -90,17 +91,22 @@ class RecorderSpoolTest : public ::testing::Test {
                                            std::vector<std::string>* told = nullptr) {
     TRecorder recovery;
     recovery.Options = recorder_.Options;
-    int number = 0;
-    return RecoverLeftOverRecordings(
-        Spools(), recovery,
+    std::vector<TRecordingResult> results;
+    RecoverLeftOverRecordings(
+        Spools(),
         [&](const TLeftOverRecording& found) {
           if (asked) asked->push_back(found);
           return true;
         },
-        [&] { return (gifs_ / ("recovered_" + std::to_string(++number) + ".gif")).string(); },
+        [&](TSpoolFile spool) {
+          const fs::path path =
+              gifs_ / ("recovered_" + std::to_string(results.size() + 1) + ".gif");
+          results.push_back(recovery.SaveLeftOver(std::move(spool), path.string()));
+        },
         [&](const std::string& text) {
           if (told) told->push_back(text);
         });
+    return results;
   }
 
   TestFolder gifs_{"quillon_gifs"};
@@ -202,16 +208,16 @@ TEST_F(RecorderSpoolTest, NoDeletesALeftOverRecordingAndALiveOneIsLeftAlone) {
   std::ofstream(spools_ / ".recording-9.spool") << "QLNS";
   ASSERT_EQ(FindSpools(Spools()).size(), 3u);
 
-  TRecorder recovery;
   std::vector<size_t> asked;
-  const auto results = RecoverLeftOverRecordings(
-      Spools(), recovery,
+  int saved = 0;
+  RecoverLeftOverRecordings(
+      Spools(),
       [&](const TLeftOverRecording& found) {
         asked.push_back(found.FrameCount);
         return false;
       },
-      [] { return std::string("/nowhere.gif"); });
-  EXPECT_TRUE(results.empty());
+      [&](TSpoolFile) { ++saved; });
+  EXPECT_EQ(saved, 0);
   EXPECT_EQ(asked, std::vector<size_t>{2});
   // Only the live recording's spool is left, and it still saves.
   EXPECT_EQ(FindSpools(Spools()).size(), 1u);
@@ -320,6 +326,36 @@ TEST_F(RecorderSpoolTest, AFullDiskStopsTheRecordingAndLosesNothingKept) {
   EXPECT_EQ(ReadFile(earlier), earlierBytes);
 }
 
+// A cancelled save stops where it is, in the colour count or while the file is written: no file
+// (nor a temporary) is left, and the spool stays whole for the next start.
+TEST_F(RecorderSpoolTest, ACancelledSaveLeavesNoFileAndKeepsTheSpool) {
+  for (const int cancelAt : {0, 55}) {
+    SCOPED_TRACE(cancelAt);
+    for (int i = 0; i < 8; ++i) recorder_.AddCapturedFrame(Tick(i));
+    std::optional<TSpoolFile> spool = recorder_.TakeSpool();
+    ASSERT_TRUE(spool);
+    std::atomic<bool> cancel = false;
+    int lastReport = -1;
+    TWriteControl control;
+    control.Cancel = &cancel;
+    control.Progress = [&](int percent) {
+      lastReport = percent;
+      if (percent >= cancelAt) cancel = true;
+    };
+    const TRecordingResult result = WriteRecording(*spool, recorder_.Options, Output(), control);
+    spool.reset();
+    EXPECT_EQ(result.Outcome, TRecordingOutcome::Cancelled);
+    EXPECT_LT(lastReport, 100);
+    EXPECT_EQ(fs::directory_iterator(gifs_.Path()), fs::directory_iterator());
+    const auto recovered = RecoverAll();
+    ASSERT_EQ(recovered.size(), 1u);
+    ASSERT_EQ(recovered[0].Outcome, TRecordingOutcome::Saved) << recovered[0].Reason;
+    ExpectShows(recovered[0].Path,
+                {Tick(0), Tick(1), Tick(2), Tick(3), Tick(4), Tick(5), Tick(6), Tick(7)});
+    fs::remove(recovered[0].Path);
+  }
+}
+
 // A save never replaces what has its name: a link that leads nowhere, or the file of another
 // save that took the name while this GIF was written. It takes the next free name and says so.
 TEST_F(RecorderSpoolTest, ASaveNeverReplacesWhatHasItsName) {
@@ -333,7 +369,7 @@ TEST_F(RecorderSpoolTest, ASaveNeverReplacesWhatHasItsName) {
     SCOPED_TRACE(c.Name);
     for (const auto& entry : fs::directory_iterator(gifs_.Path())) fs::remove(entry.path());
     if (!c.Meanwhile) fs::create_symlink(nowhere, Output());
-    recorder_.RunPendingMessages = [&] {
+    recorder_.OnProgress = [&](int) {
       if (c.Meanwhile && !fs::exists(Output())) std::ofstream(Output()) << "theirs";
     };
     recorder_.AddCapturedFrame(Tick(0));

@@ -21,7 +21,6 @@ struct RecorderLog {
   std::vector<std::string> CountTexts;
   std::vector<bool> LabelVisible, ProgressVisible;
   std::vector<int> Progress;
-  int PendingMessageRuns = 0;
   std::vector<TRecordingResult> Done;
 
   void Connect(TRecorder& recorder) {
@@ -30,7 +29,6 @@ struct RecorderLog {
     recorder.OnProgress = [this](int percent) { Progress.push_back(percent); };
     recorder.OnProgressVisible = [this](bool shown) { ProgressVisible.push_back(shown); };
     recorder.OnDone = [this](const TRecordingResult& result) { Done.push_back(result); };
-    recorder.RunPendingMessages = [this] { ++PendingMessageRuns; };
   }
 };
 
@@ -146,8 +144,7 @@ TEST_F(RecorderTest, FlagsOtherThanOneCountAsOffAndTablesAreMergedAnyway) {
 }
 
 // A save of 7 frames reports 0, then 7, 14, ..., 50 while counting the colours and 57, 64, ...,
-// 100 while writing the frames; the bar only moves at multiples of 5, each time letting window
-// messages run.
+// 100 while writing the frames; the bar only moves at multiples of 5.
 TEST_F(RecorderTest, ProgressMovesOnlyAtMultiplesOfFive) {
   // The moving cursor, with its resting tick replaced: 7 frames, each unlike the one before.
   const auto captures = ScreenScenarios()[2].Captures;
@@ -155,7 +152,6 @@ TEST_F(RecorderTest, ProgressMovesOnlyAtMultiplesOfFive) {
   seven[3] = captures[6];
   Record(seven);
   EXPECT_EQ(log_.Progress, (std::vector<int>{0, 35, 50, 85, 100}));
-  EXPECT_EQ(log_.PendingMessageRuns, int(log_.Progress.size()));
 }
 
 TEST_F(RecorderTest, AStopBeforeTheFirstFrameWritesNothing) {
@@ -211,23 +207,22 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Cannot rename the finished file to "}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// While a save lets window messages run, a capture tick or a second stop changes nothing.
-TEST_F(RecorderTest, TicksAndStopsDuringASaveAreIgnored) {
+// The recorder hands its spool over at the stop and is ready for the next recording at once.
+TEST_F(RecorderTest, ASpoolTakenForTheWriterLeavesTheRecorderReadyForTheNext) {
   const auto captures = ScreenScenarios()[2].Captures;
-  int nested = 0;
-  recorder_.RunPendingMessages = [&] {
-    recorder_.AddCapturedFrame(captures[0]);
-    if (recorder_.Finish().Outcome == TRecordingOutcome::NothingRecorded) ++nested;
-  };
-  const TRecordingResult result = Record({captures[0], captures[1]});
-  EXPECT_EQ(result.Outcome, TRecordingOutcome::Saved);
-  EXPECT_GT(nested, 0);
-  EXPECT_EQ(ReadWithGiflib(Output()).Frames.size(), 2u);
+  recorder_.AddCapturedFrame(captures[0]);
+  recorder_.AddCapturedFrame(captures[1]);
+  std::optional<TSpoolFile> spool = recorder_.TakeSpool();
+  ASSERT_TRUE(spool);
   EXPECT_EQ(recorder_.FrameTotal(), 0);
-  // The next recording starts afresh.
+  EXPECT_FALSE(recorder_.TakeSpool()) << "nothing captured since";
   recorder_.AddCapturedFrame(captures[4]);
   EXPECT_EQ(recorder_.FrameTotal(), 1);
   EXPECT_EQ(log_.CountTexts.back(), "Count - 1");
+  EXPECT_EQ(FindSpools(spoolFolder_.Path().string()).size(), 2u);
+  EXPECT_EQ(WriteRecording(*spool, recorder_.Options, Output()).Outcome, TRecordingOutcome::Saved);
+  EXPECT_EQ(ReadWithGiflib(Output()).Frames.size(), 2u);
+  EXPECT_EQ(FindSpools(spoolFolder_.Path().string()).size(), 1u);
 }
 
 }  // namespace

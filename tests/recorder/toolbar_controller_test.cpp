@@ -1,13 +1,17 @@
 // The toolbar's command sequences on the controller alone, with a fake window, viewfinder,
 // screen and timers: no display.
 
-#include "recording/toolbar_controller.h"
+#include "session/toolbar_controller.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "recording/frame_store.h"
 #include "recording/spool_file.h"
@@ -47,16 +51,50 @@ class TFakeView : public TToolbarView {
   void ShowRecordingStopped(const std::string& reason) override { Stops.push_back(reason); }
   void MakeTopmost() override {}
   void PlaceHole(const TDeviceRect& hole) override { Placed.push_back(hole); }
-  void RunPendingMessages() override {
-    if (DuringSave) std::exchange(DuringSave, nullptr)();
+  bool AskDiscard() override {
+    ++DiscardQuestions;
+    return DiscardAnswer;
   }
-  void Later(std::function<void()> task) override { LaterTasks.push_back(std::move(task)); }
-  void RunLater() {
-    while (!LaterTasks.empty()) {
-      auto task = std::move(LaterTasks.front());
-      LaterTasks.pop_front();
-      task();
+  // From any thread, as the window's event loop takes tasks. While the save is held, the
+  // writer's thread waits in here at its first report, so a test acts in the middle of a save.
+  void Later(std::function<void()> task) override {
+    std::unique_lock lock(mutex_);
+    laterTasks_.push_back(std::move(task));
+    changed_.notify_all();
+    if (std::this_thread::get_id() != testThread_)
+      changed_.wait(lock, [this] { return !holdSave_; });
+  }
+  void HoldSave(bool hold) {
+    std::lock_guard lock(mutex_);
+    holdSave_ = hold;
+    changed_.notify_all();
+  }
+  // Waits until the writer's thread has reported.
+  void WaitForTask() {
+    std::unique_lock lock(mutex_);
+    ASSERT_TRUE(
+        changed_.wait_for(lock, std::chrono::seconds(20), [this] { return !laterTasks_.empty(); }));
+  }
+  // Runs the tasks handed over, waiting for more while `more` says so.
+  void RunLater(const std::function<bool()>& more = [] { return false; }) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      while (!laterTasks_.empty()) {
+        auto task = std::move(laterTasks_.front());
+        laterTasks_.pop_front();
+        lock.unlock();
+        task();
+        lock.lock();
+      }
+      if (!more()) return;
+      ASSERT_TRUE(changed_.wait_for(lock, std::chrono::seconds(20), [this] {
+        return !laterTasks_.empty();
+      })) << "the save never ended";
     }
+  }
+  size_t TasksWaiting() {
+    std::lock_guard lock(mutex_);
+    return laterTasks_.size();
   }
 
   TWindowLook Look = TWindowLook::Player;
@@ -67,8 +105,15 @@ class TFakeView : public TToolbarView {
   int FramesShown = 0, Position = -1, PositionMaximum = -1;
   std::string Count;
   std::vector<std::string> Failures, Stops;
-  std::function<void()> DuringSave;  // run once at the save's first progress report
-  std::deque<std::function<void()>> LaterTasks;
+  bool DiscardAnswer = false;
+  int DiscardQuestions = 0;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::function<void()>> laterTasks_;
+  bool holdSave_ = false;
+  const std::thread::id testThread_ = std::this_thread::get_id();
 };
 
 class TFakeViewfinder : public TViewfinderShape {
@@ -132,12 +177,37 @@ class ToolbarControllerTest : public ::testing::Test {
       captureTimer_->Fire();
     }
   }
-  // Record, `ticks` capture ticks, Record a period after the last.
+  // Record, `ticks` capture ticks, Record a period after the last, and the save to its end.
   void Record(int ticks) {
     controller_->RecordClicked();
     Ticks(ticks);
     nowMs_ += 150;
     controller_->RecordClicked();
+    RunEventLoop();
+  }
+  // What the window's event loop does until the session is saving no more.
+  void RunEventLoop() {
+    view_.RunLater([this] { return controller_->Saving(); });
+  }
+  // Records `ticks` frames and stops, holding the save at its first report.
+  void RecordAndHoldTheSave(int ticks) {
+    view_.HoldSave(true);
+    controller_->RecordClicked();
+    Ticks(ticks);
+    nowMs_ += 150;
+    controller_->RecordClicked();
+    view_.WaitForTask();
+  }
+  void ReleaseTheSave() {
+    view_.HoldSave(false);
+    RunEventLoop();
+  }
+  size_t Spools() const { return FindSpools(folder_.Path().string()).size(); }
+  size_t Gifs() const {
+    size_t gifs = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_.Path()))
+      gifs += entry.path().extension() == ".gif";
+    return gifs;
   }
   std::string GifFile() const { return SharedValue(kGifFileValue).AsText(); }
 
@@ -200,6 +270,7 @@ TEST_F(ToolbarControllerTest, RecordingLocksTheSizeCapturesAtEachTickAndEndsInTh
   EXPECT_TRUE(view_.CountVisible);
   nowMs_ += 150;
   controller_->RecordClicked();
+  RunEventLoop();
 
   EXPECT_FALSE(controller_->Recording());
   EXPECT_FALSE(viewfinder_.Locked);
@@ -232,11 +303,9 @@ TEST_F(ToolbarControllerTest, NothingRecordedOrAFailedSaveStaysInRecordMode) {
   EXPECT_TRUE(view_.Failures.empty());
   EXPECT_EQ(view_.Look, TWindowLook::Idle);
 
-  // A folder that is gone: the save fails, the user is told, record mode stays, also when a
-  // Mode click during the save had left it.
+  // A folder that is gone: the save fails, the user is told, record mode stays.
   viewfinder_.Names = 100;
   viewfinder_.Folder = (folder_ / "gone").string();
-  view_.DuringSave = [this] { controller_->ModeClicked(); };
   Record(2);
   ASSERT_EQ(view_.Failures.size(), 1u);
   EXPECT_EQ(view_.Failures[0], (folder_ / "gone" / "rec101.gif").string());
@@ -244,7 +313,9 @@ TEST_F(ToolbarControllerTest, NothingRecordedOrAFailedSaveStaysInRecordMode) {
   EXPECT_TRUE(viewfinder_.Entered);
 }
 
-TEST_F(ToolbarControllerTest, ClicksDuringTheSaveEndInThePlayerOnTheNewRecording) {
+// While the writer's thread saves, the session answers every command at once, and takes none but
+// Cancel: the save ends in the player on the new recording.
+TEST_F(ToolbarControllerTest, CommandsDuringTheSaveAreRefusedAndItEndsInThePlayer) {
   const std::string other = (folder_ / "other.gif").string();
   testing::WriteSolidFramesGif(other, {{255, 0, 0}, {0, 0, 255}}, 8, 8, 100);
   struct Case {
@@ -253,6 +324,7 @@ TEST_F(ToolbarControllerTest, ClicksDuringTheSaveEndInThePlayerOnTheNewRecording
   };
   const Case cases[] = {
       {"Record", [this] { controller_->RecordClicked(); }},
+      {"start/stop", [this] { controller_->StartStopPressed(); }},
       {"Mode", [this] { controller_->ModeClicked(); }},
       {"Mode twice",
        [this] {
@@ -264,25 +336,131 @@ TEST_F(ToolbarControllerTest, ClicksDuringTheSaveEndInThePlayerOnTheNewRecording
          SharedValue(kGifFileValue).Set(other);
          controller_->GifChosen();
        }},
+      {"Play", [this] { controller_->PlayClicked(); }},
+      {"a hole placed",
+       [this] {
+         controller_->PlaceHole({0, 0, 64, 48});
+       }},
+      {"Discard", [this] { controller_->DiscardPressed(); }},
   };
   for (const Case& c : cases) {
     if (controller_->Mode() == 0) controller_->ModeClicked();
-    view_.DuringSave = c.DuringSave;
-    Record(3);
+    RecordAndHoldTheSave(3);
+    const std::string saving = GifFile();
+    ASSERT_EQ(controller_->State(), TSessionState::Saving) << c.Name;
+    EXPECT_TRUE(view_.ProgressVisible) << c.Name;
+    c.DuringSave();
+    EXPECT_EQ(controller_->State(), TSessionState::Saving) << c.Name;
+    EXPECT_EQ(controller_->Mode(), 1) << c.Name;
+    EXPECT_TRUE(view_.Placed.empty()) << c.Name;
+    ReleaseTheSave();
     EXPECT_FALSE(controller_->Recording()) << c.Name;
+    EXPECT_FALSE(view_.ProgressVisible) << c.Name;
     EXPECT_EQ(controller_->Mode(), 0) << c.Name;
     EXPECT_TRUE(view_.PlayerControls) << c.Name;
-    EXPECT_EQ(GifFile(), controller_->LastOutputName()) << c.Name;
+    EXPECT_EQ(GifFile(), saving) << c.Name;
     EXPECT_EQ(controller_->Player().FrameCount(), 3) << c.Name;
   }
+}
+
+// A Cancel stops the writer: no file, the spool stays, and the next start offers it again.
+TEST_F(ToolbarControllerTest, ACancelledSaveLeavesNoFileAndKeepsTheSpool) {
+  RecordAndHoldTheSave(3);
+  ASSERT_TRUE(controller_->Accepts(TCommand::CancelSave));
+  controller_->CancelSaveClicked();
+  ReleaseTheSave();
+  EXPECT_EQ(Gifs(), 0u);
+  EXPECT_EQ(Spools(), 1u);
+  EXPECT_TRUE(view_.Failures.empty());
+  EXPECT_FALSE(view_.ProgressVisible);
+  EXPECT_FALSE(view_.CountVisible);
+  EXPECT_EQ(controller_->State(), TSessionState::Idle);
+  EXPECT_EQ(view_.Look, TWindowLook::Idle);
+  EXPECT_FALSE(controller_->Accepts(TCommand::CancelSave));
+
+  size_t offered = 0;
+  controller_->SaveLeftOverRecordings([&](const TLeftOverRecording& found) {
+    offered = found.FrameCount;
+    return true;
+  });
+  RunEventLoop();
+  EXPECT_EQ(offered, 3u);
+  EXPECT_EQ(Spools(), 0u);
+  EXPECT_EQ(ReadWithGiflib(GifFile()).Frames.size(), 3u);
+}
+
+// The Discard shortcut, or Escape answered yes, ends the recording in any of its states and
+// saves nothing; Escape answered no, or with no recording, changes nothing.
+TEST_F(ToolbarControllerTest, ADiscardedRecordingLeavesNoFileAndNoSpool) {
+  struct Case {
+    const char* Name;
+    bool Countdown, Paused, Escape, Answer;
+    bool Discarded;
+  };
+  const Case cases[] = {
+      {"shortcut", false, false, false, false, true},
+      {"shortcut while paused", false, true, false, false, true},
+      {"shortcut in the countdown", true, false, false, false, true},
+      {"Escape, yes", false, false, true, true, true},
+      {"Escape, no", false, false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    controller_->SetCountdown(c.Countdown);
+    controller_->RecordClicked();
+    Ticks(c.Countdown ? 1 : 3, c.Countdown ? 1000 : 150);
+    if (c.Paused) controller_->PauseRecordingClicked();
+    ASSERT_EQ(Spools(), c.Countdown ? 0u : 1u);
+    view_.DiscardAnswer = c.Answer;
+    if (c.Escape)
+      controller_->EscapePressed();
+    else
+      controller_->DiscardPressed();
+    EXPECT_EQ(controller_->Recording(), !c.Discarded);
+    if (!c.Discarded) {
+      Ticks(1);
+      nowMs_ += 150;
+      controller_->RecordClicked();
+      RunEventLoop();
+      EXPECT_EQ(ReadWithGiflib(GifFile()).Frames.size(), 4u);
+      for (const auto& entry : fs::directory_iterator(folder_.Path()))
+        if (entry.path().extension() == ".gif") fs::remove(entry.path());
+      controller_->ModeClicked();
+      continue;
+    }
+    EXPECT_FALSE(controller_->Saving());
+    EXPECT_EQ(Spools(), 0u);
+    EXPECT_EQ(Gifs(), 0u);
+    EXPECT_EQ(controller_->State(), TSessionState::Idle);
+    EXPECT_EQ(view_.Look, TWindowLook::Idle);
+    EXPECT_FALSE(view_.RecordButtonStops);
+    EXPECT_FALSE(view_.PausedShown);
+    EXPECT_FALSE(view_.CountVisible);
+    EXPECT_FALSE(viewfinder_.Locked);
+    EXPECT_FALSE(captureTimer_->Enabled());
+    EXPECT_EQ(captureTimer_->Interval(), 150);
+    // The next recording starts afresh.
+    controller_->SetCountdown(false);
+    Record(2);
+    EXPECT_EQ(ReadWithGiflib(GifFile()).Frames.size(), 2u);
+    fs::remove(GifFile());
+    controller_->ModeClicked();
+  }
+  // No recording: nothing is asked and nothing happens.
+  const int asked = view_.DiscardQuestions;
+  controller_->EscapePressed();
+  controller_->DiscardPressed();
+  EXPECT_EQ(view_.DiscardQuestions, asked);
+  EXPECT_EQ(controller_->State(), TSessionState::Idle);
 }
 
 // Another program's file that takes the recording's name while it is saved stays; the recording
 // takes the next free name, which becomes the current GIF that the player shows.
 TEST_F(ToolbarControllerTest, ANameTakenDuringTheSaveGivesTheNextFreeOneToShow) {
-  std::string taken;
-  view_.DuringSave = [&] { std::ofstream(taken = GifFile()) << "theirs"; };
-  Record(3);
+  RecordAndHoldTheSave(3);
+  const std::string taken = GifFile();
+  std::ofstream(taken) << "theirs";
+  ReleaseTheSave();
   const std::string saved = (folder_ / "rec1 (2).gif").string();
   EXPECT_EQ(taken, (folder_ / "rec1.gif").string());
   EXPECT_EQ(GifFile(), saved);
@@ -295,15 +473,15 @@ TEST_F(ToolbarControllerTest, ANameTakenDuringTheSaveGivesTheNextFreeOneToShow) 
 }
 
 // The start/stop shortcut is the Record button in the viewfinder, and Mode then Record in the
-// player; it does nothing while a save owns the recorder.
+// player.
 TEST_F(ToolbarControllerTest, StartStopShortcutRecordsFromThePlayerToo) {
   controller_->StartStopPressed();
   EXPECT_TRUE(controller_->Recording());
   Ticks(2);
   nowMs_ += 150;
-  view_.DuringSave = [this] { controller_->StartStopPressed(); };
   controller_->StartStopPressed();
   EXPECT_FALSE(controller_->Recording());
+  RunEventLoop();
   ASSERT_EQ(controller_->Mode(), 0);
 
   controller_->RecordClicked();  // the button stays inert in the player
@@ -321,6 +499,7 @@ TEST_F(ToolbarControllerTest, StartStopShortcutRecordsFromThePlayerToo) {
   nowMs_ += 150;
   controller_->StartStopPressed();
   EXPECT_FALSE(controller_->Recording());
+  RunEventLoop();
   EXPECT_EQ(ReadWithGiflib(GifFile()).Frames.size(), 3u);
   EXPECT_EQ(controller_->Mode(), 0);
 }
@@ -339,19 +518,18 @@ TEST_F(ToolbarControllerTest, ALeftOverRecordingIsSavedWithProgressAndPlayed) {
     }
   }
   ASSERT_EQ(FindSpools(folder_.Path().string()).size(), 1u);
-  bool answered = false;
-  view_.DuringSave = [&] {
-    answered = view_.ProgressVisible;
-    controller_->RecordClicked();
-    controller_->StartStopPressed();
-  };
+  view_.HoldSave(true);
   size_t offered = 0;
   controller_->SaveLeftOverRecordings([&](const TLeftOverRecording& found) {
     offered = found.FrameCount;
     return true;
   });
   EXPECT_EQ(offered, 3u);
-  EXPECT_TRUE(answered) << "no progress bar, or no window messages during the save";
+  view_.WaitForTask();
+  EXPECT_TRUE(view_.ProgressVisible);
+  controller_->RecordClicked();
+  controller_->StartStopPressed();
+  ReleaseTheSave();
   EXPECT_FALSE(controller_->Recording());
   EXPECT_FALSE(view_.ProgressVisible);
   EXPECT_TRUE(FindSpools(folder_.Path().string()).empty());
@@ -429,6 +607,7 @@ TEST_F(ToolbarControllerTest, DelaysAreTheTimeUntilTheNextFrameAndAddUpUnderALat
   for (int gapMs : {150, 154, 149, 390, 2, 151, 143, 37}) Ticks(1, gapMs);
   nowMs_ += 96;
   controller_->RecordClicked();
+  RunEventLoop();
   const auto gif = ReadWithGiflib(GifFile());
   // The first frame shows from the start; the capture 2 ms after a late one replaced it.
   EXPECT_EQ(gif.Delays, (std::vector<int>{30, 15, 39, 16, 14, 4, 9}));
@@ -461,6 +640,7 @@ TEST_F(ToolbarControllerTest, PausedTimeIsNotRecorded) {
   controller_->PauseRecordingClicked();
   nowMs_ += 5000;
   controller_->RecordClicked();
+  RunEventLoop();
   EXPECT_FALSE(controller_->RecordingPaused());
   EXPECT_FALSE(view_.PausedShown);
 
@@ -492,6 +672,7 @@ TEST_F(ToolbarControllerTest, CountdownCountsThreeSecondsBeforeTheFirstFrame) {
   Ticks(2);
   nowMs_ += 150;
   controller_->RecordClicked();
+  RunEventLoop();
   const auto gif = ReadWithGiflib(GifFile());
   EXPECT_EQ(gif.Delays, (std::vector<int>{30, 15}));
   EXPECT_EQ(nowMs_ - start, 450);
@@ -553,8 +734,8 @@ TEST_F(ToolbarControllerTest, AFrameStoreFaultStopsTheRecordingFromTheEventLoop)
   controller_->RecordClicked();
   Ticks(2);
   EXPECT_TRUE(controller_->Recording()) << "stopped inside the tick";
-  ASSERT_EQ(view_.LaterTasks.size(), 1u);
-  view_.RunLater();
+  ASSERT_EQ(view_.TasksWaiting(), 1u);
+  RunEventLoop();
   EXPECT_FALSE(controller_->Recording());
   EXPECT_EQ(view_.Stops.size(), 1u);
   EXPECT_FALSE(captureTimer_->Enabled());
@@ -568,7 +749,7 @@ TEST_F(ToolbarControllerTest, ACaptureWithoutMemoryStopsTheRecordingAndSavesTheF
   screen_.DuringCapture = [] { throw std::bad_alloc(); };
   Ticks(1);
   screen_.DuringCapture = nullptr;
-  view_.RunLater();
+  RunEventLoop();
   EXPECT_FALSE(controller_->Recording());
   EXPECT_EQ(view_.Stops, std::vector<std::string>{kNoMemoryToRecord});
   EXPECT_TRUE(view_.Failures.empty());
@@ -583,7 +764,7 @@ TEST_F(ToolbarControllerTest, ALostScreenEndsTheRecordingSavesWhatWasKeptAndSays
   Ticks(1);
   EXPECT_FALSE(captureTimer_->Enabled()) << "capturing on from a lost screen";
   EXPECT_TRUE(controller_->Recording()) << "stopped inside the tick";
-  view_.RunLater();
+  RunEventLoop();
   EXPECT_FALSE(controller_->Recording());
   EXPECT_EQ(view_.Stops, std::vector<std::string>{"the sharing ended"});
   ASSERT_TRUE(fs::exists(controller_->LastOutputName()));

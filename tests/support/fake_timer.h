@@ -3,7 +3,7 @@
 #include <functional>
 #include <utility>
 
-#include "player/hi_gif.h"
+#include "shared/frame_timer.h"
 
 namespace quillon::testing {
 

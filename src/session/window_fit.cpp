@@ -1,4 +1,4 @@
-#include "recording/window_fit.h"
+#include "session/window_fit.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "recording/frame_timing.h"
+#include "session/frame_timing.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "recording/toolbar_controller.h"
+#include "session/toolbar_controller.h"
 
 #include <algorithm>
 #include <chrono>
@@ -59,10 +59,6 @@ TToolbarController::TToolbarController(TToolbarView& view, TViewfinderShape& vie
 
   recorder_.OnCountText = [this](const std::string& text) { view_.ShowCount(text); };
   recorder_.OnLabelVisible = [this](bool visible) { view_.ShowCountVisible(visible); };
-  recorder_.OnProgress = [this](int percent) { view_.ShowProgress(percent); };
-  recorder_.OnProgressVisible = [this](bool visible) { view_.ShowProgressVisible(visible); };
-  recorder_.OnDone = [this](const TRecordingResult& result) { RecordingEnded(result); };
-  recorder_.RunPendingMessages = [this] { view_.RunPendingMessages(); };
   recorder_.OnMustStop = [this](const std::string& reason) { StopForFault(reason); };
 
   player_.OutputMode = TOutputMode::NewBitmap;
@@ -77,6 +73,31 @@ TToolbarController::TToolbarController(TToolbarView& view, TViewfinderShape& vie
   };
 }
 
+TToolbarController::~TToolbarController() = default;
+
+TSessionState TToolbarController::State() const {
+  if (saving_) return TSessionState::Saving;
+  if (recording_) return TSessionState::Recording;
+  return modeValue_ == 0 ? TSessionState::Player : TSessionState::Idle;
+}
+
+bool TToolbarController::Accepts(TCommand command) const {
+  switch (State()) {
+    case TSessionState::Saving:
+      // The save ends as it began: in the player on the new file, or back in the viewfinder.
+      return command == TCommand::CancelSave;
+    case TSessionState::Recording:
+      // The recording's size is locked, and left-over recordings wait for the next start.
+      return command != TCommand::PlaceHole && command != TCommand::SaveLeftOvers &&
+             command != TCommand::CancelSave;
+    case TSessionState::Idle:
+    case TSessionState::Player:
+      return command != TCommand::PauseRecording && command != TCommand::Discard &&
+             command != TCommand::CancelSave;
+  }
+  return false;
+}
+
 void TToolbarController::Startup() {
   settings_.EnsureDefaultFile();
   NextMode();
@@ -84,7 +105,7 @@ void TToolbarController::Startup() {
 }
 
 void TToolbarController::Closing() {
-  StopClicked();
+  StopPlayer();
 }
 
 void TToolbarController::Resized() {
@@ -93,6 +114,7 @@ void TToolbarController::Resized() {
 }
 
 void TToolbarController::GifChosen() {
+  if (!Accepts(TCommand::GifChosen)) return;
   if (mode_.AsInt() == 0) {
     player_.OpenFile();
     player_.SeekFrame(0);
@@ -154,7 +176,7 @@ void TToolbarController::UpdateBanner() {
 }
 
 void TToolbarController::ModeClicked() {
-  NextMode();
+  if (Accepts(TCommand::Mode)) NextMode();
 }
 
 // The Timer setting as it is now, never below its floor.
@@ -163,15 +185,13 @@ int TToolbarController::CapturePeriodMs() const {
 }
 
 void TToolbarController::StartStopPressed() {
-  if (recorder_.IsFinishing()) return;
+  if (!Accepts(TCommand::StartStop)) return;
   if (modeValue_ == 0) NextMode();
   ToggleRecording();
 }
 
 void TToolbarController::RecordClicked() {
-  // The recording being saved owns the recorder until it is written.
-  if (recorder_.IsFinishing()) return;
-  ToggleRecording();
+  if (Accepts(TCommand::Record)) ToggleRecording();
 }
 
 // Starts or stops a recording in record mode; nothing in player mode.
@@ -207,33 +227,97 @@ void TToolbarController::BeginCapture() {
 void TToolbarController::StopRecording() {
   const int64_t now = ClockMs();
   captureTimer_->SetEnabled(false);
-  if (countdown_ > 0) {
-    countdown_ = 0;
-    view_.ShowCountdown(0);
-    captureTimer_->SetInterval(CapturePeriodMs());
-  }
   // The last frame lasts until the stop; one that has no time left is dropped, unless it is the
   // only one.
   if (heldFrame_) {
     int delayCs = timing_.TakeDelayUntil(now);
     if (delayCs == 0 && recorder_.FrameTotal() == 0) delayCs = 1;
     if (delayCs > 0) recorder_.AddCapturedFrame(*heldFrame_, FrameDelayCs(delayCs));
-    heldFrame_.reset();
   }
+  EndCapture(now);
+  lastOutputName_ = viewfinder_.NewOutputName();
+  gifFile_.Set(lastOutputName_);
+  if (std::optional<TSpoolFile> spool = recorder_.TakeSpool())
+    return QueueSave(std::move(*spool), lastOutputName_);
+  view_.ShowCountVisible(false);
+  RecordingEnded({});
+}
+
+void TToolbarController::EndCapture(int64_t now) {
+  captureTimer_->SetEnabled(false);
+  if (countdown_ > 0) {
+    countdown_ = 0;
+    view_.ShowCountdown(0);
+    captureTimer_->SetInterval(CapturePeriodMs());
+  }
+  heldFrame_.reset();
   timing_.Resume(now);
   viewfinder_.LockSize(false);
   view_.ShowRecordingState(TRecordingState::Stopped);
   recording_ = false;
   ShowLook(TWindowLook::Idle);
-  lastOutputName_ = viewfinder_.NewOutputName();
-  gifFile_.Set(lastOutputName_);
-  recorder_.Options = RecorderOptionsFrom(settings_);
-  recorder_.Options.OutputPath = lastOutputName_;
-  recorder_.Finish();
+}
+
+void TToolbarController::DiscardPressed() {
+  if (Accepts(TCommand::Discard)) DiscardRecording();
+}
+
+void TToolbarController::EscapePressed() {
+  // The question waits while the recording goes on; it may have ended meanwhile.
+  if (Accepts(TCommand::Discard) && view_.AskDiscard() && Accepts(TCommand::Discard))
+    DiscardRecording();
+}
+
+void TToolbarController::DiscardRecording() {
+  EndCapture(ClockMs());
+  if (std::optional<TSpoolFile> spool = recorder_.TakeSpool()) spool->Remove();
+  view_.ShowCountVisible(false);
+}
+
+void TToolbarController::QueueSave(TSpoolFile spool, const std::string& path) {
+  pendingSaves_.push_back({std::move(spool), path});
+  if (!saving_) StartNextSave();
+}
+
+void TToolbarController::StartNextSave() {
+  TPendingSave next = std::move(pendingSaves_.front());
+  pendingSaves_.pop_front();
+  saving_ = true;
+  view_.ShowProgress(0);
+  view_.ShowProgressVisible(true);
+  // The writer's thread reports through the event loop, to a session that may be gone by then.
+  const std::weak_ptr<int> alive = alive_;
+  writer_.Start(
+      std::move(next.Spool), RecorderOptionsFrom(settings_), next.Path,
+      [this, alive](int percent) {
+        view_.Later([this, alive, percent] {
+          if (alive.lock()) view_.ShowProgress(percent);
+        });
+      },
+      [this, alive](const TRecordingResult& result) {
+        view_.Later([this, alive, result] {
+          if (alive.lock()) SaveEnded(result);
+        });
+      });
+}
+
+void TToolbarController::CancelSaveClicked() {
+  if (!Accepts(TCommand::CancelSave)) return;
+  // The recordings waiting behind it stay in their spools too.
+  pendingSaves_.clear();
+  writer_.Cancel();
+}
+
+void TToolbarController::SaveEnded(const TRecordingResult& result) {
+  view_.ShowProgressVisible(false);
+  view_.ShowCountVisible(false);
+  if (pendingSaves_.empty()) saving_ = false;
+  RecordingEnded(result);
+  if (!pendingSaves_.empty()) StartNextSave();
 }
 
 void TToolbarController::PauseRecordingClicked() {
-  if (!recording_ || countdown_ > 0 || recorder_.IsFinishing()) return;
+  if (!Accepts(TCommand::PauseRecording) || countdown_ > 0) return;
   const int64_t now = ClockMs();
   if (timing_.Paused()) {
     timing_.Resume(now);
@@ -251,31 +335,27 @@ void TToolbarController::PauseRecordingClicked() {
 void TToolbarController::SaveLeftOverRecordings(
     const std::function<bool(const TLeftOverRecording&)>& saveIt,
     const std::function<void(const std::string&)>& tell) {
-  if (recording_ || recorder_.IsFinishing()) return;
-  recorder_.Options = RecorderOptionsFrom(settings_);
+  if (!Accepts(TCommand::SaveLeftOvers)) return;
   RecoverLeftOverRecordings(
-      ProgramFolder(), recorder_, saveIt, [this] { return viewfinder_.NewOutputName(); }, tell);
+      ProgramFolder(), saveIt,
+      [this](TSpoolFile spool) { QueueSave(std::move(spool), viewfinder_.NewOutputName()); }, tell);
 }
 
 void TToolbarController::RecordingEnded(const TRecordingResult& result) {
   if (result.Outcome == TRecordingOutcome::Failed)
     view_.ShowSaveFailure(result.Path, result.Reason);
-  // A recording started (by the shortcut) while a left-over one waited to be saved keeps its
-  // viewfinder.
-  if (recording_) return;
   if (result.Outcome == TRecordingOutcome::Saved) return ShowSavedRecording(result.Path);
-  // Nothing new to play: back to record mode (a Mode click during the save may have left it).
+  // Nothing new to play: back to record mode (a left-over recording saved before may have left
+  // it).
   if (modeValue_ == 0) NextMode();
 }
 
 void TToolbarController::ShowSavedRecording(const std::string& path) {
-  // The new recording becomes the last one and the current GIF, also when a file was picked in
-  // the Gifs list while it was being saved.
+  // The new recording becomes the last one and the current GIF.
   lastOutputName_ = path;
   gifFile_.Set(path);
-  // Normally the counter goes from 1 to 0 here; a Mode click while the file was being saved
-  // may already have left record mode, with the player's controls hidden as the file did not
-  // exist yet.
+  // The counter goes from 1 to 0 here, unless a left-over recording saved before left record
+  // mode already.
   if (modeValue_ == 1) NextMode();
   player_.OpenFile(path);
   player_.SeekFrame(0);
@@ -284,7 +364,7 @@ void TToolbarController::ShowSavedRecording(const std::string& path) {
 }
 
 void TToolbarController::PlaceHole(const TDeviceRect& hole) {
-  if (recording_ || hole.Width <= 0 || hole.Height <= 0) return;
+  if (!Accepts(TCommand::PlaceHole) || hole.Width <= 0 || hole.Height <= 0) return;
   if (modeValue_ == 0) NextMode();
   view_.PlaceHole(hole);
 }
@@ -295,10 +375,11 @@ void TToolbarController::FitToWindow(const TDeviceRect& frame, const TFrameExten
 }
 
 void TToolbarController::SnapshotClicked() {
-  if (mode_.AsInt() == 1) screen_.CaptureSnapshot();
+  if (Accepts(TCommand::Snapshot) && mode_.AsInt() == 1) screen_.CaptureSnapshot();
 }
 
 void TToolbarController::PlayClicked() {
+  if (!Accepts(TCommand::Play)) return;
   player_.OpenFile();
   player_.SeekFrame(playMemory_);
   view_.SetPositionMaximum(player_.FrameCount());
@@ -306,17 +387,23 @@ void TToolbarController::PlayClicked() {
 }
 
 void TToolbarController::PauseClicked() {
+  if (!Accepts(TCommand::Pause)) return;
   playMemory_ = player_.CurrentIndex();
   player_.Pause();
 }
 
 void TToolbarController::StopClicked() {
+  if (Accepts(TCommand::Stop)) StopPlayer();
+}
+
+void TToolbarController::StopPlayer() {
   playMemory_ = 0;
   player_.Pause();
   view_.ShowPosition(0);
 }
 
 void TToolbarController::PositionMoved(int position) {
+  if (!Accepts(TCommand::Position)) return;
   player_.SeekFrame(position);
   playMemory_ = position;
 }
@@ -335,7 +422,6 @@ void TToolbarController::CaptureTick() {
     tickPending_ = true;
     return;
   }
-  if (recorder_.IsFinishing()) return;
   if (countdown_ > 0) {
     view_.ShowCountdown(--countdown_);
     if (countdown_ == 0) BeginCapture();

@@ -1,4 +1,4 @@
-#include "recording/capture_geometry.h"
+#include "session/capture_geometry.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "recording/screen_grabber.h"
+#include "app/screen_grabber.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "app/recording_window.h"
 #include "platform/screen_source.h"
-#include "recording/capture_geometry.h"
-#include "recording/recording_window.h"
-#include "recording/toolbar_view.h"
+#include "session/capture_geometry.h"
+#include "session/toolbar_view.h"
 #include "shared/bitmap.h"
 
 namespace quillon {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recording/capture_geometry.h"
+#include "session/capture_geometry.h"
 
 namespace quillon {
 

@@ -3,8 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
-#include "recording/recording_window.h"
-#include "recording/toolbar_view.h"
+#include "app/recording_window.h"
+#include "session/toolbar_view.h"
 
 namespace quillon {
 

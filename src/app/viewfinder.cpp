@@ -1,8 +1,8 @@
-#include "recording/viewfinder.h"
+#include "app/viewfinder.h"
 
 #include <QDir>
 
-#include "recording/capture_geometry.h"
+#include "session/capture_geometry.h"
 #include "shared/free_name.h"
 #include "shared/program_folder.h"
 #include "shared/raise.h"

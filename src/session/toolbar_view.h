@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "recording/capture_geometry.h"
+#include "session/capture_geometry.h"
 #include "shared/bitmap.h"
 
 namespace quillon {
@@ -33,15 +33,16 @@ class TToolbarView {
   virtual void ShowCount(const std::string& text) = 0;
   virtual void ShowCountVisible(bool visible) = 0;
   virtual void ShowProgress(int percent) = 0;
+  // The save's progress bar with its Cancel button.
   virtual void ShowProgressVisible(bool visible) = 0;
   virtual void ShowSaveFailure(const std::string& path, const std::string& reason) = 0;
   virtual void ShowRecordingStopped(const std::string& reason) = 0;
   virtual void MakeTopmost() = 0;
   // Moves and sizes the viewfinder so its hole covers `hole`, in root device pixels.
   virtual void PlaceHole(const TDeviceRect& hole) = 0;
-  // Lets every pending window message run.
-  virtual void RunPendingMessages() = 0;
-  // Runs `task` from the event loop, after whatever runs now.
+  // Asks whether to throw the running recording away; no unless the user says yes.
+  virtual bool AskDiscard() = 0;
+  // Runs `task` from the event loop, after whatever runs now; may be called from any thread.
   virtual void Later(std::function<void()> task) = 0;
 };
 

@@ -1,0 +1,97 @@
+#include "recording/recording_writer.h"
+
+#include <exception>
+#include <new>
+
+#include "gif/recording_save.h"
+#include "gif/reduced_frame_source.h"
+#include "recording/spool_reader.h"
+#include "shared/raise.h"
+
+namespace quillon {
+
+namespace {
+
+struct TSaveCancelled {};
+
+// The spool's frames, read until the save is cancelled.
+class TCancellableFrames final : public TFrameSource {
+ public:
+  TCancellableFrames(TFrameSource& frames, const std::atomic<bool>* cancel)
+      : frames_(frames), cancel_(cancel) {}
+
+  int Width() const override { return frames_.Width(); }
+  int Height() const override { return frames_.Height(); }
+  size_t FrameCount() const override { return frames_.FrameCount(); }
+  int BytesPerPixel() const override { return frames_.BytesPerPixel(); }
+  std::span<const TGIFRgb> Palette() const override { return frames_.Palette(); }
+  std::span<const TGIFRgb> FramePalette() const override { return frames_.FramePalette(); }
+  void Rewind() override {
+    StopIfCancelled();
+    frames_.Rewind();
+  }
+  bool Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) override {
+    StopIfCancelled();
+    return frames_.Next(pixels, delayCs);
+  }
+  bool NextView(std::span<const uint8_t>& pixels, uint16_t& delayCs) override {
+    StopIfCancelled();
+    return frames_.NextView(pixels, delayCs);
+  }
+
+ private:
+  void StopIfCancelled() const {
+    if (cancel_ && cancel_->load(std::memory_order_relaxed)) throw TSaveCancelled{};
+  }
+
+  TFrameSource& frames_;
+  const std::atomic<bool>* cancel_;
+};
+
+}  // namespace
+
+TRecordingResult WriteRecording(TSpoolFile& spool, const TRecorderOptions& options,
+                                const std::string& path, const TWriteControl& control) {
+  TRecordingResult result;
+  result.Path = path;
+  try {
+    TSpoolReader spoolFrames(spool.Fd());
+    result.FrameCount = int(spoolFrames.FrameCount());
+    if (spoolFrames.FrameCount() == 0) {
+      spool.Remove();
+      return {};
+    }
+    TCancellableFrames frames(spoolFrames, control.Cancel);
+    TSaveOptions save;
+    save.Flags = options.Flags;
+    // A step's 0..100 as the part of the bar from `from`, `share` wide.
+    const auto barPart = [&control](int from, int share) {
+      return [&control, from, share](int percent) {
+        if (const int bar = from + percent * share / 100; bar % 5 == 0)
+          Raise(control.Progress, bar);
+      };
+    };
+    save.Progress = barPart(0, 100);
+    if (spoolFrames.Header().Kind == TPixelKind::Color32) {
+      // The palette's pass over the frames is the first third of the bar.
+      TReducedFrameSource reduced(frames, options.Reduction, barPart(0, 33));
+      save.Progress = barPart(33, 67);
+      result.Path = SaveRecording(reduced, save, path, options.Publish);
+    } else {
+      result.Path = SaveRecording(frames, save, path, options.Publish);
+    }
+    result.Outcome = TRecordingOutcome::Saved;
+    spool.Remove();
+  } catch (const TSaveCancelled&) {
+    result.Outcome = TRecordingOutcome::Cancelled;
+  } catch (const std::bad_alloc&) {
+    result.Outcome = TRecordingOutcome::Failed;
+    result.Reason = "Not enough memory";
+  } catch (const std::exception& error) {
+    result.Outcome = TRecordingOutcome::Failed;
+    result.Reason = error.what();
+  }
+  return result;
+}
+
+}  // namespace quillon
