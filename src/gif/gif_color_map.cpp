@@ -20,7 +20,7 @@ void TGIFColorMap::Reserve(int n) {
 }
 
 int TGIFColorMap::AppendColor(TGIFColor color) {
-  if (count_ >= kMaxColors) throw GIFException(gif_messages::kColorTableOverflow);
+  if (count_ >= kMaxColors) throw GIFException(TGifErrorKind::ColorTableOverflow);
   if (count_ >= Allocated()) Reserve(count_ + 1);
   entries_[size_t(count_)] = TGIFRgb::FromColor(color);
   sorted_ = false;
@@ -45,7 +45,7 @@ int TGIFColorMap::EnsureColor(TGIFColor color) {
 }
 
 void TGIFColorMap::RemoveAt(int index) {
-  if (index < 0 || index >= count_) throw GIFException(gif_messages::kInvalidColorIndex);
+  if (index < 0 || index >= count_) throw GIFException(TGifErrorKind::InvalidColorIndex);
   std::copy(entries_.begin() + index + 1, entries_.begin() + count_, entries_.begin() + index);
   --count_;
   sorted_ = false;

@@ -183,7 +183,7 @@ class TRecordingSave {
         threads_(options.Threads > 0 ? options.Threads : DefaultJobThreads()) {
     if (width_ <= 0 || height_ <= 0 || width_ > 0xFFFF || height_ > 0xFFFF ||
         source.BytesPerPixel() != 1 || source.Palette().empty() || source.Palette().size() > 256)
-      throw GIFException(gif_messages::kInvalidGifData);
+      throw GIFException(TGifErrorKind::InvalidGifData);
   }
 
   void Write(TStream& stream) {
@@ -199,11 +199,13 @@ class TRecordingSave {
  private:
   bool Has(TOptimizationFlags flag) const { return (options_.Flags & flag) != 0; }
 
-  // Reads the next frame, checking its size; false after the last one.
-  bool ReadFrame(std::vector<uint8_t>& pixels, uint16_t& delay) {
+  // Reads frame `frame`, checking its size; false after the last one.
+  bool ReadFrame(size_t frame, std::vector<uint8_t>& pixels, uint16_t& delay) {
     if (!source_.Next(pixels, delay)) return false;
-    if (pixels.size() != size_t(width_) * size_t(height_))
-      throw GIFException(gif_messages::kInvalidGifData);
+    if (const size_t expected = size_t(width_) * size_t(height_); pixels.size() != expected)
+      throw GIFException(TGifErrorKind::InvalidGifData, int(frame),
+                         std::to_string(pixels.size()) + " pixels where the recording's size has " +
+                             std::to_string(expected));
     return true;
   }
 
@@ -239,10 +241,12 @@ class TRecordingSave {
     uint16_t delay = 0;
     TPicture previous;
     bool previousLocal = false;
-    while (ReadFrame(pixels, delay)) {
+    while (ReadFrame(locals.size(), pixels, delay)) {
       auto current = std::make_shared<const std::vector<uint8_t>>(std::move(pixels));
       const std::span<const TGIFRgb> local = source_.FramePalette();
-      if (local.size() > 256) throw GIFException(gif_messages::kInvalidGifData);
+      if (local.size() > 256)
+        throw GIFException(TGifErrorKind::InvalidGifData, int(locals.size()),
+                           std::to_string(local.size()) + " colours in its table");
       locals.emplace_back(local.begin(), local.end());
       delays.push_back(delay);
       // Indices into different tables cannot be compared.
@@ -255,7 +259,7 @@ class TRecordingSave {
       while (jobs.Pending() > kQueuedPerThread * size_t(threads_)) takeOldest();
     }
     while (jobs.Pending() > 0) takeOldest();
-    if (plans_.empty()) throw GIFException(gif_messages::kNoFrames);
+    if (plans_.empty()) throw GIFException(TGifErrorKind::NoFrames);
 
     merge_.Run();
     TGIFColorMap& table = shell_.Header.GlobalTable;
@@ -308,8 +312,10 @@ class TRecordingSave {
     TPicture canvas;            // what the screen holds when the next frame is drawn
     bool canvasIsLast = false;  // the canvas is the last frame's picture
     size_t k = 0;
-    for (; ReadFrame(pixels, delay); ++k) {
-      if (k >= plans_.size()) throw GIFException(gif_messages::kInvalidGifData);
+    for (; ReadFrame(k, pixels, delay); ++k) {
+      if (k >= plans_.size())
+        throw GIFException(TGifErrorKind::InvalidGifData, int(k),
+                           "a frame more than the first reading found");
       auto current = std::make_shared<const std::vector<uint8_t>>(std::move(pixels));
       const TFramePlan& plan = plans_[k];
       if (!plan.Joined) {
@@ -323,7 +329,10 @@ class TRecordingSave {
       if (canvasIsLast) canvas = std::move(current);
       while (jobs.Pending() > kQueuedPerThread * size_t(threads_)) writeOldest();
     }
-    if (k != plans_.size()) throw GIFException(gif_messages::kInvalidGifData);
+    if (k != plans_.size())
+      throw GIFException(TGifErrorKind::InvalidGifData, int(k),
+                         "the frames end before the " + std::to_string(plans_.size()) +
+                             " the first reading found");
     while (jobs.Pending() > 0) writeOldest();
   }
 

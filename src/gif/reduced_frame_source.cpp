@@ -106,7 +106,7 @@ TColorHistogram WeightedColors(TFrameSource& colors, const std::function<void(in
   {
     TRunAdder adder(histogram);
     while (colors.NextView(current, delay)) {
-      if (current.size() != count * 4) throw GIFException(gif_messages::kInvalidGifData);
+      if (current.size() != count * 4) throw GIFException(TGifErrorKind::InvalidGifData, int(read));
       if (frameColors) {
         TFrameColors frame;
         for (size_t i = 0; i < count; ++i) frame.Add(PixelAt(current.data(), i));
@@ -153,7 +153,7 @@ std::vector<TRgb> BuiltPalette(TFrameSource& colors, TReductionMode mode,
 TReducedFrameSource::TReducedFrameSource(TFrameSource& colors, TReductionMode mode,
                                          const std::function<void(int)>& progress)
     : colors_(colors), cache_(kCacheSize) {
-  if (colors.BytesPerPixel() != 4) throw GIFException(gif_messages::kInvalidGifData);
+  if (colors.BytesPerPixel() != 4) throw GIFException(TGifErrorKind::InvalidGifData);
   switch (mode) {
     case TReductionMode::None: {
       entries_ = BuiltPalette(colors, mode, progress, &frameEntries_);
@@ -232,9 +232,10 @@ uint8_t TReducedFrameSource::Map(uint32_t color) {
 bool TReducedFrameSource::Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) {
   std::span<const uint8_t> frame;
   if (!colors_.NextView(frame, delayCs)) return false;
+  const int index = int(next_);
   UseTable(next_++);
   const size_t width = size_t(Width()), count = width * size_t(Height());
-  if (frame.size() != count * 4) throw GIFException(gif_messages::kInvalidGifData);
+  if (frame.size() != count * 4) throw GIFException(TGifErrorKind::InvalidGifData, index);
   if (first_) {
     indices_.resize(count);
     for (size_t i = 0; i < count; ++i) indices_[i] = Map(PixelAt(frame.data(), i));

@@ -86,8 +86,8 @@ int DecodeCommand(const Arguments& args) {
   };
   try {
     player.OpenFile(file.string());
-    if (player.FrameCount() == 0 && !player.Gif().ErrorText().empty())
-      return Fail(paths[0] + ": " + player.Gif().ErrorText());
+    if (player.FrameCount() == 0 && player.Gif().Error().Kind != TGifErrorKind::None)
+      return Fail(paths[0] + ": " + GifErrorText(player.Gif().Error()));
     if (player.FrameCount() > 0 && player.Composite().IsEmpty())
       return Fail(paths[0] + ": the logical screen is 0 x 0, nothing to show");
 
