@@ -13,17 +13,13 @@
 
 #include "app/flat_button.h"
 #include "app/main_window.h"
-#include "session/capture_geometry.h"
+#include "session/toolbar_geometry.h"
 
 namespace quillon {
 
 namespace {
 
 const QString kCaption = QStringLiteral("Quillon v1.0");
-
-// The save's Cancel button, right of the notice label.
-constexpr int kCancelSaveLeft = 350;
-constexpr int kCancelSaveWidth = 60;
 
 }  // namespace
 
@@ -42,39 +38,39 @@ void TToolbarPanel::BuildControls() {
   auto button = [this](int left, QChar glyph, int size, const char* hint, int value,
                        bool bold = false) {
     auto* b = new TFlatButton(glyph, size, QString::fromLatin1(hint), value, this, bold);
-    b->move(left, 5);
+    b->move(left, kControlTop);
     return b;
   };
-  modeButton_ = button(5, u'1', 10, "Window (record/player)", 0);
-  recordButton_ = button(30, u':', 10, "Start record", 0);
-  snapshotButton_ = button(55, QChar(0xB5), 12, "A snapshot to the clipboard", 0);
-  settingsButton_ = button(80, u'@', 10, "Setings", 1);
-  playButton_ = button(120, u'4', 11, "Play", 0);
-  pauseButton_ = button(145, u';', 11, "Pause", 0, true);
-  stopButton_ = button(170, u'<', 10, "Stop", 0);
-  showFileButton_ = button(195, u'5', 10, "Open parh gif", 0);
-  pauseRecordingButton_ = button(105, u';', 11, "Pause record", 0, true);
+  modeButton_ = button(kModeButtonLeft, u'1', 10, "Window (record/player)", 0);
+  recordButton_ = button(kRecordButtonLeft, u':', 10, "Start record", 0);
+  snapshotButton_ = button(kSnapshotButtonLeft, QChar(0xB5), 12, "A snapshot to the clipboard", 0);
+  settingsButton_ = button(kSettingsButtonLeft, u'@', 10, "Setings", 1);
+  playButton_ = button(kPlayButtonLeft, u'4', 11, "Play", 0);
+  pauseButton_ = button(kPauseButtonLeft, u';', 11, "Pause", 0, true);
+  stopButton_ = button(kStopButtonLeft, u'<', 10, "Stop", 0);
+  showFileButton_ = button(kShowFileButtonLeft, u'5', 10, "Open parh gif", 0);
+  pauseRecordingButton_ = button(kPauseRecordingButtonLeft, u';', 11, "Pause record", 0, true);
   pauseRecordingButton_->hide();
 
   auto label = [this](int left, const char* style) {
     auto* l = new QLabel(this);
-    l->setGeometry(left, 5, 105, 20);
+    l->setGeometry(left, kControlTop, kLabelWidth, kLabelHeight);
     l->setStyleSheet(QString::fromLatin1(style));
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
     return l;
   };
-  frameCountLabel_ = label(130, "color: white; background: transparent;");
-  noticeLabel_ = label(240, "color: #ffd000; background: transparent; font-weight: bold;");
+  frameCountLabel_ = label(kFrameCountLeft, "color: white; background: transparent;");
+  noticeLabel_ = label(kNoticeLeft, "color: #ffd000; background: transparent; font-weight: bold;");
   noticeLabel_->hide();
 
   cancelSaveButton_ = new QPushButton(QStringLiteral("Cancel"), this);
-  cancelSaveButton_->setGeometry(kCancelSaveLeft, 5, kCancelSaveWidth, 20);
+  cancelSaveButton_->setGeometry(kCancelSaveLeft, kControlTop, kCancelSaveWidth, kLabelHeight);
   cancelSaveButton_->setToolTip(
       QStringLiteral("Stop saving; the recording is offered again at the next start"));
   cancelSaveButton_->hide();
 
   positionBar_ = new QSlider(Qt::Horizontal, this);
-  positionBar_->setGeometry(230, 5, 375, 20);
+  positionBar_->setGeometry(kPositionBarLeft, kControlTop, 375, kLabelHeight);
   positionBar_->setRange(0, 10);
   positionBar_->setValue(0);
   ShowPlayerControls(false);
@@ -227,7 +223,8 @@ void TToolbarPanel::paintEvent(QPaintEvent*) {
 
 void TToolbarPanel::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  positionBar_->resize(std::max(0, width() - 230 - 20), positionBar_->height());
+  positionBar_->resize(std::max(0, width() - kPositionBarLeft - kPositionBarRightGap),
+                       positionBar_->height());
 }
 
 void TToolbarPanel::mousePressEvent(QMouseEvent* event) {

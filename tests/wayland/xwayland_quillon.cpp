@@ -58,9 +58,9 @@ GiflibAnimation TXWaylandQuillon::Record(const TWindowPlace& hole) const {
   };
   const std::set<fs::path> before = gifs();
   // The pointer stays on the Record button, outside the area.
-  ClickToolbar(hole, 30 + 10);
+  ClickToolbar(hole, kRecordButtonLeft + kButtonSide / 2);
   std::this_thread::sleep_for(1500ms);
-  ClickToolbar(hole, 30 + 10);
+  ClickToolbar(hole, kRecordButtonLeft + kButtonSide / 2);
   fs::path made;
   WaitFor(
       [&] {
