@@ -49,7 +49,7 @@ class TTrueColorImport {
   }
 
   void Finish() {
-    for (int i = 0; i < table_.Count(); ++i) std::swap(table_[i].Red, table_[i].Blue);
+    for (int i = 0; i < table_.Count(); ++i) std::swap(table_[i].R, table_[i].B);
   }
 
  private:

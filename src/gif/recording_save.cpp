@@ -105,11 +105,11 @@ TUseChange UseChange(const TPicture& previous, const TPicture& current, int widt
 
 // What the first pass learns of one frame.
 struct TFramePlan {
-  uint16_t Delay = 0;          // hundredths of a second, with the frames joined to it
-  bool SameAsBefore = false;   // equal to the frame before it
-  bool Joined = false;         // shown by lengthening the frame before it; not written
-  std::vector<TGIFRgb> Local;  // the frame's own colours, written as its local table; or empty
-  TPixelRect Bounds;           // what differs from the frame before; empty when not compared
+  uint16_t Delay = 0;         // hundredths of a second, with the frames joined to it
+  bool SameAsBefore = false;  // equal to the frame before it
+  bool Joined = false;        // shown by lengthening the frame before it; not written
+  std::vector<TRgb> Local;    // the frame's own colours, written as its local table; or empty
+  TPixelRect Bounds;          // what differs from the frame before; empty when not compared
   // RestorePrevious when the next frame shown puts back what this one covered.
   TDisposal Disposal = TDisposal::Unspecified;
 };
@@ -214,16 +214,16 @@ class TRecordingSave {
   void CountColors() {
     source_.Rewind();
     TOrderedJobs<TUseChange> jobs(threads_);
-    const std::span<const TGIFRgb> palette = source_.Palette();
+    const std::span<const TRgb> palette = source_.Palette();
     std::vector<uint16_t> delays;
-    std::vector<std::vector<TGIFRgb>> locals;
+    std::vector<std::vector<TRgb>> locals;
     TUses uses{};
     static const TUses kUnused{};
     const size_t expected = std::max<size_t>(source_.FrameCount(), 1);
     TRestoreChoice restore(width_);
     const auto takeOldest = [&] {
       const TUseChange change = jobs.TakeOldest();
-      std::vector<TGIFRgb> local = std::move(locals[plans_.size()]);
+      std::vector<TRgb> local = std::move(locals[plans_.size()]);
       // A frame with its own table counts nothing towards the global one.
       if (local.empty()) {
         if (change.Whole) uses.fill(0);
@@ -243,7 +243,7 @@ class TRecordingSave {
     bool previousLocal = false;
     while (ReadFrame(locals.size(), pixels, delay)) {
       auto current = std::make_shared<const std::vector<uint8_t>>(std::move(pixels));
-      const std::span<const TGIFRgb> local = source_.FramePalette();
+      const std::span<const TRgb> local = source_.FramePalette();
       if (local.size() > 256)
         throw GIFException(TGifErrorKind::InvalidGifData, int(locals.size()),
                            std::to_string(local.size()) + " colours in its table");
@@ -263,7 +263,7 @@ class TRecordingSave {
 
     merge_.Run();
     TGIFColorMap& table = shell_.Header.GlobalTable;
-    table.LoadRgbTriples(merge_.Colors(), int(merge_.Colors().size()));
+    table.LoadPalette(merge_.Colors());
     // A spare entry below the next power of two costs no byte: the table is padded with black
     // up to it anyway. Frames then need no search for a transparent index.
     if (Has(ooMerge) && table.Count() < (1 << table.IndexBits()))
@@ -342,7 +342,7 @@ class TRecordingSave {
                                              const TPicture& current) const {
     // A frame with its own table, or after one, is stored whole and opaque.
     const TFramePlan& plan = plans_[k];
-    const std::vector<TGIFRgb>& local = plan.Local;
+    const std::vector<TRgb>& local = plan.Local;
     const TPicture previous =
         local.empty() && k > 0 && plans_[k - 1].Local.empty() ? canvas : nullptr;
     const TPicturePair pictures{previous ? previous->data() : nullptr, current->data(), width_,
@@ -365,7 +365,7 @@ class TRecordingSave {
     frame.Descriptor.Top = uint16_t(rect.Top);
     frame.Descriptor.Width = uint16_t(rect.Width());
     frame.Descriptor.Height = uint16_t(rect.Height());
-    if (!local.empty()) frame.LocalTable.LoadRgbTriples(local, int(local.size()));
+    if (!local.empty()) frame.LocalTable.LoadPalette(local);
 
     // Two candidates: the transparent one is taken only when it is smaller than the opaque one,
     // whose encoding stops as soon as it is the larger.

@@ -187,11 +187,10 @@ TReducedFrameSource::TReducedFrameSource(TFrameSource& colors, TReductionMode mo
   }
   // A recording of one colour everywhere still needs an entry.
   if (entries_.empty()) entries_.push_back({0, 0, 0});
-  for (const TRgb& c : entries_) palette_.push_back({c.R, c.G, c.B});
   Rewind();
 }
 
-std::span<const TGIFRgb> TReducedFrameSource::FramePalette() const {
+std::span<const TRgb> TReducedFrameSource::FramePalette() const {
   return framePalette_;
 }
 
@@ -199,9 +198,7 @@ void TReducedFrameSource::UseTable(size_t frame) {
   const std::vector<TRgb>* table = frame < frameEntries_.size() && !frameEntries_[frame].empty()
                                        ? &frameEntries_[frame]
                                        : &entries_;
-  framePalette_.clear();
-  if (table != &entries_)
-    for (const TRgb& c : *table) framePalette_.push_back({c.R, c.G, c.B});
+  framePalette_ = table != &entries_ ? std::span<const TRgb>(*table) : std::span<const TRgb>();
   if (table == table_) return;
   table_ = table;
   std::fill(cache_.begin(), cache_.end(), TCached{});

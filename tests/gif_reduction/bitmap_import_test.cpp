@@ -28,8 +28,7 @@ TBitmap TrueColor(const std::vector<TRgb>& pixels, int width) {
 
 std::vector<TRgb> TableOf(const TGIFColorMap& table) {
   std::vector<TRgb> colors;
-  for (int i = 0; i < table.Count(); ++i)
-    colors.push_back({table[i].Red, table[i].Green, table[i].Blue});
+  for (int i = 0; i < table.Count(); ++i) colors.push_back(table[i]);
   return colors;
 }
 
