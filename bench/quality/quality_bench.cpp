@@ -234,7 +234,7 @@ const TDitherFigures& DitherFigures() {
     double psnr[2] = {0, 0};
     size_t bytes[2] = {0, 0};
     for (const int dithered : {0, 1}) {
-      TPaletteFrames frames(entries);
+      TPaletteFrames frames(palette);
       for (const TBitmap& frame : Frames()) {
         std::vector<uint8_t> indices = MappedIndices(
             frame, palette, dithered ? TDitherMode::FloydSteinberg : TDitherMode::Nearest);
