@@ -92,7 +92,7 @@ int WithinAddressSpace(size_t extra, Body body) {
 int PlayAndSeek(const std::string& path, int frames) {
   THIGif player(std::make_unique<TManualFrameTimer>());
   bool withinBudget = true;
-  player.OnFrame = [&](const TBitmap*) {
+  player.OnFrame = [&](const TBitmap&) {
     // The frame in use is held whatever its size: at most the screen's points, their mask and a
     // palette.
     const size_t frame =

@@ -78,9 +78,9 @@ int DecodeCommand(const Arguments& args) {
   player.CacheBudget = 0;
   if (fill) player.FillColor = *fill;
   QImage image;
-  player.OnFrame = [&](const TBitmap* picture) {
+  player.OnFrame = [&](const TBitmap& picture) {
     if (fill)
-      ToRgba(*picture, nullptr, image);
+      ToRgba(picture, nullptr, image);
     else if (!player.Composite().IsEmpty())
       ToRgba(player.Composite(), player.CompositeMask(), image);
   };
