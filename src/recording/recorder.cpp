@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "edit/still_ends.h"
 #include "gif/gif_image.h"
 #include "gif/recording_save.h"
 #include "gif/reduced_frame_source.h"
@@ -138,13 +139,15 @@ TRecordingResult TRecorder::Save(TSpoolFile& spool, const std::string& path) {
       };
     };
     options.Progress = barPart(0, 100);
+    std::unique_ptr<TFrameSource> stillCut;
+    TFrameSource& kept = WithStillEndsCut(frames, Options.CutStillEnds, stillCut);
     if (frames.Header().Kind == TPixelKind::Color32) {
       // The palette's pass over the frames is the first third of the bar.
-      TReducedFrameSource reduced(frames, Options.Reduction, barPart(0, 33));
+      TReducedFrameSource reduced(kept, Options.Reduction, barPart(0, 33));
       options.Progress = barPart(33, 67);
       result.Path = SaveRecording(reduced, options, path, Options.Publish);
     } else {
-      result.Path = SaveRecording(frames, options, path, Options.Publish);
+      result.Path = SaveRecording(kept, options, path, Options.Publish);
     }
     result.Outcome = TRecordingOutcome::Saved;
     spool.Remove();
