@@ -57,8 +57,13 @@ TPlayerEdits::TPlayerEdits(TMainWindow& window) : QObject(&window), window_(wind
   };
 
   THIGif& player = Player();
+  // Play opens the file again: the markers stay while it is the same GIF.
   player.OnOpened = [this, opened = player.OnOpened] {
-    markers_->Reset(Player().FrameCount());
+    const std::string gif = SharedValue(kGifFileValue).AsText();
+    if (gif != markedGif_ || Player().FrameCount() != markers_->Count()) {
+      markedGif_ = gif;
+      markers_->Reset(Player().FrameCount());
+    }
     if (opened) opened();
   };
   // Play goes on from the in marker after the out marker.

@@ -52,6 +52,7 @@ class TPlayerEdits : public QObject {
   TMainWindow& window_;
   TTrimMarkers* markers_;
   QToolButton* trimButton_;
+  std::string markedGif_;  // the GIF the markers are set on
   QAction* trimAction_ = nullptr;
   QAction* cutAction_ = nullptr;
   std::vector<QAction*> editActions_;  // every entry but the two above

@@ -19,6 +19,7 @@ class TTrimMarkers : public QWidget {
   void Reset(int count);
   void SetIn(int frame);
   void SetOut(int frame);
+  int Count() const { return count_; }
   int In() const { return in_; }
   int Out() const { return out_; }
   // Whether the markers leave out any frame.
