@@ -1,5 +1,6 @@
 #include "edit/edit_plan.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include "edit/keep_every.h"
 #include "edit/speed_change.h"
 #include "edit/still_ends.h"
+#include "edit/trim_copy.h"
 #include "gif/reduced_frame_source.h"
 
 namespace quillon {
@@ -63,6 +65,17 @@ std::string SaveEditedGif(const std::string& input, const TEditPlan& plan,
   const std::vector<bool> keep = ChosenFrames(plan, original.Delays());
   TFrameSelection chosen(original, keep);
   if (chosen.FrameCount() == 0) throw std::invalid_argument("the edit leaves no frames");
+  // A plain trim keeps the frames' own blocks where it can: much faster than a new save.
+  const bool trimOnly =
+      !plan.CutFrom && !plan.CutStillEnds && plan.Speed == 1 && plan.KeepEvery == 1 && !plan.Crop;
+  if (trimOnly) {
+    const size_t first = size_t(std::find(keep.begin(), keep.end(), true) - keep.begin());
+    const size_t last = first + chosen.FrameCount() - 1;
+    if (const auto path = TrimByCopying(original, first, last, output, publish)) {
+      if (options.Progress) options.Progress(100);
+      return *path;
+    }
+  }
   std::unique_ptr<TFrameSource> stillCut;
   TFrameSource& trimmed = WithStillEndsCut(chosen, plan.CutStillEnds, stillCut);
   // Each step left out takes no time at all.

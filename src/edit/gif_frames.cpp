@@ -64,6 +64,15 @@ std::vector<uint16_t> TGifFrames::Delays() const {
   return delays;
 }
 
+const TBitmap& TGifFrames::PictureAt(int index, bool& uncovered) {
+  player_.SeekFrame(index);
+  player_.ComposeTo();
+  // The next frame read is copied whole.
+  given_ = -1;
+  uncovered = player_.CompositeMask() && player_.CompositeMask()->AnySet();
+  return player_.Composite();
+}
+
 void TGifFrames::Compose() {
   const TPlaybackGif& gif = player_.Gif();
   const int width = gif.CanvasWidth, height = gif.CanvasHeight;

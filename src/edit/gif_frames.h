@@ -28,6 +28,11 @@ class TGifFrames final : public TFrameSource {
 
   // Every frame's delay in hundredths of a second, known before any is composed.
   std::vector<uint16_t> Delays() const;
+  // The file as the player parsed it.
+  const TPlaybackGif& File() const { return player_.Gif(); }
+  // The picture at frame `index` in 24-bit colour, valid until the next frame is read; whether
+  // any point of it is left uncovered (shown see-through by a player).
+  const TBitmap& PictureAt(int index, bool& uncovered);
 
  private:
   // Brings the picture up to frame `next_` where it changed since the last one given.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <numeric>
@@ -11,6 +12,8 @@
 #include "edit/edit_plan.h"
 #include "gif/frame_list.h"
 #include "support/giflib_frames.h"
+#include "support/screen_recording.h"
+#include "support/screen_scenarios.h"
 #include "support/test_folder.h"
 
 namespace quillon::testing {
@@ -141,6 +144,38 @@ TEST_F(EditTest, TheEditedFileShowsExactlyTheChosenPicturesForTheirTime) {
     EXPECT_EQ(Shown(edited.Frames, edited.Delays), Shown(pictures, delays));
     EXPECT_EQ(edited.Width, kWidth);
     EXPECT_TRUE(edited.LoopsForever);
+  }
+}
+
+// Every trim of a file whose frames are cropped, partly see-through and at times restored to the
+// picture before them: whether the kept frames' blocks are copied or saved anew, the trimmed file
+// shows the same.
+TEST_F(EditTest, EveryTrimOfAFullyOptimisedFileShowsTheSame) {
+  // A tooltip and a caret that show for a tick.
+  const std::vector<TBitmap> captures = ScreenScenarios()[5].Captures;
+  TFrameList frames(captures[0].Width(), captures[0].Height());
+  for (size_t i = 0; i < captures.size(); ++i)
+    frames.Add(HalftoneIndices(captures[i]), uint16_t(4 + i));
+  TSaveOptions options;
+  options.Flags = ooCrop | ooMerge | ooCleanup | ooColorMap;
+  SaveRecording(frames, options, original_.string());
+  const GiflibAnimation source = ReadWithGiflib(original_.string());
+  ASSERT_NE(std::find(source.Disposals.begin(), source.Disposals.end(), 3), source.Disposals.end())
+      << "no frame restores the picture before it";
+  const int count = int(source.Frames.size());
+  for (int first = 0; first < count; ++first) {
+    for (const int last : {first, count - 1, (first + count) / 2}) {
+      SCOPED_TRACE(std::to_string(first) + " to " + std::to_string(last));
+      const GiflibAnimation edited = Edit(Trim(Frame(first), Frame(last)));
+      std::vector<std::vector<uint32_t>> pictures(source.Frames.begin() + first,
+                                                  source.Frames.begin() + last + 1);
+      std::vector<int> delays(source.Delays.begin() + first, source.Delays.begin() + last + 1);
+      if (first == last) {
+        EXPECT_EQ(edited.Frames.back(), pictures[0]);
+      } else {
+        EXPECT_EQ(Shown(edited.Frames, edited.Delays), Shown(pictures, delays));
+      }
+    }
   }
 }
 
