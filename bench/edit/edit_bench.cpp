@@ -1,6 +1,7 @@
 // The trim of a long full-HD recording against the save that made it:
 //   trim_1080p_2000_frames_s: seconds to trim 100 frames off each end of a 2000-frame 1920 x 1080
-//     recording; trim_vs_save is that time over the time of the recording's own save;
+//     recording;
+//   trim_vs_save: that time over the time of the save that made the recording;
 //   trim_peak_mb: the trim's peak resident memory, in a process of its own.
 // The recording is a desktop: a still page of text with a window moving across it and a line of
 // text that grows, in halftone indices as the recorder captures them. Each process saves and
@@ -98,9 +99,14 @@ const TFigures& Figures() {
 void trim_1080p_2000_frames_s(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(Figures());
   state.counters["trim_1080p_2000_frames_s"] = Figures().TrimS;
-  state.counters["trim_vs_save"] = Figures().TrimS / Figures().SaveS;
 }
 BENCHMARK(trim_1080p_2000_frames_s)->Iterations(1);
+
+void trim_vs_save(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(Figures());
+  state.counters["trim_vs_save"] = Figures().TrimS / Figures().SaveS;
+}
+BENCHMARK(trim_vs_save)->Iterations(1);
 
 void trim_peak_mb(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(Figures());
