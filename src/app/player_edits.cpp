@@ -38,22 +38,27 @@ TEditPlan Trim(int from, int to) {
 
 }  // namespace
 
-TPlayerEdits::TPlayerEdits(TMainWindow& window) : QObject(&window), window_(window) {
+TPlayerEdits::TPlayerEdits(TMainWindow& window)
+    : QObject(&window),
+      window_(window),
+      toolbar_(window.Toolbar()),
+      positionBar_(window.Toolbar().PositionBar()) {
   TToolbarPanel& toolbar = window.Toolbar();
-  markers_ = new TTrimMarkers(toolbar.PositionBar());
+  markers_ = new TTrimMarkers(positionBar_);
   trimButton_ = new QToolButton(&toolbar);
   trimButton_->setText(QString(QChar(0x2702)));
   trimButton_->setToolTip(QStringLiteral("Save trimmed copy"));
   trimButton_->setAutoRaise(true);
   trimButton_->setGeometry(toolbar.width() - kButtonSize - 1, 6, kButtonSize, kButtonSize);
   trimButton_->hide();
-  toolbar.installEventFilter(this);
-  toolbar.PositionBar().installEventFilter(this);
+  toolbar_.installEventFilter(this);
+  positionBar_.installEventFilter(this);
   window.installEventFilter(this);
   connect(trimButton_, &QToolButton::clicked, this,
           [this] { Save(Trim(markers_->In(), markers_->Out()), "trimmed"); });
+  // The position bar shows with the player's controls.
   markers_->OnChanged = [this] {
-    trimButton_->setVisible(markers_->IsSet() && window_.Toolbar().PlayerControlsVisible());
+    trimButton_->setVisible(markers_->IsSet() && !positionBar_.isHidden());
   };
 
   THIGif& player = Player();
@@ -78,14 +83,16 @@ TPlayerEdits::TPlayerEdits(TMainWindow& window) : QObject(&window), window_(wind
     if (shown) shown(frame);
   };
 
-  const auto shortcut = [this](const char* key, void (TTrimMarkers::*set)(int)) {
-    connect(new QShortcut(QKeySequence(QString::fromLatin1(key)), &window_), &QShortcut::activated,
-            this, [this, set] {
-              if (CanEdit()) (markers_->*set)(Player().CurrentIndex());
-            });
-  };
-  shortcut("[", &TTrimMarkers::SetIn);
-  shortcut("]", &TTrimMarkers::SetOut);
+  for (const bool in : {true, false}) {
+    auto* key = new QShortcut(QKeySequence(QString::fromLatin1(in ? "[" : "]")), &window_);
+    connect(key, &QShortcut::activated, this, [this, in] {
+      if (!CanEdit()) return;
+      if (in)
+        markers_->SetIn(Player().CurrentIndex());
+      else
+        markers_->SetOut(Player().CurrentIndex());
+    });
+  }
   AddMenuEntries();
 }
 
@@ -207,12 +214,11 @@ void TPlayerEdits::CropToArea(const QRect& area) {
   Save(plan, "cropped");
 }
 
+// Also called while the window is being destroyed: only the watched widgets are touched.
 bool TPlayerEdits::eventFilter(QObject* watched, QEvent* event) {
-  TToolbarPanel& toolbar = window_.Toolbar();
-  if (watched == &toolbar && event->type() == QEvent::Resize)
-    trimButton_->move(toolbar.width() - kButtonSize - 1, trimButton_->y());
-  if (watched == &toolbar.PositionBar() &&
-      (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+  if (watched == &toolbar_ && event->type() == QEvent::Resize)
+    trimButton_->move(toolbar_.width() - kButtonSize - 1, trimButton_->y());
+  if (watched == &positionBar_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
     markers_->OnChanged();
   if (watched != &window_ || !cropArmed_) return false;
   const auto* mouse = static_cast<const QMouseEvent*>(event);

@@ -9,6 +9,7 @@
 
 class QAction;
 class QRubberBand;
+class QSlider;
 class QToolButton;
 
 namespace quillon {
@@ -50,6 +51,8 @@ class TPlayerEdits : public QObject {
   void ShowFailure(const QString& text);
 
   TMainWindow& window_;
+  QWidget& toolbar_;
+  QSlider& positionBar_;
   TTrimMarkers* markers_;
   QToolButton* trimButton_;
   std::string markedGif_;  // the GIF the markers are set on
