@@ -11,6 +11,7 @@
 
 #include "app/banner.h"
 #include "app/image_area.h"
+#include "app/player_edits.h"
 #include "app/toolbar_panel.h"
 #include "library/gif_list_window.h"
 #include "platform/wayland_window.h"
@@ -108,6 +109,7 @@ TMainWindow::TMainWindow() {
   OnGifChosen = [this](const QString& path) { toolbar_->HandleGifChosen(path); };
   OnMenuItem = [this](int item) { gifList_->HandleMainMenu(item); };
   resizeHandler_ = [this] { toolbar_->HandleResize(); };
+  new TPlayerEdits(*this);
 
   resize(kWidth, kHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {

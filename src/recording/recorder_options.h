@@ -21,6 +21,7 @@ struct TRecorderOptions {
   // A recording never replaces a file: when OutputPath is taken by the time the GIF is complete,
   // it goes under the next free name, which the result's Path then gives.
   TPublish Publish = TPublish::NextFreeName;
+  bool CutStillEnds = false;  // saved without the still frames at the start and the end
 };
 
 }  // namespace quillon

@@ -1,8 +1,10 @@
 #include "recording/recording_writer.h"
 
 #include <exception>
+#include <memory>
 #include <new>
 
+#include "edit/still_ends.h"
 #include "gif/recording_save.h"
 #include "gif/reduced_frame_source.h"
 #include "recording/spool_reader.h"
@@ -61,7 +63,9 @@ TRecordingResult WriteRecording(TSpoolFile& spool, const TRecorderOptions& optio
       spool.Remove();
       return {};
     }
-    TCancellableFrames frames(spoolFrames, control.Cancel);
+    TCancellableFrames cancellable(spoolFrames, control.Cancel);
+    std::unique_ptr<TFrameSource> stillCut;
+    TFrameSource& frames = WithStillEndsCut(cancellable, options.CutStillEnds, stillCut);
     TSaveOptions save;
     save.Flags = options.Flags;
     // A step's 0..100 as the part of the bar from `from`, `share` wide.

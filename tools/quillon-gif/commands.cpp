@@ -7,6 +7,7 @@ namespace quillon::cli {
 int InfoCommand(const Arguments& args);
 int DecodeCommand(const Arguments& args);
 int EncodeCommand(const Arguments& args);
+int EditCommand(const Arguments& args);
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
@@ -26,6 +27,14 @@ const std::vector<Command>& Commands() {
        "  encode --raw WxH [--timer MS] [--optimize LIST] [--reduction MODE] -o OUT.gif -\n"
        "        raw RGB24 frames of W x H from standard input until its end, as one recording",
        EncodeCommand},
+      {"edit",
+       "edit [--from F] [--to F] [--cut F-F] [--cut-still] [--speed X] [--keep-every N]\n"
+       "        [--crop X,Y,W,H] -o OUT.gif IN.gif\n"
+       "        the GIF's frames from --from to --to (a frame number from 0, or a time such as\n"
+       "        1.5s or 250ms), without the stretch --cut, without still ends, played X times\n"
+       "        as fast, every N-th frame kept, cut to a rectangle; in that order, exactly in\n"
+       "        its own colours, as a new file (never over IN.gif)",
+       EditCommand},
   };
   return commands;
 }
