@@ -86,6 +86,8 @@ TMainWindow::TMainWindow() {
   fitAction_ = popupMenu_->addAction(QStringLiteral("Fit to a window"));
   connect(sizeAction_, &QAction::triggered, this, [this] { toolbar_->AskHoleSize(); });
   connect(fitAction_, &QAction::triggered, this, [this] { toolbar_->PickWindowToFit(); });
+  monitorAction_ = popupMenu_->addAction(QStringLiteral("Choose the monitor again"));
+  connect(monitorAction_, &QAction::triggered, this, [this] { toolbar_->ChooseMonitorAgain(); });
   toolbar_ = new TToolbarPanel(*this);
   gifList_ = new TGifListWindow(this, {.OnGifSelected =
                                            [this](const std::string& path) {
@@ -246,9 +248,14 @@ void TMainWindow::SetBackground(const QColor& color) {
 }
 
 void TMainWindow::MakeTopmost() {
-  if (!(windowFlags() & Qt::WindowStaysOnTopHint))
-    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+  const Qt::WindowFlags flags = windowFlags() | Qt::WindowStaysOnTopHint;
+  if (flags != windowFlags() && !ChangeFlagsInPlace(*this, flags)) setWindowFlags(flags);
   raise();
+}
+
+void TMainWindow::StepBack() {
+  // Only where the window can change in place: shown anew, a compositor would place it anew.
+  if (ChangeFlagsInPlace(*this, windowFlags() & ~Qt::WindowStaysOnTopHint)) lower();
 }
 
 void TMainWindow::SetOuterSize(int width, int height) {
@@ -276,6 +283,9 @@ void TMainWindow::mousePressEvent(QMouseEvent* event) {
     // A recording keeps the size and place of its hole.
     sizeAction_->setEnabled(!toolbar_->Controller().Recording());
     fitAction_->setEnabled(!toolbar_->Controller().Recording());
+    // Only a screen-cast portal shares one monitor that the user picked.
+    monitorAction_->setVisible(toolbar_->PicksAMonitor());
+    monitorAction_->setEnabled(!toolbar_->Controller().Recording());
     activateWindow();
     raise();
     popupMenu_->exec(QCursor::pos());

@@ -67,6 +67,7 @@ class TMainWindow : public QWidget, public TRecordingWindow {
   void SetShape(const QRegion& shape) override;
   void SetBackground(const QColor& color) override;
   void MakeTopmost() override;
+  void StepBack() override;
   void SetOuterSize(int width, int height) override;
   ResizeHandler CurrentResizeHandler() const override { return resizeHandler_; }
   void SetResizeHandler(ResizeHandler handler) override { resizeHandler_ = std::move(handler); }
@@ -103,6 +104,7 @@ class TMainWindow : public QWidget, public TRecordingWindow {
   QMenu* popupMenu_;
   QAction* sizeAction_;
   QAction* fitAction_;
+  QAction* monitorAction_;
   TToolbarPanel* toolbar_;
   TGifListWindow* gifList_;
   TWindowDragger* dragger_;

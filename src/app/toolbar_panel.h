@@ -41,6 +41,10 @@ class TToolbarPanel : public QWidget, public TToolbarView {
   // Picks the screen source before the window shows (a screen-cast portal may ask the user);
   // returns what the user should be told, or "".
   std::string OpenScreen() { return grabber_.OpenScreen(); }
+  // The screen comes through a portal that shares the monitor the user picked; the next
+  // recording may ask again.
+  bool PicksAMonitor() const { return grabber_.PicksAMonitor(); }
+  void ChooseMonitorAgain() { grabber_.ForgetMonitor(); }
 
   // Frames of the GIF the player holds (0 when none).
   int FrameCount() const { return controller_->Player().FrameCount(); }
@@ -72,6 +76,7 @@ class TToolbarPanel : public QWidget, public TToolbarView {
   void ShowProgressVisible(bool visible) override;
   void ShowSaveFailure(const std::string& path, const std::string& reason) override;
   void ShowRecordingStopped(const std::string& reason) override;
+  void ShowNotStarted(const std::string& reason) override;
   void MakeTopmost() override;
   void PlaceHole(const TDeviceRect& hole) override;
   bool AskDiscard() override;
