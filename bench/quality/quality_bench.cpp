@@ -251,12 +251,10 @@ const TDitherFigures& DitherFigures() {
         frames.Add(std::move(indices), kTimerMs / 10);
       }
       TMemoryStream stream;
-      SaveRecording(frames,
-                    {.Flags = ooCrop | ooMerge | ooCleanup | ooColorMap,
-                     .Threads = 0,
-                     .Lossy = 0,
-                     .Progress = {}},
-                    stream);
+      SaveRecording(
+          frames,
+          {.Flags = ooCrop | ooMerge | ooCleanup | ooColorMap, .Threads = 0, .Progress = {}},
+          stream);
       bytes[dithered] = stream.Size();
     }
     return TDitherFigures{psnr[1] - psnr[0], double(bytes[1]) / double(bytes[0])};

@@ -10,6 +10,18 @@
 
 namespace quillon {
 
+int64_t ParseByteSize(const std::string& text) {
+  size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 12) return 0;
+  const int64_t value = std::stoll(text.substr(0, digits));
+  const std::string unit = text.substr(digits);
+  if (unit.empty()) return value;
+  if (unit == "K" || unit == "k" || unit == "KB") return value << 10;
+  if (unit == "M" || unit == "m" || unit == "MB") return value << 20;
+  return 0;
+}
+
 TPictureSize ScaledSize(int width, int height, const TOutputSteps& steps) {
   double share = steps.Width > 0 ? double(steps.Width) / width : steps.Scale;
   share = std::clamp(share, 0.0, 1.0);

@@ -10,6 +10,9 @@
 
 namespace quillon {
 
+// The largest colour distance: black to white.
+inline constexpr int kLargestLossy = 441;
+
 // What a save may do to make the file smaller: fewer frames a second, a smaller picture, lossy
 // LZW; and the size the file must fit, which lets the save choose them itself.
 struct TOutputSteps {
@@ -26,6 +29,10 @@ struct TPictureSize {
   int Width = 0;
   int Height = 0;
 };
+
+// "10M", "500K", "2000000" (bytes; K and M are 1024 and 1024 x 1024) as bytes; 0 for a text
+// that is not such a size.
+int64_t ParseByteSize(const std::string& text);
 
 // The size the steps give a width x height picture: never larger, never below 1 x 1.
 TPictureSize ScaledSize(int width, int height, const TOutputSteps& steps);

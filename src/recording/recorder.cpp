@@ -10,6 +10,7 @@
 #include "gif/gif_image.h"
 #include "gif/recording_save.h"
 #include "gif/reduced_frame_source.h"
+#include "gif/size_budget.h"
 #include "recording/frame_store.h"
 #include "recording/spool_reader.h"
 #include "shared/frame_delay.h"
@@ -138,7 +139,14 @@ TRecordingResult TRecorder::Save(TSpoolFile& spool, const std::string& path) {
       };
     };
     options.Progress = barPart(0, 100);
-    if (frames.Header().Kind == TPixelKind::Color32) {
+    if (Options.Output != TOutputSteps{}) {
+      // A recording over its budget is still written, and the result says so.
+      const TOutputResult output = SaveOutput(frames, Options.Reduction, Options.Output, options,
+                                              path, Options.Publish, true);
+      result.Path = output.Path;
+      result.Summary = output.Summary;
+      result.OverBudget = output.OverBudget;
+    } else if (frames.Header().Kind == TPixelKind::Color32) {
       // The palette's pass over the frames is the first third of the bar.
       TReducedFrameSource reduced(frames, Options.Reduction, barPart(0, 33));
       options.Progress = barPart(33, 67);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gif/gif_types.h"
+#include "gif/output_steps.h"
 #include "recording/spool_file.h"
 #include "shared/bitmap.h"
 #include "shared/frame_delay.h"
@@ -28,6 +29,8 @@ struct TRecorderOptions {
   // A recording never replaces a file: when OutputPath is taken by the time the GIF is complete,
   // it goes under the next free name, which the result's Path then gives.
   TPublish Publish = TPublish::NextFreeName;
+  // What the save does to make the file smaller, and the size it must fit.
+  TOutputSteps Output{};
 };
 
 // How one Finish ended.
@@ -44,6 +47,10 @@ struct TRecordingResult {
   std::string Path;
   std::string Reason;  // for Failed: what went wrong, ready to show to the user
   int FrameCount = 0;  // frames in the recording (those its spool kept)
+  // For Saved with Output steps: what they did, as "10 fps, 75 % scale: 9.6 MB", and whether the
+  // file is over the size it was to fit.
+  std::string Summary{};
+  bool OverBudget = false;
 };
 
 // Turns captured bitmaps into one animated GIF: maps each capture to the halftone palette (with

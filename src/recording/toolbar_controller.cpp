@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <new>
 
+#include "settings/output_settings.h"
 #include "shared/frame_delay.h"
 #include "shared/program_folder.h"
 
@@ -41,6 +42,7 @@ TRecorderOptions RecorderOptionsFrom(const TSettingsStore& settings) {
                                                            {TSetting::ColorMap, ooColorMap}};
   for (const auto& [setting, flag] : flags)
     if (settings.Value(setting) == 1) options.Flags |= flag;
+  options.Output = ReadOutputSettings(settings.FilePath());
   return options;
 }
 

@@ -12,6 +12,7 @@
 #include "gif/recording_save.h"
 #include "gif/scaled_frame_source.h"
 #include "gif/size_budget.h"
+#include "recording/recorder.h"
 #include "support/giflib_frames.h"
 #include "support/screen_recording.h"
 #include "support/test_folder.h"
@@ -220,6 +221,29 @@ TEST_F(OutputStepsTest, TheBudgetIsMetOrTheRefusalIsClear) {
         Save(frames, mode, Steps([&](TOutputSteps& s) { s.MaxBytes = 300; }), "kept.gif", true);
     EXPECT_TRUE(kept.OverBudget);
     EXPECT_EQ(fs::file_size(kept.Path), kept.Bytes);
+  }
+}
+
+// The recorder's save takes the steps of its options: the recording fits its budget and the
+// result says how, in either kind of recording.
+TEST_F(OutputStepsTest, TheRecorderSavesWithinItsBudget) {
+  for (const TReductionMode mode : {TReductionMode::Windows256, TReductionMode::Quantize}) {
+    TRecorder recorder;
+    recorder.Options.TimerMs = 50;
+    recorder.Options.Flags = kAll;
+    recorder.Options.Reduction = mode;
+    recorder.Options.OutputPath = Path("recorded.gif");
+    recorder.Options.Publish = TPublish::Replace;
+    recorder.Options.Output.MaxBytes = 40 * 1024;
+    recorder.SpoolFolder = folder_.Path().string();
+    recorder.DropFramesWhenBehind = false;
+    for (int i = 0; i < 30; ++i) recorder.AddCapturedFrame(ScreenRecordingFrame(320, 240, i));
+    const TRecordingResult result = recorder.Finish();
+    ASSERT_EQ(result.Outcome, TRecordingOutcome::Saved) << result.Reason;
+    EXPECT_FALSE(result.OverBudget);
+    EXPECT_LE(fs::file_size(result.Path), 40u * 1024) << result.Summary;
+    EXPECT_NE(result.Summary.find(" KB"), std::string::npos) << result.Summary;
+    EXPECT_EQ(result.Summary.find("as recorded"), std::string::npos) << result.Summary;
   }
 }
 

@@ -117,10 +117,7 @@ class SaveTest : public ::testing::Test {
   std::string Save(TFrameSource& frames, TOptimizationFlags flags, int threads = 0,
                    const std::string& name = "out.gif") {
     const std::string path = (folder_ / name).string();
-    TSaveOptions options;
-    options.Flags = flags;
-    options.Threads = threads;
-    SaveRecording(frames, options, path);
+    SaveRecording(frames, {.Flags = flags, .Threads = threads, .Progress = {}}, path);
     return path;
   }
   static std::string Bytes(const std::string& path) {
@@ -287,10 +284,9 @@ TEST_F(SaveTest, WhatShowsForATickIsRestoredNotRedrawn) {
 TEST_F(SaveTest, ProgressRisesToOneHundred) {
   TFrameList frames = FromCaptures("cursor", ScreenScenarios()[2].Captures).Source();
   std::vector<int> seen;
-  SaveRecording(
-      frames,
-      {.Flags = kAll, .Threads = 2, .Lossy = 0, .Progress = [&](int p) { seen.push_back(p); }},
-      (folder_ / "out.gif").string());
+  SaveRecording(frames,
+                {.Flags = kAll, .Threads = 2, .Progress = [&](int p) { seen.push_back(p); }},
+                (folder_ / "out.gif").string());
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.front(), 0);
   EXPECT_EQ(seen.back(), 100);

@@ -187,10 +187,7 @@ TEST_F(HIGifTest, PlaysASavedRecordingAsGiflibComposesIt) {
   for (const TBitmap& capture : captures) frames.Add(testing::HalftoneIndices(capture), 15);
   const std::string path = (dir_ / "saved.gif").string();
   SaveRecording(frames,
-                {.Flags = ooCrop | ooMerge | ooCleanup | ooColorMap,
-                 .Threads = 0,
-                 .Lossy = 0,
-                 .Progress = {}},
+                {.Flags = ooCrop | ooMerge | ooCleanup | ooColorMap, .Threads = 0, .Progress = {}},
                 path);
   const testing::GiflibAnimation expected = testing::ReadWithGiflib(path);
   player_->OpenFile(path);

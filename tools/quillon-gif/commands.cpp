@@ -24,7 +24,11 @@ const std::vector<Command>& Commands() {
        "        reduction 0-8 or its name (none, windows20, windows256, windowsgray,\n"
        "        monochrome, grayscale, netscape, quantize, quantizewindows; default 2)\n"
        "  encode --raw WxH [--timer MS] [--optimize LIST] [--reduction MODE] -o OUT.gif -\n"
-       "        raw RGB24 frames of W x H from standard input until its end, as one recording",
+       "        raw RGB24 frames of W x H from standard input until its end, as one recording\n"
+       "        Either form also takes: --fps N (at most N frames a second, the time kept),\n"
+       "        --scale F or --width W (a smaller picture, area-averaged), --lossy N (pixels may\n"
+       "        move up to colour distance N for a smaller file), --max-size SIZE (as 10M or\n"
+       "        500K: the steps are chosen to fit it; the command fails when none can)",
        EncodeCommand},
   };
   return commands;
