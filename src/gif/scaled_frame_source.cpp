@@ -1,6 +1,7 @@
 #include "gif/scaled_frame_source.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 
@@ -34,12 +35,69 @@ std::vector<TScaledFrameSource::TShare> TScaledFrameSource::Shares(int from, int
   return shares;
 }
 
+namespace {
+
+// The colour of pixel x of a row: 4 bytes blue, green, red, unused, or an index into `palette`.
+inline void PixelColor(const uint8_t* row, int x, int bytes, std::span<const TGIFRgb> palette,
+                       uint32_t (&bgr)[3]) {
+  if (bytes == 4) {
+    const uint8_t* p = row + size_t(x) * 4;
+    bgr[0] = p[0], bgr[1] = p[1], bgr[2] = p[2];
+  } else {
+    const uint8_t index = row[x];
+    const TGIFRgb color = index < palette.size() ? palette[index] : TGIFRgb{};
+    bgr[0] = color.Blue, bgr[1] = color.Green, bgr[2] = color.Red;
+  }
+}
+
+}  // namespace
+
+void TScaledFrameSource::AverageWholeBoxes(std::vector<uint8_t>& pixels) const {
+  const int bytes = source_.BytesPerPixel();
+  // Each index's colour, blue, green, red, looked up once.
+  std::array<std::array<uint32_t, 3>, 256> colors{};
+  const std::span<const TGIFRgb> palette = source_.Palette();
+  for (size_t i = 0; i < palette.size() && i < colors.size(); ++i)
+    colors[i] = {palette[i].Blue, palette[i].Green, palette[i].Red};
+  const size_t sourceRow = size_t(source_.Width()) * size_t(bytes);
+  const int across = source_.Width() / width_, down = source_.Height() / height_;
+  const uint32_t count = uint32_t(across * down);
+  std::vector<uint32_t> sums(size_t(width_) * 3);
+  for (int y = 0; y < height_; ++y) {
+    std::fill(sums.begin(), sums.end(), 0u);
+    for (int dy = 0; dy < down; ++dy) {
+      const uint8_t* row = input_.data() + size_t(y * down + dy) * sourceRow;
+      uint32_t* sum = sums.data();
+      for (int x = 0; x < width_; ++x, sum += 3) {
+        for (int dx = 0; dx < across; ++dx) {
+          if (bytes == 4) {
+            sum[0] += row[0], sum[1] += row[1], sum[2] += row[2];
+            row += 4;
+          } else {
+            const std::array<uint32_t, 3>& color = colors[*row++];
+            sum[0] += color[0], sum[1] += color[1], sum[2] += color[2];
+          }
+        }
+      }
+    }
+    uint8_t* out = pixels.data() + size_t(y) * size_t(width_) * 4;
+    for (size_t i = 0, x = 0; x < size_t(width_); ++x)
+      for (size_t c = 0; c < 3; ++c, ++i) out[x * 4 + c] = uint8_t((sums[i] + count / 2) / count);
+  }
+}
+
 bool TScaledFrameSource::Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) {
   if (!source_.Next(input_, delayCs)) return false;
   const int sourceWidth = source_.Width(), sourceHeight = source_.Height();
   const int bytes = source_.BytesPerPixel();
   if (input_.size() != size_t(sourceWidth) * size_t(sourceHeight) * size_t(bytes))
     throw GIFException(gif_messages::kInvalidGifData);
+  // Whole boxes of pixels (half, a quarter) take the short way, in whole numbers.
+  if (sourceWidth % width_ == 0 && sourceHeight % height_ == 0) {
+    pixels.assign(size_t(width_) * size_t(height_) * 4, 0);
+    AverageWholeBoxes(pixels);
+    return true;
+  }
   const std::span<const TGIFRgb> palette = source_.Palette();
   narrowed_.assign(size_t(width_) * 3 * size_t(sourceHeight), 0.0f);
   for (int y = 0; y < sourceHeight; ++y) {
@@ -48,18 +106,9 @@ bool TScaledFrameSource::Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) {
     for (int x = 0; x < width_; ++x, out += 3) {
       for (int k = columnStarts_[size_t(x)]; k < columnStarts_[size_t(x) + 1]; ++k) {
         const TShare& share = columns_[size_t(k)];
-        float blue, green, red;
-        if (bytes == 4) {
-          const uint8_t* p = row + size_t(share.Source) * 4;
-          blue = p[0], green = p[1], red = p[2];
-        } else {
-          const uint8_t index = row[share.Source];
-          const TGIFRgb color = index < palette.size() ? palette[index] : TGIFRgb{};
-          blue = color.Blue, green = color.Green, red = color.Red;
-        }
-        out[0] += share.Weight * blue;
-        out[1] += share.Weight * green;
-        out[2] += share.Weight * red;
+        uint32_t bgr[3];
+        PixelColor(row, share.Source, bytes, palette, bgr);
+        for (size_t c = 0; c < 3; ++c) out[c] += share.Weight * float(bgr[c]);
       }
     }
   }

@@ -31,6 +31,8 @@ class TScaledFrameSource final : public TFrameSource {
   };
   // Per new pixel along an axis of `from` pixels scaled to `to`: where its shares start.
   static std::vector<TShare> Shares(int from, int to, std::vector<int>& starts);
+  // The new picture from input_ where each new pixel covers a whole box of source pixels.
+  void AverageWholeBoxes(std::vector<uint8_t>& pixels) const;
 
   TFrameSource& source_;
   const int width_;

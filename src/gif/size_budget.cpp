@@ -18,46 +18,33 @@ namespace {
 // them (a frame costs what changed since the one before), held in memory up to about this much.
 constexpr size_t kSampleBytes = size_t(128) << 20;
 constexpr size_t kRuns = 4;
-constexpr size_t kLongestRun = 24;
+constexpr size_t kLongestRun = 8;
 // Estimates aim this far below the budget; the file itself decides.
 constexpr double kAim = 0.92;
 // Steps asked for are tried as they are when their estimate is below this share of the budget.
 constexpr double kTryAsAsked = 1.15;
 
-// The ladder of steps, from the least loss of quality for the bytes saved to the most: fewer
-// frames first, then a smaller picture, then lossy LZW, then all of them further. Screen
-// recordings change in small parts between frames, so the frame rate saves most for least.
+// The ladder of steps, from the least loss of quality for the bytes saved to the most, as
+// measured on desktop recordings (PSNR of what shows at each moment against the bytes saved):
+// fewer frames first, then half and quarter the size, then lossy LZW. A scale that is not a
+// whole fraction blends text into many new colours and makes the file larger, so none is tried.
 std::vector<TOutputSteps> Ladder(const TOutputSteps& base, double recordedFps) {
   std::vector<TOutputSteps> ladder;
   TOutputSteps steps = base;
-  const auto add = [&] { ladder.push_back(steps); };
-  for (const int fps : {15, 10}) {
+  for (const int fps : {15, 10, 8, 6, 5}) {
     if (fps >= recordedFps || (steps.Fps > 0 && fps >= steps.Fps)) continue;
     steps.Fps = fps;
-    add();
+    ladder.push_back(steps);
   }
-  const double startScale = steps.Scale;
-  const auto scaleTo = [&](double scale) {
-    if (scale >= startScale) return;
+  for (const double scale : {0.5, 0.25}) {
+    if (scale >= steps.Scale) continue;
     steps.Scale = scale;
-    add();
-  };
-  for (const double scale : {0.9, 0.8, 0.75}) scaleTo(scale);
-  for (const int lossy : {20, 40}) {
+    ladder.push_back(steps);
+  }
+  for (const int lossy : {20, 40, 80}) {
     if (lossy <= steps.Lossy) continue;
     steps.Lossy = lossy;
-    add();
-  }
-  for (const int fps : {6, 5}) {
-    if (fps >= recordedFps || (steps.Fps > 0 && fps >= steps.Fps)) continue;
-    steps.Fps = fps;
-    add();
-  }
-  for (const double scale : {0.67, 0.6, 0.5, 0.4, 0.33, 0.25}) scaleTo(scale);
-  for (const int lossy : {60, 80}) {
-    if (lossy <= steps.Lossy) continue;
-    steps.Lossy = lossy;
-    add();
+    ladder.push_back(steps);
   }
   return ladder;
 }
