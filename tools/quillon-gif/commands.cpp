@@ -7,6 +7,7 @@ namespace quillon::cli {
 int InfoCommand(const Arguments& args);
 int DecodeCommand(const Arguments& args);
 int EncodeCommand(const Arguments& args);
+int ConvertCommand(const Arguments& args);
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
@@ -30,6 +31,11 @@ const std::vector<Command>& Commands() {
        "        move up to colour distance N for a smaller file), --max-size SIZE (as 10M or\n"
        "        500K: the steps are chosen to fit it; the command fails when none can)",
        EncodeCommand},
+      {"convert",
+       "convert [--quality Q] IN.gif -o OUT.webp\n"
+       "        the GIF's frames as the player shows them, with their times, as an animated\n"
+       "        WebP: lossless, or lossy at quality Q (0-100)",
+       ConvertCommand},
   };
   return commands;
 }
