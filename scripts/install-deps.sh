@@ -6,6 +6,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libqt6svg6
   libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libzstd-dev libwebp-dev
+  libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
   xvfb xauth xdotool x11-utils openbox xterm fonts-dejavu-core dbus-daemon dbus-bin
   imagemagick gifsicle ffmpeg
   libwayland-dev wayland-protocols sway swaybg grim xwayland

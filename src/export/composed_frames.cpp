@@ -1,5 +1,6 @@
 #include "export/composed_frames.h"
 
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
@@ -13,7 +14,9 @@ int ForEachComposedFrame(const std::string& path,
   player.AutoPlay = false;
   // Each frame is composed once, in order: nothing is worth keeping for a second look.
   player.CacheBudget = 0;
-  player.OpenFile(path);
+  // The player takes a file by its full path.
+  std::error_code error;
+  player.OpenFile(std::filesystem::absolute(path, error).string());
   if (player.FrameCount() == 0)
     throw std::runtime_error(
         path + ": " +

@@ -32,9 +32,9 @@ const std::vector<Command>& Commands() {
        "        500K: the steps are chosen to fit it; the command fails when none can)",
        EncodeCommand},
       {"convert",
-       "convert [--quality Q] IN.gif -o OUT.webp\n"
+       "convert [--quality Q] IN.gif -o OUT.{webp,png,mp4,webm}\n"
        "        the GIF's frames as the player shows them, with their times, as an animated\n"
-       "        WebP: lossless, or lossy at quality Q (0-100)",
+       "        WebP (lossless, or lossy at quality Q, 0-100), APNG, MP4 (H.264) or WebM (VP9)",
        ConvertCommand},
   };
   return commands;

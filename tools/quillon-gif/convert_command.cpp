@@ -1,12 +1,14 @@
-// quillon-gif convert IN.gif -o OUT.webp [--quality Q]: the GIF's composed frames, with their
-// times, in another format chosen by the output's extension.
+// quillon-gif convert IN.gif -o OUT.{webp,png,mp4,webm} [--quality Q]: the GIF's composed frames,
+// with their times, in another format chosen by the output's extension.
 
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "commands.h"
+#include "export/video_export.h"
 #include "export/webp_export.h"
 
 namespace quillon::cli {
@@ -41,10 +43,20 @@ int ConvertCommand(const Arguments& args) {
   }
   if (input.empty() || output.empty()) return UsageError("convert: give IN.gif and -o OUT");
   const std::string extension = std::filesystem::path(output).extension().string();
-  if (extension != ".webp")
-    return UsageError("convert: '" + output + "' has no format this can write (.webp)");
+  const std::optional<TVideoFormat> video =
+      extension == ".png" || extension == ".apng" ? std::optional(TVideoFormat::Apng)
+      : extension == ".mp4"                       ? std::optional(TVideoFormat::Mp4)
+      : extension == ".webm"                      ? std::optional(TVideoFormat::WebM)
+                                                  : std::nullopt;
+  if (!video && extension != ".webp")
+    return UsageError("convert: '" + output +
+                      "' has no format this can write (.webp, .png, .mp4, .webm)");
+  if (video && quality >= 0) return UsageError("convert: --quality is for .webp only");
   try {
-    ExportWebP(input, output, quality);
+    if (video)
+      ExportVideo(input, output, *video);
+    else
+      ExportWebP(input, output, quality);
   } catch (const std::bad_alloc&) {
     return Fail(kNoMemoryText);
   } catch (const std::exception& error) {
