@@ -7,7 +7,7 @@ packages=(
   libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libzstd-dev libwebp-dev
   libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
-  xvfb xauth xdotool x11-utils openbox xterm fonts-dejavu-core dbus-daemon dbus-bin
+  xvfb xauth xdotool x11-utils openbox xterm fonts-dejavu-core dbus-daemon dbus-bin xclip
   imagemagick gifsicle ffmpeg
   libwayland-dev wayland-protocols sway swaybg grim xwayland
   libpipewire-0.3-dev libspa-0.2-dev pipewire wireplumber xdg-desktop-portal

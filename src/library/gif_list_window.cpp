@@ -119,7 +119,7 @@ void TGifListWindow::SelectFile(const std::string& name) {
 }
 
 void TGifListWindow::CopyCurrentGif() {
-  CopyGifToClipboard(currentGif_.AsText());
+  CopyGifToClipboard(currentGif_.AsText(), hooks_.CurrentFrame ? hooks_.CurrentFrame() : TBitmap{});
 }
 
 void TGifListWindow::DeleteCurrentGif() {
