@@ -85,6 +85,8 @@ TMainWindow::TMainWindow() {
   fitAction_ = popupMenu_->addAction(QStringLiteral("Fit to a window"));
   connect(sizeAction_, &QAction::triggered, this, [this] { toolbar_->AskHoleSize(); });
   connect(fitAction_, &QAction::triggered, this, [this] { toolbar_->PickWindowToFit(); });
+  connect(popupMenu_->addAction(QStringLiteral("Export as...")), &QAction::triggered, this,
+          [this] { gifList_->HandleMainMenu(TGifListWindow::kExportAs); });
   toolbar_ = new TToolbarPanel(*this);
   gifList_ = new TGifListWindow(this, {.OnGifSelected =
                                            [this](const std::string& path) {

@@ -79,6 +79,9 @@ void TGifListWindow::HandleMainMenu(int item) {
     case kSaveFrame:
       exporter_.ExportFrame();
       break;
+    case kExportAs:
+      gifExporter_.Export(currentGif_.AsText());
+      break;
     default:
       break;
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "library/frame_exporter.h"
+#include "library/gif_exporter.h"
 #include "shared/bitmap.h"
 #include "shared/shared_names.h"
 #include "shared/shared_values.h"
@@ -38,6 +39,7 @@ class TGifListWindow : public QWidget {
   static constexpr int kOpenList = 0;
   static constexpr int kCopyGif = 1;
   static constexpr int kSaveFrame = 2;
+  static constexpr int kExportAs = 3;
   // Runs the command of the popup menu item `item`; other numbers do nothing.
   void HandleMainMenu(int item);
 
@@ -69,6 +71,7 @@ class TGifListWindow : public QWidget {
   QLabel* info_;
   QMenu* contextMenu_;
   TFrameExporter exporter_;
+  TGifExporter gifExporter_{this};
 };
 
 }  // namespace quillon

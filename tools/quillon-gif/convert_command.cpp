@@ -8,8 +8,7 @@
 #include <string>
 
 #include "commands.h"
-#include "export/video_export.h"
-#include "export/webp_export.h"
+#include "export/share_formats.h"
 
 namespace quillon::cli {
 
@@ -42,21 +41,14 @@ int ConvertCommand(const Arguments& args) {
     }
   }
   if (input.empty() || output.empty()) return UsageError("convert: give IN.gif and -o OUT");
-  const std::string extension = std::filesystem::path(output).extension().string();
-  const std::optional<TVideoFormat> video =
-      extension == ".png" || extension == ".apng" ? std::optional(TVideoFormat::Apng)
-      : extension == ".mp4"                       ? std::optional(TVideoFormat::Mp4)
-      : extension == ".webm"                      ? std::optional(TVideoFormat::WebM)
-                                                  : std::nullopt;
-  if (!video && extension != ".webp")
+  const std::optional<TShareFormat> format = ShareFormatOf(output);
+  if (!format)
     return UsageError("convert: '" + output +
                       "' has no format this can write (.webp, .png, .mp4, .webm)");
-  if (video && quality >= 0) return UsageError("convert: --quality is for .webp only");
+  if (*format != TShareFormat::WebP && quality >= 0)
+    return UsageError("convert: --quality is for .webp only");
   try {
-    if (video)
-      ExportVideo(input, output, *video);
-    else
-      ExportWebP(input, output, quality);
+    ExportGif(input, output, *format, quality);
   } catch (const std::bad_alloc&) {
     return Fail(kNoMemoryText);
   } catch (const std::exception& error) {
