@@ -1,17 +1,24 @@
 #include "platform/portal_screen_source.h"
 
+#include <unistd.h>
+
 namespace quillon {
 
 namespace {
 constexpr int kFirstFrameTimeoutMs = 3000;
 }
 
-std::unique_ptr<TPortalScreenSource> TPortalScreenSource::Open(const std::string& tokenFile,
-                                                               std::string& problem) {
+std::unique_ptr<TPortalScreenSource> TPortalScreenSource::Open(
+    const std::string& tokenFile, const std::vector<TRootRect>& monitors, std::string& problem) {
   std::unique_ptr<TPortalScreenSource> source(new TPortalScreenSource(tokenFile));
   const std::optional<TScreenCast> cast = source->portal_.Start(problem);
   if (!cast) return nullptr;
-  source->cast_ = *cast;
+  const std::optional<TRootRect> monitor = SharedMonitor(cast->Place, monitors, problem);
+  if (!monitor) {
+    ::close(cast->Fd);
+    return nullptr;
+  }
+  source->monitor_ = *monitor;
   source->stream_ = std::make_unique<TPipeWireStream>(cast->Fd, cast->Node);
   if (!source->stream_->IsOpen() ||
       !source->stream_->WithLatestFrame(kFirstFrameTimeoutMs, [](TVideoFrame&) {})) {
@@ -27,9 +34,9 @@ TScreenPixels TPortalScreenSource::CopyArea(int x, int y, int w, int h) {
   // No waiting here: a stream that stopped (the user ended the sharing) must not stall the
   // capture timer; the area is then empty.
   stream_->WithLatestFrame(0, [&](TVideoFrame& frame) {
-    const int viewWidth = cast_.Width > 0 ? cast_.Width : frame.Width();
-    const int viewHeight = cast_.Height > 0 ? cast_.Height : frame.Height();
-    pixels = frame.CopyArea(x - cast_.X, y - cast_.Y, w, h, viewWidth, viewHeight);
+    const int viewWidth = monitor_.Width > 0 ? monitor_.Width : frame.Width();
+    const int viewHeight = monitor_.Height > 0 ? monitor_.Height : frame.Height();
+    pixels = frame.CopyArea(x - monitor_.X, y - monitor_.Y, w, h, viewWidth, viewHeight);
   });
   return pixels;
 }

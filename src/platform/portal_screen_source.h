@@ -2,20 +2,24 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/pipewire_stream.h"
 #include "platform/screen_source.h"
 #include "platform/screencast_portal.h"
+#include "platform/shared_monitor.h"
 
 namespace quillon {
 
-// One monitor through the screen-cast portal and its PipeWire stream. X11 root coordinates are
-// the compositor's logical layout, where the portal places the monitor; a stream of another
-// size than the monitor's logical one (a scale factor other than 1) is sampled to it.
+// One monitor through the screen-cast portal and its PipeWire stream. The monitor's rectangle
+// of the X11 root window is found among XWayland's `monitors` by the place the portal gives;
+// the stream's pictures are sampled to that rectangle's size.
 class TPortalScreenSource : public TScreenSource {
  public:
-  // Null with `problem` set when the portal or its stream does not work.
+  // Null with `problem` set when the portal or its stream does not work, or the shared monitor
+  // cannot be placed.
   static std::unique_ptr<TPortalScreenSource> Open(const std::string& tokenFile,
+                                                   const std::vector<TRootRect>& monitors,
                                                    std::string& problem);
   TScreenPixels CopyArea(int x, int y, int w, int h) override;
   std::string Lost() const override;
@@ -24,7 +28,7 @@ class TPortalScreenSource : public TScreenSource {
   explicit TPortalScreenSource(const std::string& tokenFile) : portal_(tokenFile) {}
 
   TScreenCastPortal portal_;
-  TScreenCast cast_;
+  TRootRect monitor_;  // the root window's part that the stream shows
   std::unique_ptr<TPipeWireStream> stream_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "platform/portal_screen_source.h"
 #include "platform/wlr_screen_source.h"
+#include "platform/x11_monitors.h"
 #include "platform/x11_screen_source.h"
 #include "shared/program_folder.h"
 
@@ -18,7 +19,8 @@ bool InWaylandSession() {
 TScreenSourceChoice OpenScreenSource() {
   if (!InWaylandSession()) return {std::make_unique<TX11ScreenSource>(), {}};
   std::string portalProblem, wlrProblem;
-  if (auto portal = TPortalScreenSource::Open(ProgramFolder() + ".screencast-token", portalProblem))
+  if (auto portal = TPortalScreenSource::Open(ProgramFolder() + ".screencast-token", X11Monitors(),
+                                              portalProblem))
     return {std::move(portal), {}};
   if (auto wlr = TWlrScreenSource::Open(nullptr, wlrProblem)) return {std::move(wlr), {}};
   return {std::make_unique<TX11ScreenSource>(),

@@ -122,14 +122,19 @@ bool ReadFirstStream(const QVariant& streams, TScreenCast& cast) {
     argument.endStructure();
     const auto pair = [&](const char* key, int& first, int& second) {
       const QVariant value = properties.value(QString::fromLatin1(key));
-      if (!value.canConvert<QDBusArgument>()) return;
+      if (!value.canConvert<QDBusArgument>()) return false;
       const QDBusArgument inner = value.value<QDBusArgument>();
       inner.beginStructure();
       inner >> first >> second;
       inner.endStructure();
+      return true;
     };
-    pair("position", cast.X, cast.Y);
-    pair("size", cast.Width, cast.Height);
+    int x = 0, y = 0;
+    if (pair("position", x, y)) {
+      cast.Place.X = x;
+      cast.Place.Y = y;
+    }
+    pair("size", cast.Place.Width, cast.Place.Height);
     found = true;
   }
   // The other streams are not read: one monitor was asked for.

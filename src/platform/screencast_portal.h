@@ -5,15 +5,17 @@
 #include <optional>
 #include <string>
 
+#include "platform/shared_monitor.h"
+
 namespace quillon {
 
 // What the screen-cast portal hands over for one monitor: a PipeWire remote (a file descriptor
 // the caller owns), the node that plays the monitor, and where the monitor lies in the
-// compositor's logical layout (size 0 when the portal does not say).
+// compositor's logical layout as far as the portal says.
 struct TScreenCast {
   int Fd = -1;
   uint32_t Node = 0;
-  int X = 0, Y = 0, Width = 0, Height = 0;
+  TStreamPlace Place;
 };
 
 // A session of org.freedesktop.portal.ScreenCast on the session bus: one monitor, the cursor

@@ -260,8 +260,10 @@ class TFakeScreenCast : public QDBusVirtualObject {
       }
     } else if (member == QLatin1String("Start")) {
       TStream stream{node_.Node.load(), {}};
-      stream.Properties["position"] = QVariant::fromValue(TPair{0, 0});
-      stream.Properties["size"] = QVariant::fromValue(TPair{node_.Width, node_.Height});
+      const TPlace place = Place();
+      if (place.Placed)
+        stream.Properties["position"] = QVariant::fromValue(TPair{place.X, place.Y});
+      stream.Properties["size"] = QVariant::fromValue(TPair{place.Width, place.Height});
       stream.Properties["source_type"] = uint(1);
       results["streams"] = QVariant::fromValue(QList<TStream>{stream});
       results["restore_token"] = QLatin1String(kToken);
@@ -287,6 +289,27 @@ class TFakeScreenCast : public QDBusVirtualObject {
     uint modes = 3;
     std::ifstream(folder_ + "/cursor-modes") >> modes;
     return modes;
+  }
+
+  struct TPlace {
+    bool Placed = true;
+    int X = 0, Y = 0, Width = 0, Height = 0;
+  };
+  // The monitor's logical place and size: FOLDER/place ("X Y WIDTH HEIGHT", or "unplaced WIDTH
+  // HEIGHT" to leave out the position) when there is one, else (0, 0) at the pictures' size.
+  TPlace Place() const {
+    TPlace place{true, 0, 0, node_.Width, node_.Height};
+    std::ifstream in(folder_ + "/place");
+    std::string first;
+    if (!(in >> first)) return place;
+    if (first == "unplaced") {
+      place.Placed = false;
+      in >> place.Width >> place.Height;
+    } else {
+      place.X = std::atoi(first.c_str());
+      in >> place.Y >> place.Width >> place.Height;
+    }
+    return place;
   }
 
   TVideoNode& node_;

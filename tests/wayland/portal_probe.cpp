@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/portal_screen_source.h"
+#include "platform/x11_monitors.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
   }
   QCoreApplication app(argc, argv);
   std::string problem;
-  if (quillon::TPortalScreenSource::Open(argv[1], problem)) return 0;
+  if (quillon::TPortalScreenSource::Open(argv[1], quillon::X11Monitors(), problem)) return 0;
   std::printf("%s\n", problem.c_str());
   return 1;
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "picture_sequence.h"
 #include "platform/portal_screen_source.h"
@@ -91,16 +92,70 @@ TEST_F(PortalTest, CopiesThePlayedPicturesCroppedToTheArea) {
   }
 }
 
+// The stream's monitor is found among XWayland's monitors by the place the portal gives, and
+// the hole's root coordinates are mapped onto the stream's pixels by that monitor's rectangle.
+TEST_F(PortalTest, PlacesTheSharedMonitorWhereThePortalAndXWaylandHaveIt) {
+  struct Case {
+    const char* Name;
+    const char* Place;  // what the portal says of the stream
+    std::vector<TRootRect> Monitors;
+    TRootRect Expected;  // the root window's part the stream shows
+  } cases[] = {
+      {"beside another, at scale 2", "100 50 160 100", {}, {100, 50, 160, 100}},
+      {"no position, one monitor", "unplaced 320 200", {{500, 0, 320, 200}}, {500, 0, 320, 200}},
+      {"logical root", "320 0 320 200", {{0, 0, 320, 200}, {320, 0, 320, 200}}, {320, 0, 320, 200}},
+      // X11 programs that scale themselves see device pixels: the second monitor at twice its
+      // logical place.
+      {"device root", "160 0 160 100", {{0, 0, 320, 200}, {320, 0, 320, 200}}, {320, 0, 320, 200}},
+  };
+  const std::string tokenFile = portal_->Folder() + "/.screencast-token";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::ofstream(portal_->Folder() + "/place") << c.Place;
+    std::string problem;
+    const std::unique_ptr<TPortalScreenSource> source =
+        TPortalScreenSource::Open(tokenFile, c.Monitors, problem);
+    ASSERT_TRUE(source) << problem;
+    const TRootRect& m = c.Expected;
+    const int x = m.X + 10, y = m.Y + 7, w = 30, h = 20;
+    const TScreenPixels pixels = source->CopyArea(x, y, w, h);
+    ASSERT_EQ(pixels.Width, w);
+    bool matched = false;
+    for (int number = 0; number < testing::kPictureCount && !matched; ++number) {
+      matched = true;
+      for (int row = 0; row < h && matched; ++row)
+        for (int column = 0; column < w && matched; ++column) {
+          uint8_t expected[4] = {};
+          testing::PicturePixel(number, int((x - m.X + column) * int64_t(kPictureWidth) / m.Width),
+                                int((y - m.Y + row) * int64_t(kPictureHeight) / m.Height),
+                                expected);
+          matched = std::memcmp(pixels.Bits + row * pixels.Stride + column * 4, expected, 3) == 0;
+        }
+    }
+    EXPECT_TRUE(matched) << "not the stream's pixels under " << x << "," << y;
+    // A fresh node for the next case: the test portal's node serves a few streams only.
+    portal_->EndSharing();
+    ASSERT_TRUE(WaitFor([&] { return !source->Lost().empty(); }, 5s));
+  }
+  // Without a position among several monitors the stream cannot be placed: no guess.
+  std::ofstream(portal_->Folder() + "/place") << "unplaced 320 200";
+  std::string problem;
+  EXPECT_FALSE(
+      TPortalScreenSource::Open(tokenFile, {{0, 0, 320, 200}, {320, 0, 320, 200}}, problem));
+  EXPECT_NE(problem.find("Choose the monitor again"), std::string::npos) << problem;
+  std::filesystem::remove(portal_->Folder() + "/place");
+}
+
 TEST_F(PortalTest, KeepsTheRestoreTokenForTheNextSession) {
   const std::string tokenFile = portal_->Folder() + "/.screencast-token";
   std::filesystem::remove(tokenFile);
   std::string problem;
-  ASSERT_TRUE(TPortalScreenSource::Open(tokenFile, problem)) << problem;
+  ASSERT_TRUE(TPortalScreenSource::Open(tokenFile, {}, problem)) << problem;
   EXPECT_EQ(portal_->ReceivedRestoreToken(), "");
   std::string token;
   std::getline(std::ifstream(tokenFile), token);
   EXPECT_EQ(token, "fake-token-1");
-  ASSERT_TRUE(TPortalScreenSource::Open(tokenFile, problem)) << problem;
+  ASSERT_TRUE(TPortalScreenSource::Open(tokenFile, {}, problem)) << problem;
   EXPECT_EQ(portal_->ReceivedRestoreToken(), "fake-token-1");
 }
 
@@ -156,7 +211,7 @@ TEST_F(PortalTest, AsksForACursorModeThePortalOffers) {
 
 TEST_F(PortalTest, SaysSoWhenTheSharingEnds) {
   std::string problem;
-  auto source = TPortalScreenSource::Open(portal_->Folder() + "/.screencast-token", problem);
+  auto source = TPortalScreenSource::Open(portal_->Folder() + "/.screencast-token", {}, problem);
   ASSERT_TRUE(source) << problem;
   EXPECT_EQ(source->Lost(), "");
   portal_->EndSharing();
@@ -165,7 +220,7 @@ TEST_F(PortalTest, SaysSoWhenTheSharingEnds) {
   // Sharing anew works (and the later tests have a node again).
   EXPECT_TRUE(WaitFor(
       [&] {
-        source = TPortalScreenSource::Open(portal_->Folder() + "/.screencast-token", problem);
+        source = TPortalScreenSource::Open(portal_->Folder() + "/.screencast-token", {}, problem);
         return source && source->Lost().empty();
       },
       10s))

@@ -1,6 +1,5 @@
 #include "sway_session.h"
 
-#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -12,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <vector>
 
 #include "support/wait_for.h"
@@ -23,8 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-constexpr const char* kUser = "quillon-test";
 
 std::string ReadFirstLine(const fs::path& path) {
   std::ifstream in(path);
@@ -42,24 +38,9 @@ TSwaySession::TSwaySession(const QImage& wallpaper, const std::string& extraConf
     return;
   }
   runtime_ = folder;
-  uid_t& uid = uid_ = getuid();
-  gid_t& gid = gid_ = getgid();
-  if (uid == 0) {
-    // Test programs run side by side may both find the user missing: one useradd then fails on
-    // the other's lock, and the user appears a moment later.
-    for (int tries = 0; tries < 20 && !getpwnam(kUser); ++tries) {
-      if (std::system("useradd -m quillon-test >/dev/null 2>&1") == 0) break;
-      std::this_thread::sleep_for(250ms);
-    }
-    const passwd* user = getpwnam(kUser);
-    if (!user) {
-      problem_ = "cannot create the user quillon-test";
-      return;
-    }
-    uid = user->pw_uid;
-    gid = user->pw_gid;
-    asUser_ = "setpriv --reuid=" + std::to_string(uid) + " --regid=" + std::to_string(gid) +
-              " --clear-groups ";
+  if (!user_.Problem().empty()) {
+    problem_ = user_.Problem();
+    return;
   }
 
   const std::string picture = runtime_ + "/wallpaper.png";
@@ -75,7 +56,7 @@ TSwaySession::TSwaySession(const QImage& wallpaper, const std::string& extraConf
   if (chmod(runtime_.c_str(), 0700) != 0) problem_ = "cannot hand over the runtime folder";
   if (!problem_.empty()) return;
 
-  const std::string command = "exec " + asUser_ + "env -i " + Environment() +
+  const std::string command = "exec " + user_.Prefix() + "env -i " + Environment() +
                               " WLR_BACKENDS=headless WLR_RENDERER=pixman"
                               " WLR_LIBINPUT_NO_DEVICES=1 sway -c " +
                               runtime_ + "/config >" + runtime_ + "/sway.log 2>&1";
@@ -127,17 +108,11 @@ TSwaySession::~TSwaySession() {
 }
 
 std::vector<std::string> TSwaySession::AsUser(std::vector<std::string> argv) const {
-  if (asUser_.empty()) return argv;
-  argv.insert(argv.begin(), {"setpriv", "--reuid=" + std::to_string(uid_),
-                             "--regid=" + std::to_string(gid_), "--clear-groups"});
-  return argv;
+  return user_.AsUser(std::move(argv));
 }
 
 void TSwaySession::HandOver(const std::string& path) const {
-  std::error_code ignored;
-  for (const auto& entry : fs::recursive_directory_iterator(path, ignored))
-    if (lchown(entry.path().c_str(), uid_, gid_) != 0) std::perror("chown");
-  if (lchown(path.c_str(), uid_, gid_) != 0) std::perror("chown");
+  user_.HandOver(path);
 }
 
 std::string TSwaySession::Environment() const {
@@ -147,8 +122,8 @@ std::string TSwaySession::Environment() const {
 }
 
 std::string TSwaySession::Run(const std::string& command, int seconds) const {
-  const std::string line = "timeout -k 2 " + std::to_string(seconds) + " " + asUser_ + "env -i " +
-                           Environment() + " sh -c '" + command + "' 2>&1";
+  const std::string line = "timeout -k 2 " + std::to_string(seconds) + " " + user_.Prefix() +
+                           "env -i " + Environment() + " sh -c '" + command + "' 2>&1";
   std::string output;
   if (FILE* pipe = popen(line.c_str(), "r")) {
     char buffer[256];

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <QImage>
 #include <string>
 #include <vector>
+
+#include "test_user.h"
 
 namespace quillon::testing {
 
@@ -46,9 +46,7 @@ class TSwaySession {
   std::string socket_;
   std::string xDisplay_;
   std::string problem_;
-  std::string asUser_;  // "setpriv ..." when running as root
-  uid_t uid_ = 0;
-  gid_t gid_ = 0;
+  TTestUser user_;
   pid_t sway_ = -1;
 };
 

@@ -19,11 +19,12 @@
 
 #include "picture_sequence.h"
 #include "portal_session.h"
-#include "shared/halftone_palette.h"
 #include "support/giflib_frames.h"
 #include "support/wait_for.h"
 #include "sway_session.h"
 #include "test_daemon.h"
+#include "wallpaper.h"
+#include "xwayland_quillon.h"
 
 namespace quillon {
 namespace {
@@ -34,24 +35,19 @@ using testing::TSwaySession;
 using testing::TTestDaemon;
 using testing::WaitFor;
 
-constexpr int kEdge = 4;      // the viewfinder's sizing frame
-constexpr int kToolbar = 30;  // the toolbar strip
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
+constexpr int kEdge = testing::TXWaylandQuillon::kEdge;
+constexpr int kToolbar = testing::TXWaylandQuillon::kToolbar;
+using testing::TWindowPlace;
 
 QImage Wallpaper() {
-  QImage image(kWidth, kHeight, QImage::Format_RGB32);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x)
-      image.setPixel(
-          x, y,
-          qRgb((x / 16 % 2) * 255, (y * 255 / kHeight) / 51 * 51, (x * 255 / kWidth) / 51 * 51));
-  return image;
+  return testing::Wallpaper(kWidth, kHeight);
 }
-
-struct TWindowPlace {
-  int X = 0, Y = 0, Width = 0, Height = 0;
-};
+bool ShowsTheWallpaperIn(const testing::GiflibAnimation& gif, const TWindowPlace& hole) {
+  return testing::ShowsTheWallpaperIn(gif, hole, Wallpaper());
+}
+using testing::HalftoneOf;
 
 class WaylandAppTest : public ::testing::Test {
  protected:
@@ -73,6 +69,8 @@ class WaylandAppTest : public ::testing::Test {
     fs::create_directories(folder_);
     // A copy, so the program folder is this fresh, writable folder.
     fs::copy_file(fs::path(QUILLON_BUILD_DIR) / "quillon", folder_ / "quillon");
+    app_ = std::make_unique<testing::TXWaylandQuillon>(
+        [](const std::string& command) { return session_->Run(command); }, folder_);
   }
   virtual bool Painted() const { return session_->Grim(0, 0, kWidth, kHeight) == Wallpaper(); }
 
@@ -99,46 +97,6 @@ class WaylandAppTest : public ::testing::Test {
         (folder_ / "quillon.log").string());
   }
 
-  // An X client of the session's user (XWayland lets in only that user).
-  std::string X(const std::string& command) const { return session_->Run(command); }
-
-  std::vector<std::string> WindowsNamed(const std::string& title) const {
-    std::vector<std::string> ids;
-    const std::string found = X("xdotool search --onlyvisible --name \"" + title + "\"");
-    std::smatch m;
-    for (auto it = found.cbegin(); std::regex_search(it, found.cend(), m, std::regex(R"(\d+)"));
-         it = m.suffix().first)
-      ids.push_back(m.str());
-    return ids;
-  }
-
-  std::optional<TWindowPlace> FindWindow() const {
-    const std::vector<std::string> ids = WindowsNamed("^Quillon v1.0$");
-    if (ids.empty()) return std::nullopt;
-    const std::string shell = X("xdotool getwindowgeometry --shell " + ids[0]);
-    std::smatch m;
-    if (!std::regex_search(shell, m,
-                           std::regex(R"(X=(-?\d+)\s+Y=(-?\d+)\s+WIDTH=(\d+)\s+HEIGHT=(\d+))")))
-      return std::nullopt;
-    return TWindowPlace{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
-  }
-
-  // The see-through area of the viewfinder once it shows, in layout coordinates.
-  std::optional<TWindowPlace> WaitForHole() const {
-    std::optional<TWindowPlace> window;
-    if (!WaitFor([&] { return (window = FindWindow()).has_value(); }, 20s)) return std::nullopt;
-    return TWindowPlace{window->X + 2 * kEdge, window->Y + 2 * kEdge, window->Width - 4 * kEdge,
-                        window->Height - 4 * kEdge - kToolbar};
-  }
-
-  // Clicks the toolbar of the viewfinder around `hole` at `left` from its edge.
-  void ClickToolbar(const TWindowPlace& hole, int left) const {
-    X("xdotool mousemove " + std::to_string(hole.X - kEdge + left) + " " +
-      std::to_string(hole.Y + hole.Height + kEdge + kToolbar / 2) + " click 1");
-  }
-  // The Mode button, between the viewfinder and the player.
-  void ClickMode(const TWindowPlace& hole) const { ClickToolbar(hole, 5 + 10); }
-
   // Places the window at (x, y) as the user does in sway (it takes no place from the program).
   void MoveWindowTo(int x, int y) const {
     ASSERT_TRUE(session_->SwayMsg("[title=^Quillon] move position " + std::to_string(x) + " " +
@@ -151,47 +109,21 @@ class WaylandAppTest : public ::testing::Test {
         5s));
   }
 
-  // Presses Record, waits, presses it again; returns the recording as giflib reads it.
-  testing::GiflibAnimation Record(const TWindowPlace& hole) const {
-    // The pointer stays on the Record button, outside the area.
-    ClickToolbar(hole, 30 + 10);
-    std::this_thread::sleep_for(1500ms);
-    ClickToolbar(hole, 30 + 10);
-    std::vector<fs::path> gifs;
-    WaitFor(
-        [&] {
-          gifs.clear();
-          if (fs::is_directory(folder_ / "Gifs"))
-            for (const auto& entry : fs::directory_iterator(folder_ / "Gifs"))
-              gifs.push_back(entry.path());
-          return !gifs.empty();
-        },
-        60s);
-    return gifs.empty() ? testing::GiflibAnimation() : testing::ReadWithGiflib(gifs[0].string());
+  std::optional<TWindowPlace> FindWindow() const { return app_->FindWindow(); }
+  std::optional<TWindowPlace> WaitForHole() const { return app_->WaitForHole(); }
+  std::vector<std::string> WindowsNamed(const std::string& title) const {
+    return app_->WindowsNamed(title);
   }
+  std::string X(const std::string& command) const { return app_->X(command); }
+  void ClickMode(const TWindowPlace& hole) const { app_->ClickMode(hole); }
+  testing::GiflibAnimation Record(const TWindowPlace& hole) const { return app_->Record(hole); }
 
   static TSwaySession* session_;
   fs::path folder_;
   std::unique_ptr<TTestDaemon> quillon_;
+  std::unique_ptr<testing::TXWaylandQuillon> app_;
 };
 TSwaySession* WaylandAppTest::session_ = nullptr;
-
-uint32_t HalftoneOf(QRgb c) {
-  const TRgb nearest = HalftonePalette()[NearestHalftoneIndex(
-      {uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c))})];
-  return uint32_t(nearest.R) << 16 | uint32_t(nearest.G) << 8 | nearest.B;
-}
-
-// Whether every frame of `gif` is the wallpaper beneath `hole`.
-bool ShowsTheWallpaperIn(const testing::GiflibAnimation& gif, const TWindowPlace& hole) {
-  if (gif.Width != hole.Width || gif.Height != hole.Height || gif.Frames.empty()) return false;
-  const QImage beneath = Wallpaper().copy(hole.X, hole.Y, hole.Width, hole.Height);
-  for (const auto& frame : gif.Frames)
-    for (int y = 0; y < hole.Height; ++y)
-      for (int x = 0; x < hole.Width; ++x)
-        if (frame[size_t(y) * hole.Width + x] != HalftoneOf(beneath.pixel(x, y))) return false;
-  return true;
-}
 
 TEST_F(WaylandAppTest, ViewfinderFloatsShowsTheScreenAndRecordsItThroughScreencopy) {
   StartQuillon(session_->WaylandDisplay());
