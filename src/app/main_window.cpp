@@ -86,7 +86,7 @@ TMainWindow::TMainWindow() {
   connect(sizeAction_, &QAction::triggered, this, [this] { toolbar_->AskHoleSize(); });
   connect(fitAction_, &QAction::triggered, this, [this] { toolbar_->PickWindowToFit(); });
   connect(popupMenu_->addAction(QStringLiteral("Export as...")), &QAction::triggered, this,
-          [this] { gifList_->HandleMainMenu(TGifListWindow::kExportAs); });
+          [this] { gifList_->ExportCurrentGif(); });
   toolbar_ = new TToolbarPanel(*this);
   gifList_ = new TGifListWindow(this, {.OnGifSelected =
                                            [this](const std::string& path) {

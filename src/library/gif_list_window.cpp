@@ -79,9 +79,6 @@ void TGifListWindow::HandleMainMenu(int item) {
     case kSaveFrame:
       exporter_.ExportFrame();
       break;
-    case kExportAs:
-      gifExporter_.Export(currentGif_.AsText());
-      break;
     default:
       break;
   }
@@ -119,6 +116,10 @@ void TGifListWindow::SelectFile(const std::string& name) {
   const int frames = hooks_.FrameCount ? hooks_.FrameCount() : 0;
   info_->setText(QStringLiteral("Count - %2   Size - %1 ")
                      .arg(QString::fromStdString(size), QString::number(frames)));
+}
+
+void TGifListWindow::ExportCurrentGif() {
+  gifExporter_.Export(currentGif_.AsText());
 }
 
 void TGifListWindow::CopyCurrentGif() {

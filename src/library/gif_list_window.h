@@ -39,7 +39,6 @@ class TGifListWindow : public QWidget {
   static constexpr int kOpenList = 0;
   static constexpr int kCopyGif = 1;
   static constexpr int kSaveFrame = 2;
-  static constexpr int kExportAs = 3;
   // Runs the command of the popup menu item `item`; other numbers do nothing.
   void HandleMainMenu(int item);
 
@@ -47,6 +46,9 @@ class TGifListWindow : public QWidget {
   void RebuildList();
   // Makes Gifs folder + `name` the current GIF and updates the information line.
   void SelectFile(const std::string& name);
+
+  // "Export as..." of the main window's popup menu: the current GIF in another format.
+  void ExportCurrentGif();
 
   // Commands of the list's own context menu.
   void CopyCurrentGif();
