@@ -86,6 +86,8 @@ TMainWindow::TMainWindow() {
   fitAction_ = popupMenu_->addAction(QStringLiteral("Fit to a window"));
   connect(sizeAction_, &QAction::triggered, this, [this] { toolbar_->AskHoleSize(); });
   connect(fitAction_, &QAction::triggered, this, [this] { toolbar_->PickWindowToFit(); });
+  connect(popupMenu_->addAction(QStringLiteral("Export as...")), &QAction::triggered, this,
+          [this] { gifList_->ExportCurrentGif(); });
   monitorAction_ = popupMenu_->addAction(QStringLiteral("Choose the monitor again"));
   connect(monitorAction_, &QAction::triggered, this, [this] { toolbar_->ChooseMonitorAgain(); });
   toolbar_ = new TToolbarPanel(*this);

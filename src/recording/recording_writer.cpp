@@ -7,6 +7,7 @@
 #include "edit/still_ends.h"
 #include "gif/recording_save.h"
 #include "gif/reduced_frame_source.h"
+#include "gif/size_budget.h"
 #include "recording/spool_reader.h"
 #include "shared/raise.h"
 
@@ -76,7 +77,14 @@ TRecordingResult WriteRecording(TSpoolFile& spool, const TRecorderOptions& optio
       };
     };
     save.Progress = barPart(0, 100);
-    if (spoolFrames.Header().Kind == TPixelKind::Color32) {
+    if (options.Output != TOutputSteps{}) {
+      // A recording over its budget is still written, and the result says so.
+      const TOutputResult output = SaveOutput(frames, options.Reduction, options.Output, save,
+                                              path, options.Publish, true);
+      result.Path = output.Path;
+      result.Summary = output.Summary;
+      result.OverBudget = output.OverBudget;
+    } else if (spoolFrames.Header().Kind == TPixelKind::Color32) {
       // The palette's pass over the frames is the first third of the bar.
       TReducedFrameSource reduced(frames, options.Reduction, barPart(0, 33));
       save.Progress = barPart(33, 67);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "edit/editing_settings.h"
+#include "settings/output_settings.h"
 #include "shared/frame_delay.h"
 #include "shared/program_folder.h"
 
@@ -43,6 +44,7 @@ TRecorderOptions RecorderOptionsFrom(const TSettingsStore& settings) {
   for (const auto& [setting, flag] : flags)
     if (settings.Value(setting) == 1) options.Flags |= flag;
   options.CutStillEnds = ReadEditingSettings(settings.FilePath()).CutStillEnds;
+  options.Output = ReadOutputSettings(settings.FilePath());
   return options;
 }
 
