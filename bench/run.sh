@@ -15,7 +15,7 @@ pin=()
 if command -v taskset >/dev/null; then pin=(taskset -c 0); fi
 # The save encodes frames on every core, so its timings against a peer run unpinned (ffmpeg's
 # filters use every core too).
-all_cores=" encode_vs_gifsicle_O2 finish_vs_gifsicle_O2 quality_time_vs_ffmpeg "
+all_cores=" encode_vs_gifsicle_O2 finish_vs_gifsicle_O2 quality_time_vs_ffmpeg budget_met budget_time_vs_save convert_time_vs_ffmpeg "
 
 found=0
 for program in "$build"/bench/*/*_bench; do

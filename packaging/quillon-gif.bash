@@ -3,11 +3,11 @@ _quillon_gif() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   COMPREPLY=()
   if ((COMP_CWORD == 1)); then
-    mapfile -t COMPREPLY < <(compgen -W 'info decode encode --help --version' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W 'info decode encode convert --help --version' -- "$cur")
     return
   fi
   case $prev in
-    --fill | --timer) return ;;
+    --fill | --timer | --fps | --scale | --width | --lossy | --max-size | --quality) return ;;
     --reduction)
       mapfile -t COMPREPLY < <(compgen -W 'none windows20 windows256 windowsgray monochrome
         grayscale netscape quantize quantizewindows' -- "$cur")
@@ -25,7 +25,8 @@ _quillon_gif() {
   case ${COMP_WORDS[1]} in
     info) options='--json' ;;
     decode) options='--fill' ;;
-    encode) options='--timer --optimize --reduction -o' ;;
+    encode) options='--timer --optimize --reduction --fps --scale --width --lossy --max-size -o' ;;
+    convert) options='--quality -o' ;;
     *) return ;;
   esac
   if [[ $cur == -* ]]; then

@@ -5,8 +5,9 @@ packages=(
   cmake ninja-build g++ pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libqt6svg6
   libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-randr0-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libzstd-dev
-  xvfb xauth xdotool x11-utils openbox xterm fonts-dejavu-core dbus-daemon dbus-bin
+  libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libzstd-dev libwebp-dev
+  libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
+  xvfb xauth xdotool x11-utils openbox xterm fonts-dejavu-core dbus-daemon dbus-bin xclip
   imagemagick gifsicle ffmpeg
   libwayland-dev wayland-protocols sway swaybg grim xwayland
   libpipewire-0.3-dev libspa-0.2-dev pipewire wireplumber xdg-desktop-portal

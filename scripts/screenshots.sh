@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Takes the README's two screenshots under a private Xvfb: the viewfinder over a desktop, and the
-# player showing a recording just made. Run from the repository root after building; writes
-# docs/viewfinder.png and docs/player.png. The build folder is $BUILD_DIR (default build).
+# Takes the README's screenshots under a private Xvfb: the viewfinder over a desktop, the player
+# showing a recording just made, and the same with its trim markers dragged in. Run from the
+# repository root after building; writes docs/viewfinder.png, docs/player.png and docs/trim.png.
+# The build folder is $BUILD_DIR (default build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/picture-session.sh
@@ -25,6 +26,12 @@ convert -size 1280x800 gradient:'#2b5876'-'#4e4376' \
   -fill '#f2cc8f' -draw 'circle 760,470 800,470' \
   -fill '#e07a5f' -draw 'polygon 720,520 800,520 760,440' \
   "$work/desktop.png"
+# The same with a line being typed, shown while recording so that it has frames to trim.
+typed=("- Trim" "- Trim it" "- Trim it before" "- Trim it before sharing")
+for i in "${!typed[@]}"; do
+  convert "$work/desktop.png" -font "$font" -fill '#555555' -pointsize 15 \
+    -annotate +392+500 "${typed[$i]}" "$work/typed$i.png"
+done
 
 "$work/quillon" &
 pid=$!
@@ -47,7 +54,11 @@ import -window root -crop "$crop" +repage docs/viewfinder.png
 # Record a moment, stop, and wait for the file; the window then shows its first frame.
 record_button_spot
 xdotool mousemove "$record_x" "$record_y" click 1
-sleep 1.2
+for i in "${!typed[@]}"; do
+  sleep 0.4
+  display -window root "$work/typed$i.png" || true
+done
+sleep 0.5
 xdotool click 1
 for _ in $(seq 150); do
   compgen -G "$work/Gifs/*.gif" >/dev/null && break
@@ -57,4 +68,27 @@ compgen -G "$work/Gifs/*.gif" >/dev/null || { echo "screenshots.sh: nothing save
 xdotool mousemove 1200 760
 sleep 1
 import -window root -crop "$crop" +repage docs/player.png
-echo "docs/viewfinder.png docs/player.png"
+
+# The trim markers, yellow under the position bar's groove, dragged a fifth of the way in: found
+# in the row of the toolbar with the most of their yellow.
+eval "$(xdotool getwindowgeometry --shell "$id")"
+yellow=$(import -window root -crop "${WIDTH}x40+${X}+$((Y + HEIGHT - 40))" -depth 8 txt:- |
+  awk -F'[,: ]+' -v left="$X" -v top="$((Y + HEIGHT - 40))" \
+    '/#FF(C[8-9A-F]|D[0-9A-F])0[0-9A-F]/ { print left + $1, top + $2 }')
+marker_y=$(awk '{ n[$2]++ } END { for (y in n) if (n[y] > best) { best = n[y]; row = y }; print row }' \
+  <<<"$yellow")
+mapfile -t markers < <(awk -v row="$marker_y" '$2 == row { print $1 }' <<<"$yellow" | sort -n |
+  awk 'NR == 1 || $1 != last + 1 { if (NR > 1) print start + int((last - start) / 2); start = $1 }
+       { last = $1 } END { if (NR) print start + int((last - start) / 2) }')
+((${#markers[@]} == 2)) || { echo "screenshots.sh: no trim markers" >&2; exit 1; }
+fifth=$(((markers[1] - markers[0]) / 5))
+for move in "${markers[0]} $fifth" "${markers[1]} -$fifth"; do
+  read -r from by <<<"$move"
+  xdotool mousemove "$from" "$marker_y" mousedown 1 sleep 0.2 \
+    mousemove "$((from + by / 2))" "$marker_y" sleep 0.2 mousemove "$((from + by))" "$marker_y" \
+    sleep 0.2 mouseup 1
+done
+xdotool mousemove 1200 760
+sleep 0.5
+import -window root -crop "$crop" +repage docs/trim.png
+echo "docs/viewfinder.png docs/player.png docs/trim.png"

@@ -89,6 +89,12 @@ TMainWindow::TMainWindow() {
   connect(fitAction_, &QAction::triggered, this, [this] {
     if (OnFitToWindow) OnFitToWindow();
   });
+  connect(popupMenu_->addAction(QStringLiteral("Export as...")), &QAction::triggered, this,
+          [this] { gifList_->ExportCurrentGif(); });
+  monitorAction_ = popupMenu_->addAction(QStringLiteral("Choose the monitor again"));
+  connect(monitorAction_, &QAction::triggered, this, [this] {
+    if (OnChooseMonitorAgain) OnChooseMonitorAgain();
+  });
   toolbar_ = new TToolbarPanel(*this);
   gifList_ = new TGifListWindow(
       this, {.OnGifSelected =
@@ -244,9 +250,14 @@ void TMainWindow::SetBackground(const QColor& color) {
 }
 
 void TMainWindow::MakeTopmost() {
-  if (!(windowFlags() & Qt::WindowStaysOnTopHint))
-    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+  const Qt::WindowFlags flags = windowFlags() | Qt::WindowStaysOnTopHint;
+  if (flags != windowFlags() && !ChangeFlagsInPlace(*this, flags)) setWindowFlags(flags);
   raise();
+}
+
+void TMainWindow::StepBack() {
+  // Only where the window can change in place: shown anew, a compositor would place it anew.
+  if (ChangeFlagsInPlace(*this, windowFlags() & ~Qt::WindowStaysOnTopHint)) lower();
 }
 
 void TMainWindow::SetOuterSize(int width, int height) {
@@ -275,6 +286,9 @@ void TMainWindow::mousePressEvent(QMouseEvent* event) {
     const bool locked = HoleLocked && HoleLocked();
     sizeAction_->setEnabled(!locked);
     fitAction_->setEnabled(!locked);
+    // Only a screen-cast portal shares one monitor that the user picked.
+    monitorAction_->setVisible(PicksAMonitor && PicksAMonitor());
+    monitorAction_->setEnabled(!locked);
     activateWindow();
     raise();
     popupMenu_->exec(QCursor::pos());

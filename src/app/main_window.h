@@ -53,16 +53,21 @@ class TMainWindow : public QWidget, public TRecordingWindow {
   std::function<void()> OnClosing;
   std::function<void(const QString&)> OnGifChosen;
   std::function<void(int)> OnMenuItem;
-  // The popup menu's "Size and position..." and "Fit to a window".
+  // The popup menu's "Size and position...", "Fit to a window" and "Choose the monitor again".
   std::function<void()> OnSizeAndPosition;
   std::function<void()> OnFitToWindow;
+  std::function<void()> OnChooseMonitorAgain;
   // Questions the window asks the session: whether the hole's size and place are locked (a
-  // recording runs), and how many frames the player holds.
+  // recording runs), whether the screen comes through a portal that shares a monitor the user
+  // picked, and how many frames the player holds.
   std::function<bool()> HoleLocked;
+  std::function<bool()> PicksAMonitor;
   std::function<int()> PlayerFrameCount;
 
   TToolbarPanel& Toolbar() { return *toolbar_; }
   TImageArea& ImageArea() { return *imageArea_; }
+  // The popup menu, which the player's edits add their entries to.
+  QMenu& PopupMenu() { return *popupMenu_; }
   TBanner& Banner() { return *banner_; }
   QProgressBar& ProgressBar() { return *progressBar_; }
 
@@ -74,6 +79,7 @@ class TMainWindow : public QWidget, public TRecordingWindow {
   void SetShape(const QRegion& shape) override;
   void SetBackground(const QColor& color) override;
   void MakeTopmost() override;
+  void StepBack() override;
   void SetOuterSize(int width, int height) override;
   ResizeHandler CurrentResizeHandler() const override { return resizeHandler_; }
   void SetResizeHandler(ResizeHandler handler) override { resizeHandler_ = std::move(handler); }
@@ -110,6 +116,7 @@ class TMainWindow : public QWidget, public TRecordingWindow {
   QMenu* popupMenu_;
   QAction* sizeAction_;
   QAction* fitAction_;
+  QAction* monitorAction_;
   TToolbarPanel* toolbar_;
   TGifListWindow* gifList_;
   TWindowDragger* dragger_;

@@ -32,6 +32,8 @@ class TRecordingWindow {
   virtual void SetShape(const QRegion& shape) = 0;
   virtual void SetBackground(const QColor& color) = 0;
   virtual void MakeTopmost() = 0;
+  // Lets other windows (a screen-cast portal's dialog) come above until MakeTopmost.
+  virtual void StepBack() = 0;
   virtual void SetOuterSize(int width, int height) = 0;
 
   // What runs after every change of the window's size.

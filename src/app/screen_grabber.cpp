@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "shared/halftone_palette.h"
+#include "shared/program_folder.h"
 
 namespace quillon {
 
-TScreenGrabber::TScreenGrabber(TRecordingWindow& window) : window_(window) {}
+TScreenGrabber::TScreenGrabber(TRecordingWindow& window)
+    : window_(window), access_(ProgramFolder() + ".screencast-token") {}
 
 TScreenGrabber::~TScreenGrabber() = default;
 
@@ -36,15 +38,21 @@ TDeviceRect TScreenGrabber::OnScreen(const TEdges& area) const {
   return device;
 }
 
-std::string TScreenGrabber::OpenScreen() {
-  TScreenSourceChoice choice = OpenScreenSource();
-  screen_ = std::move(choice.Source);
-  return choice.Message;
+std::string TScreenGrabber::Acquire() {
+  std::string problem;
+  // The portal may ask which monitor to share: its dialog must not lie under the viewfinder.
+  const bool mayAsk = access_.PicksAMonitor() && !access_.Current();
+  if (mayAsk) window_.StepBack();
+  access_.Acquire(problem);
+  if (mayAsk) window_.MakeTopmost();
+  return problem;
 }
 
 const TBitmap& TScreenGrabber::GrabArea(const TDeviceRect& device, TDepth depth) {
-  if (!screen_) OpenScreen();
-  const TScreenPixels pixels = screen_->CopyArea(device.X, device.Y, device.Width, device.Height);
+  if (!access_.Current() && !access_.PicksAMonitor()) OpenScreen();
+  TScreenSource* screen = access_.Current();
+  const TScreenPixels pixels =
+      screen ? screen->CopyArea(device.X, device.Y, device.Width, device.Height) : TScreenPixels();
   if (!pixels.Bits) {
     grabbed_ = TBitmap();
     return grabbed_;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/recording_window.h"
-#include "platform/screen_source.h"
+#include "platform/screen_access.h"
 #include "session/capture_geometry.h"
 #include "session/toolbar_view.h"
 #include "shared/bitmap.h"
@@ -28,7 +28,11 @@ class TScreenGrabber : public TCaptureSource {
   // One capture tick's frame: full colour or mapped to the halftone palette.
   void CaptureFrame(bool fullColor) override;
   void CaptureSnapshot() override;
-  std::string ScreenLost() const override { return screen_ ? screen_->Lost() : std::string(); }
+  std::string Acquire() override;
+  void Release() override { access_.Release(); }
+  std::string ScreenLost() const override {
+    return access_.Current() ? access_.Current()->Lost() : std::string();
+  }
 
   TScaleFactors ScaleFactors() const;
   // The see-through area's device pixels on the screen, from where the window is now.
@@ -39,16 +43,20 @@ class TScreenGrabber : public TCaptureSource {
   // The area with the cursor drawn in; empty when the area is empty or the screen cannot be
   // read. The result is reused by the next grab.
   const TBitmap& GrabArea(const TDeviceRect& device, TDepth depth);
-  // Picks the screen source now rather than at the first grab (on a Wayland session the
-  // screen-cast portal may ask the user). Returns what the user should be told, or "".
-  std::string OpenScreen();
+  // Picks the kind of screen source now rather than at the first grab. Returns what the user
+  // should be told, or "".
+  std::string OpenScreen() { return access_.Open(); }
+  // Whether the screen comes through a portal that shares one monitor the user picked.
+  bool PicksAMonitor() const { return access_.PicksAMonitor(); }
+  // The next recording asks the portal's user which monitor to share.
+  void ForgetMonitor() { access_.ForgetMonitor(); }
 
  private:
   // `area` (window coordinates, logical pixels) in root device pixels.
   TDeviceRect OnScreen(const TEdges& area) const;
 
   TRecordingWindow& window_;
-  std::unique_ptr<TScreenSource> screen_;
+  TScreenAccess access_;
   TBitmap grabbed_;
 };
 

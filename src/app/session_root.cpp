@@ -8,6 +8,7 @@
 #include <QShortcut>
 
 #include "app/hole_dialog.h"
+#include "app/player_edits.h"
 #include "app/toolbar_panel.h"
 #include "library/bitmap_image.h"
 #include "library/file_actions.h"
@@ -45,6 +46,8 @@ TSessionRoot::TSessionRoot() : panel_(window_.Toolbar()), viewfinder_(window_), 
   grabber_.OnSnapshot = [this](const TBitmap& snapshot) { ShowSnapshot(snapshot); };
   BindWindow();
   BindCommands();
+  // After the controller: it wraps the player's events the controller set.
+  new TPlayerEdits(window_, *controller_, settingsStore_);
 }
 
 TSessionRoot::~TSessionRoot() {
@@ -61,7 +64,9 @@ void TSessionRoot::BindWindow() {
   window_.OnGifChosen = [this](const QString&) { controller_->GifChosen(); };
   window_.OnSizeAndPosition = [this] { AskHoleSize(); };
   window_.OnFitToWindow = [this] { PickWindowToFit(); };
+  window_.OnChooseMonitorAgain = [this] { grabber_.ForgetMonitor(); };
   window_.HoleLocked = [this] { return controller_->Recording(); };
+  window_.PicksAMonitor = [this] { return grabber_.PicksAMonitor(); };
   window_.PlayerFrameCount = [this] { return controller_->Player().FrameCount(); };
   window_.SetResizeHandler([this] { Resized(); });
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &window_);

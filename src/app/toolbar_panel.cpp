@@ -193,6 +193,10 @@ void TToolbarPanel::ShowRecordingStopped(const std::string& reason) {
       QStringLiteral("The recording stopped.\n\n%1").arg(QString::fromStdString(reason)));
 }
 
+void TToolbarPanel::ShowNotStarted(const std::string& reason) {
+  QMessageBox::information(&window_, kCaption, QString::fromStdString(reason));
+}
+
 void TToolbarPanel::MakeTopmost() {
   window_.MakeTopmost();
 }

@@ -68,6 +68,7 @@ class TToolbarPanel : public QWidget, public TToolbarView {
   void ShowProgressVisible(bool visible) override;
   void ShowSaveFailure(const std::string& path, const std::string& reason) override;
   void ShowRecordingStopped(const std::string& reason) override;
+  void ShowNotStarted(const std::string& reason) override;
   void MakeTopmost() override;
   void PlaceHole(const TDeviceRect& hole) override;
   bool AskDiscard() override;

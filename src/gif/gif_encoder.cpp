@@ -10,6 +10,7 @@
 #include "gif/gif_exception.h"
 #include "gif/gif_types.h"
 #include "gif/lzw_string_table.h"
+#include "gif/near_colors.h"
 
 namespace quillon {
 
@@ -36,11 +37,12 @@ void TGIFWriter::Flush() {
 
 namespace {
 
-// Where each pixel may be written as another index: Others[i] in place of pixel i, noted in
-// Chosen[i] when taken.
+// Where each pixel may be written as another index: Others[i] in place of pixel i, or, with
+// Near, an entry near either; noted in Chosen[i] when taken.
 struct TPixelChoice {
   const uint8_t* Others;
   uint8_t* Chosen;
+  const TNearColors* Near;
 };
 
 // Packs variable-width codes least significant bit first into the sub-block writer.
@@ -124,6 +126,7 @@ class TLZWEncoder : public TGIFEncoder {
           continue;
         }
       }
+      if (choice && choice->Near && FollowNear(prefix, i, *choice)) continue;
       OutputCode(int(prefix));
       if (nextCode_ >= kMaxLzwCode) {
         OutputClear();
@@ -136,6 +139,22 @@ class TLZWEncoder : public TGIFEncoder {
   }
 
  private:
+  // Lets the string go on through an entry near pixel i (or near its other choice) that the
+  // table already follows it with; the nearest such entry is taken.
+  bool FollowNear(uint32_t& prefix, size_t i, const TPixelChoice& choice) {
+    for (const uint8_t own : {choice.Chosen[i], choice.Others[i]}) {
+      for (const uint8_t near : choice.Near->Of(own)) {
+        uint32_t slot;
+        const int code = table_.Find(prefix, near, slot);
+        if (code < 0) continue;
+        choice.Chosen[i] = near;
+        prefix = uint32_t(code);
+        return true;
+      }
+    }
+    return false;
+  }
+
   void OutputCode(int code) {
     PutCode(code);
     if (clearPending_) {
@@ -212,9 +231,10 @@ void EncodeImageData(TStream& target, int minCodeSize, int colorCount,
 }
 
 void EncodeImageData(TStream& target, int minCodeSize, int colorCount, std::span<uint8_t> pixels,
-                     std::span<const uint8_t> others, int width, int height) {
+                     std::span<const uint8_t> others, int width, int height,
+                     const TNearColors* near) {
   if (others.size() < pixels.size()) throw GIFException(TGifErrorKind::InvalidGifData);
-  const TPixelChoice choice{others.data(), pixels.data()};
+  const TPixelChoice choice{others.data(), pixels.data(), near};
   Encode(target, minCodeSize, colorCount, pixels, &choice, width, height);
 }
 

@@ -9,6 +9,8 @@
 
 namespace quillon {
 
+class TNearColors;
+
 // Cuts bytes into GIF data sub-blocks: a size byte 1..255 and that many bytes. Every sub-block but
 // the last is full; no empty sub-block is ever written.
 class TGIFWriter {
@@ -41,8 +43,11 @@ void EncodeImageData(TStream& target, int minCodeSize, int colorCount,
 
 // The same where pixel i may also be written as others[i]: the encoder takes others[i]
 // where only that lets its current string go on, so its strings get longer, and leaves the index
-// it wrote in `pixels`. Both choices must be below `colorCount`.
+// it wrote in `pixels`. Both choices must be below `colorCount`. With `near`, an entry near
+// either choice may be taken the same way (lossy: the picture changes by at most near's
+// distance); `others` may then be `pixels` itself.
 void EncodeImageData(TStream& target, int minCodeSize, int colorCount, std::span<uint8_t> pixels,
-                     std::span<const uint8_t> others, int width, int height);
+                     std::span<const uint8_t> others, int width, int height,
+                     const TNearColors* near = nullptr);
 
 }  // namespace quillon

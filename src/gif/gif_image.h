@@ -21,6 +21,7 @@
 namespace quillon {
 
 class TBitmap;
+class TNearColors;
 
 // Runs `write` on a new file beside `fileName` that takes its name, as `publish` says, only once
 // complete; a failed write leaves any existing file untouched and no new file behind. Returns the
@@ -131,10 +132,10 @@ class TGIFSubImage : public TGIFItem {
   // The image data SaveToStream writes for `pixels` in place of Pixels: minimum code size,
   // data sub-blocks and terminator.
   void EncodeData(TStream& stream, std::span<const uint8_t> pixels) const;
-  // The same with LZW where pixel i may be written as others[i] instead (see EncodeImageData);
-  // `pixels` is left holding the indices written.
-  void EncodeData(TStream& stream, std::span<uint8_t> pixels,
-                  std::span<const uint8_t> others) const;
+  // The same with LZW where pixel i may be written as others[i] or an entry in `near` instead
+  // (see EncodeImageData); `pixels` is left holding the indices written.
+  void EncodeData(TStream& stream, std::span<uint8_t> pixels, std::span<const uint8_t> others,
+                  const TNearColors* near = nullptr) const;
 
   // Fills the frame from a bitmap; defined with the bitmap import.
   void CopyFrom(const TBitmap& bitmap);

@@ -95,9 +95,9 @@ void TGIFSubImage::EncodeData(TStream& stream, std::span<const uint8_t> pixels) 
 }
 
 void TGIFSubImage::EncodeData(TStream& stream, std::span<uint8_t> pixels,
-                              std::span<const uint8_t> others) const {
+                              std::span<const uint8_t> others, const TNearColors* near) const {
   const auto [bits, colorCount] = CodeSizeAndColorCount();
-  EncodeImageData(stream, bits, colorCount, pixels, others, Width(), Height());
+  EncodeImageData(stream, bits, colorCount, pixels, others, Width(), Height(), near);
 }
 
 int TGIFImage::Version() const {

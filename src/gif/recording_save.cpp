@@ -16,6 +16,7 @@
 #include "gif/color_table_merge.h"
 #include "gif/frame_change.h"
 #include "gif/gif_image.h"
+#include "gif/near_colors.h"
 #include "gif/ordered_jobs.h"
 #include "shared/frame_delay.h"
 
@@ -375,15 +376,24 @@ class TRecordingSave {
       transparent = spareIndex_ >= 0 ? spareIndex_ : UnusedIndex(pictures, rect, 1 << bits);
     }
     TChangePixels change = ChangePixels(pictures, rect, transparent, kLongRun);
+    std::optional<TNearColors> near;
+    if (options_.Lossy > 0)
+      near.emplace(
+          frame.EffectiveColorMap().Entries().first(size_t(frame.EffectiveColorMap().Count())),
+          options_.Lossy, transparent);
     std::vector<uint8_t> best;
     TMemoryStream bestData;
     if (transparent >= 0) {
-      frame.EncodeData(bestData, change.Transparent, change.Others);
+      frame.EncodeData(bestData, change.Transparent, change.Others, near ? &*near : nullptr);
       best = std::move(change.Transparent);
     }
     TBudgetStream opaqueData(transparent >= 0 ? bestData.Size() : SIZE_MAX);
     try {
-      frame.EncodeData(opaqueData, change.Opaque);
+      // Lossy, each pixel's only choices are its near colours.
+      if (near)
+        frame.EncodeData(opaqueData, change.Opaque, change.Opaque, &*near);
+      else
+        frame.EncodeData(opaqueData, change.Opaque);
       best = std::move(change.Opaque);
       bestData = std::move(opaqueData);
       transparent = -1;

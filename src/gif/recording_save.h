@@ -20,6 +20,9 @@ struct TSaveOptions {
   // Frames are encoded on this many threads; 0 picks one per core, at most four. The file does
   // not depend on it.
   int Threads = 0;
+  // Above 0, a pixel may be written as a colour up to this Euclidean distance (0..441) from its
+  // own where that lets the encoder's strings grow: smaller files, still read by every decoder.
+  int Lossy = 0;
   // 0..100, called on the saving thread whenever the value changes.
   std::function<void(int percent)> Progress;
 };

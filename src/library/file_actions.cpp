@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "library/bitmap_image.h"
 #include "library/gif_folder.h"
 
 namespace quillon {
@@ -82,9 +84,21 @@ std::unique_ptr<QMimeData> MakeFileMimeData(const std::string& path) {
   return data;
 }
 
-void CopyGifToClipboard(const std::string& path) {
+void CopyGifToClipboard(const std::string& path, const TBitmap& frameOnShow) {
   if (!MayNameAFile(ToQString(path))) return;
-  QGuiApplication::clipboard()->setMimeData(MakeFileMimeData(path).release());
+  std::unique_ptr<QMimeData> data = MakeFileMimeData(path);
+  QFile file(ToQString(path));
+  if (file.open(QIODevice::ReadOnly)) {
+    const QByteArray bytes = file.readAll();
+    if (file.error() == QFileDevice::NoError) data->setData(QStringLiteral("image/gif"), bytes);
+  }
+  if (!frameOnShow.IsEmpty()) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (buffer.open(QIODevice::WriteOnly) && ToQImage(frameOnShow).save(&buffer, "PNG"))
+      data->setData(QStringLiteral("image/png"), png);
+  }
+  QGuiApplication::clipboard()->setMimeData(data.release());
 }
 
 std::string DeleteGifFile(const std::string& path, const std::string& gifsFolder) {

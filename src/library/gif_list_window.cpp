@@ -118,8 +118,12 @@ void TGifListWindow::SelectFile(const std::string& name) {
                      .arg(QString::fromStdString(size), QString::number(frames)));
 }
 
+void TGifListWindow::ExportCurrentGif() {
+  gifExporter_.Export(currentGif_.AsText());
+}
+
 void TGifListWindow::CopyCurrentGif() {
-  CopyGifToClipboard(currentGif_.AsText());
+  CopyGifToClipboard(currentGif_.AsText(), hooks_.CurrentFrame ? hooks_.CurrentFrame() : TBitmap{});
 }
 
 void TGifListWindow::DeleteCurrentGif() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "library/frame_exporter.h"
+#include "library/gif_exporter.h"
 #include "shared/bitmap.h"
 #include "shared/shared_names.h"
 #include "shared/shared_values.h"
@@ -46,6 +47,9 @@ class TGifListWindow : public QWidget {
   // Makes Gifs folder + `name` the current GIF and updates the information line.
   void SelectFile(const std::string& name);
 
+  // "Export as..." of the main window's popup menu: the current GIF in another format.
+  void ExportCurrentGif();
+
   // Commands of the list's own context menu.
   void CopyCurrentGif();
   void DeleteCurrentGif();
@@ -69,6 +73,7 @@ class TGifListWindow : public QWidget {
   QLabel* info_;
   QMenu* contextMenu_;
   TFrameExporter exporter_;
+  TGifExporter gifExporter_{this};
 };
 
 }  // namespace quillon

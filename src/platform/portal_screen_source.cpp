@@ -10,12 +10,24 @@ constexpr int kFirstFrameTimeoutMs = 3000;
 
 std::unique_ptr<TPortalScreenSource> TPortalScreenSource::Open(
     const std::string& tokenFile, const std::vector<TRootRect>& monitors, std::string& problem) {
+  TPortalRefusal refusal;
+  return Open(tokenFile, monitors, problem, refusal);
+}
+
+std::unique_ptr<TPortalScreenSource> TPortalScreenSource::Open(
+    const std::string& tokenFile, const std::vector<TRootRect>& monitors, std::string& problem,
+    TPortalRefusal& refusal) {
+  refusal = TPortalRefusal::Unavailable;
   std::unique_ptr<TPortalScreenSource> source(new TPortalScreenSource(tokenFile));
   const std::optional<TScreenCast> cast = source->portal_.Start(problem);
-  if (!cast) return nullptr;
+  if (!cast) {
+    if (source->portal_.CancelledByTheUser()) refusal = TPortalRefusal::ByTheUser;
+    return nullptr;
+  }
   const std::optional<TRootRect> monitor = SharedMonitor(cast->Place, monitors, problem);
   if (!monitor) {
     ::close(cast->Fd);
+    refusal = TPortalRefusal::ByTheUser;
     return nullptr;
   }
   source->monitor_ = *monitor;

@@ -7,7 +7,6 @@
 #include "platform/wlr_screen_source.h"
 #include "platform/x11_monitors.h"
 #include "platform/x11_screen_source.h"
-#include "shared/program_folder.h"
 
 namespace quillon {
 
@@ -16,12 +15,13 @@ bool InWaylandSession() {
   return (session && std::strcmp(session, "wayland") == 0) || std::getenv("WAYLAND_DISPLAY");
 }
 
-TScreenSourceChoice OpenScreenSource() {
+TScreenSourceChoice OpenScreenSource(const std::string& tokenFile, bool tryPortal) {
   if (!InWaylandSession()) return {std::make_unique<TX11ScreenSource>(), {}};
-  std::string portalProblem, wlrProblem;
-  if (auto portal = TPortalScreenSource::Open(ProgramFolder() + ".screencast-token", X11Monitors(),
-                                              portalProblem))
-    return {std::move(portal), {}};
+  std::string portalProblem = "the screen-cast portal cannot share here", wlrProblem;
+  if (tryPortal) {
+    if (auto portal = TPortalScreenSource::Open(tokenFile, X11Monitors(), portalProblem))
+      return {std::move(portal), {}};
+  }
   if (auto wlr = TWlrScreenSource::Open(nullptr, wlrProblem)) return {std::move(wlr), {}};
   return {std::make_unique<TX11ScreenSource>(),
           "This is a Wayland session, and Quillon found no way to see the screen here (" +

@@ -29,8 +29,9 @@ struct TScreenSourceChoice {
 
 bool InWaylandSession();
 
-// An X11 session reads the X server. A Wayland session asks the screen-cast portal, else uses
-// wlr-screencopy, else reads the X server (only X11 windows show) and says so.
-TScreenSourceChoice OpenScreenSource();
+// An X11 session reads the X server. A Wayland session asks the screen-cast portal (unless
+// `tryPortal` is false; its restore token kept in `tokenFile`), else uses wlr-screencopy, else
+// reads the X server (only X11 windows show) and says so.
+TScreenSourceChoice OpenScreenSource(const std::string& tokenFile, bool tryPortal = true);
 
 }  // namespace quillon

@@ -175,7 +175,13 @@ void TScreenCastPortal::CloseSession() {
   session_.clear();
 }
 
+bool TScreenCastPortal::Offered() {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  return bus.isConnected() && Property(bus, QStringLiteral("AvailableCursorModes")).isValid();
+}
+
 std::optional<TScreenCast> TScreenCastPortal::Start(std::string& problem) {
+  cancelled_ = false;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
     problem = "no D-Bus session bus";
@@ -225,13 +231,17 @@ std::optional<TScreenCast> TScreenCastPortal::StartWith(const std::string& token
                   kCallTimeoutMs, problem);
   if (selected.Code != 0) {
     tokenRefused = !token.empty() && selected.Code != 1;
+    cancelled_ = selected.Code == 1;
     return std::nullopt;
   }
 
   const TResponse started =
       CallRequest(bus, QStringLiteral("Start"), {QVariant::fromValue(session), QString()}, {},
                   kStartTimeoutMs, problem);
-  if (started.Code != 0) return std::nullopt;
+  if (started.Code != 0) {
+    cancelled_ = started.Code == 1;
+    return std::nullopt;
+  }
   TScreenCast cast;
   if (!ReadFirstStream(started.Results.value(QStringLiteral("streams")), cast)) {
     problem = "the screen-cast portal gave no stream";

@@ -32,6 +32,10 @@ class TScreenCastPortal {
   // Runs CreateSession, SelectSources, Start and OpenPipeWireRemote; nullopt with `problem`
   // set when the portal is missing, refuses or the user cancels.
   std::optional<TScreenCast> Start(std::string& problem);
+  // Whether the last Start failed because the user cancelled the portal's dialog.
+  bool CancelledByTheUser() const { return cancelled_; }
+  // Whether the session bus has a screen-cast portal (asks nothing, opens nothing).
+  static bool Offered();
 
  private:
   // One try of Start with `token` (none when empty); `tokenRefused` tells whether the portal
@@ -43,6 +47,7 @@ class TScreenCastPortal {
 
   std::string tokenFile_;
   std::string session_;
+  bool cancelled_ = false;
 };
 
 }  // namespace quillon

@@ -100,11 +100,13 @@ void THIGif::SeekFrame(int frame) {
 }
 
 void THIGif::Output() {
+  ComposeTo();
+  // The picture on the fill colour is made only for someone who takes it.
+  if (!OnFrame) return;
   TBitmap picture(gif_.CanvasWidth, gif_.CanvasHeight, TPixelFormat::Pf24);
   FillRect(picture, 0, 0, picture.Width(), picture.Height(), fill_);
-  ComposeTo();
   DrawThroughMask(state_.Composite, CompositeMask(), picture, 0, 0);
-  if (OnFrame) OnFrame(picture);
+  OnFrame(picture);
 }
 
 // How frame `index` is cleared away before the next frame is drawn.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gif/gif_types.h"
+#include "gif/output_steps.h"
 #include "shared/frame_delay.h"
 #include "shared/safe_replace.h"
 
@@ -21,6 +22,9 @@ struct TRecorderOptions {
   // A recording never replaces a file: when OutputPath is taken by the time the GIF is complete,
   // it goes under the next free name, which the result's Path then gives.
   TPublish Publish = TPublish::NextFreeName;
+  bool CutStillEnds = false;  // saved without the still frames at the start and the end
+  // What the save does to make the file smaller, and the size it must fit.
+  TOutputSteps Output{};
 };
 
 }  // namespace quillon

@@ -1,10 +1,13 @@
 #include "recording/recording_writer.h"
 
 #include <exception>
+#include <memory>
 #include <new>
 
+#include "edit/still_ends.h"
 #include "gif/recording_save.h"
 #include "gif/reduced_frame_source.h"
+#include "gif/size_budget.h"
 #include "recording/spool_reader.h"
 #include "shared/raise.h"
 
@@ -61,7 +64,9 @@ TRecordingResult WriteRecording(TSpoolFile& spool, const TRecorderOptions& optio
       spool.Remove();
       return {};
     }
-    TCancellableFrames frames(spoolFrames, control.Cancel);
+    TCancellableFrames cancellable(spoolFrames, control.Cancel);
+    std::unique_ptr<TFrameSource> stillCut;
+    TFrameSource& frames = WithStillEndsCut(cancellable, options.CutStillEnds, stillCut);
     TSaveOptions save;
     save.Flags = options.Flags;
     // A step's 0..100 as the part of the bar from `from`, `share` wide.
@@ -72,7 +77,14 @@ TRecordingResult WriteRecording(TSpoolFile& spool, const TRecorderOptions& optio
       };
     };
     save.Progress = barPart(0, 100);
-    if (spoolFrames.Header().Kind == TPixelKind::Color32) {
+    if (options.Output != TOutputSteps{}) {
+      // A recording over its budget is still written, and the result says so.
+      const TOutputResult output = SaveOutput(frames, options.Reduction, options.Output, save,
+                                              path, options.Publish, true);
+      result.Path = output.Path;
+      result.Summary = output.Summary;
+      result.OverBudget = output.OverBudget;
+    } else if (spoolFrames.Header().Kind == TPixelKind::Color32) {
       // The palette's pass over the frames is the first third of the bar.
       TReducedFrameSource reduced(frames, options.Reduction, barPart(0, 33));
       save.Progress = barPart(33, 67);

@@ -24,6 +24,10 @@ struct TRecordingResult {
   std::string Path;
   std::string Reason;  // for Failed: what went wrong, ready to show to the user
   int FrameCount = 0;  // frames in the recording (those its spool kept)
+  // For Saved with Output steps: what they did, as "10 fps, 75 % scale: 9.6 MB", and whether the
+  // file is over the size it was to fit.
+  std::string Summary{};
+  bool OverBudget = false;
 };
 
 // What a save reports and obeys while it runs.

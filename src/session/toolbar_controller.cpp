@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <new>
 
+#include "edit/editing_settings.h"
+#include "settings/output_settings.h"
 #include "shared/frame_delay.h"
 #include "shared/program_folder.h"
 
@@ -41,6 +43,8 @@ TRecorderOptions RecorderOptionsFrom(const TSettingsStore& settings) {
                                                            {TSetting::ColorMap, ooColorMap}};
   for (const auto& [setting, flag] : flags)
     if (settings.Value(setting) == 1) options.Flags |= flag;
+  options.CutStillEnds = ReadEditingSettings(settings.FilePath()).CutStillEnds;
+  options.Output = ReadOutputSettings(settings.FilePath());
   return options;
 }
 
@@ -80,6 +84,7 @@ TSessionState TToolbarController::State() const {
 }
 
 bool TToolbarController::Accepts(TCommand command) const {
+  if (acquiring_) return false;
   switch (State()) {
     case TSessionState::Saving:
       // The save ends as it began: in the player on the new file, or back in the viewfinder.
@@ -201,7 +206,20 @@ void TToolbarController::ToggleRecording() {
     StartRecording();
 }
 
+// Makes the screen ready for a capture; false, with the user told why, when it cannot be seen.
+bool TToolbarController::AcquireScreen() {
+  acquiring_ = true;
+  const std::string problem = screen_.Acquire();
+  acquiring_ = false;
+  if (problem.empty()) return true;
+  screen_.Release();
+  view_.ShowNotStarted(problem);
+  return false;
+}
+
 void TToolbarController::StartRecording() {
+  // Before the countdown, which waits for a portal's dialog.
+  if (!AcquireScreen()) return;
   // The settings as they are now; the save takes them again at the stop.
   recorder_.Options = RecorderOptionsFrom(settings_);
   viewfinder_.LockSize(true);
@@ -253,6 +271,7 @@ void TToolbarController::EndCapture(int64_t now) {
   viewfinder_.LockSize(false);
   view_.ShowRecordingState(TRecordingState::Stopped);
   recording_ = false;
+  screen_.Release();
   ShowLook(TWindowLook::Idle);
 }
 
@@ -373,7 +392,9 @@ void TToolbarController::FitToWindow(const TDeviceRect& frame, const TFrameExten
 }
 
 void TToolbarController::SnapshotClicked() {
-  if (Accepts(TCommand::Snapshot) && mode_.AsInt() == 1) screen_.CaptureSnapshot();
+  if (!Accepts(TCommand::Snapshot) || mode_.AsInt() != 1 || !AcquireScreen()) return;
+  screen_.CaptureSnapshot();
+  screen_.Release();
 }
 
 void TToolbarController::PlayClicked() {

@@ -129,6 +129,7 @@ class TToolbarController {
   void ShowLook(TWindowLook look);
   void UpdateBanner();
   void ToggleRecording();
+  bool AcquireScreen();
   void StartRecording();
   void StopRecording();
   void DiscardRecording();
@@ -168,6 +169,8 @@ class TToolbarController {
   SharedValue gifFile_{kGifFileValue};
   bool active_ = false;
   bool recording_ = false;
+  // The screen is being made ready (a portal's dialog may be open): every command waits.
+  bool acquiring_ = false;
   int playMemory_ = 0;
   bool inTick_ = false;
   bool tickPending_ = false;

@@ -38,4 +38,9 @@ constexpr int kCancelSaveWidth = 60;
 constexpr int kPositionBarLeft = 230;
 constexpr int kPositionBarRightGap = 20;
 
+// The player's button that saves a trimmed copy, in that gap at the strip's right end.
+constexpr int kTrimButtonSide = 18;
+constexpr int kTrimButtonTop = 6;
+constexpr int kTrimButtonRightGap = 1;
+
 }  // namespace quillon

@@ -37,6 +37,8 @@ class TToolbarView {
   virtual void ShowProgressVisible(bool visible) = 0;
   virtual void ShowSaveFailure(const std::string& path, const std::string& reason) = 0;
   virtual void ShowRecordingStopped(const std::string& reason) = 0;
+  // Why a recording or snapshot did not start.
+  virtual void ShowNotStarted(const std::string& reason) = 0;
   virtual void MakeTopmost() = 0;
   // Moves and sizes the viewfinder so its hole covers `hole`, in root device pixels.
   virtual void PlaceHole(const TDeviceRect& hole) = 0;
@@ -71,6 +73,11 @@ class TCaptureSource {
   virtual void CaptureFrame(bool fullColor) = 0;
   // A full-colour copy for the clipboard.
   virtual void CaptureSnapshot() = 0;
+  // Makes the screen ready for a recording or snapshot that starts now (a screen-cast portal
+  // may ask the user); what keeps it from being seen, or "".
+  virtual std::string Acquire() { return {}; }
+  // The recording or snapshot is done: a portal's session ends.
+  virtual void Release() {}
   // Why the screen can no longer be seen (the user ended the sharing); empty while it can.
   virtual std::string ScreenLost() const { return {}; }
 };

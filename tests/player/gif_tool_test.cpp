@@ -94,13 +94,26 @@ TEST_F(GifToolTest, DecodeWritesEveryComposedFrame) {
   EXPECT_EQ(first.pixel(0, 0), qRgba(0x10, 0x20, 0x30, 255));
 }
 
+// Each format the output's extension names is written and named on standard output.
+TEST_F(GifToolTest, ConvertWritesTheFormatOfTheExtension) {
+  for (const char* name : {"o.webp", "o.PNG", "o.mp4", "o.webm"}) {
+    const fs::path out = dir_ / name;
+    const RunResult result = RunTool("convert '" + file_ + "' -o '" + out.string() + "'", dir_);
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_GT(fs::file_size(out), 0u) << name;
+    EXPECT_EQ(result.Out.rfind(out.string() + ": ", 0), 0u) << result.Out;
+  }
+}
+
 TEST_F(GifToolTest, BadInputIsReportedNotCrashedOn) {
   std::ofstream(dir_ / "text.gif") << "not a gif";
   const std::string text = (dir_ / "text.gif").string();
   for (const std::string& arguments :
        {"info '" + text + "'", "info '" + (dir_ / "missing.gif").string() + "'",
         "decode '" + text + "' '" + dir_.string() + "/o'",
-        "decode '" + file_ + "' '" + file_ + "/sub'"}) {
+        "decode '" + file_ + "' '" + file_ + "/sub'",
+        "convert '" + text + "' -o '" + dir_.string() + "/o.mp4'",
+        "convert '" + file_ + "' -o '" + dir_.string() + "/gone/o.webp'"}) {
     SCOPED_TRACE(arguments);
     RunResult result = RunTool(arguments, dir_);
     EXPECT_EQ(result.Status, 1);
@@ -115,7 +128,10 @@ TEST_F(GifToolTest, AWrongCommandLineExitsWithStatus2) {
        {std::string("bogus"), std::string("--bogus"), std::string("info"),
         "info --yaml '" + file_ + "'", "info '" + file_ + "' '" + file_ + "'",
         "decode '" + file_ + "'", "decode --fill red '" + file_ + "' '" + dir_.string() + "/o'",
-        std::string("decode --fill"), "decode --fast '" + file_ + "' '" + dir_.string() + "/o'"}) {
+        std::string("decode --fill"), "decode --fast '" + file_ + "' '" + dir_.string() + "/o'",
+        "convert '" + file_ + "'", "convert '" + file_ + "' -o '" + dir_.string() + "/o.txt'",
+        "convert --quality 50 '" + file_ + "' -o '" + dir_.string() + "/o.mp4'",
+        "convert --quality 101 '" + file_ + "' -o '" + dir_.string() + "/o.webp'"}) {
     SCOPED_TRACE(arguments);
     RunResult result = RunTool(arguments, dir_);
     EXPECT_EQ(result.Status, 2);

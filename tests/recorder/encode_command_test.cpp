@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <sstream>
 #include <thread>
 
 #include "recording/recorder.h"
 #include "support/giflib_frames.h"
+#include "support/screen_recording.h"
 #include "support/screen_scenarios.h"
 
 namespace quillon::testing {
@@ -224,6 +226,35 @@ TEST_F(EncodeCommand, AnOutputThatAppearsMeanwhileIsNotReplaced) {
     EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }
 
+// The steps from the command line: a budget below the plain file is met and the summary says
+// how; a frame rate and a width give the file they ask for.
+TEST_F(EncodeCommand, MaxSizeIsMetAndSaysHow) {
+  std::vector<TBitmap> captures;
+  for (int i = 0; i < 24; ++i) captures.push_back(ScreenRecordingFrame(240, 180, i));
+  const fs::path frames = WriteFrames(captures);
+  const fs::path plain = folder_ / "plain.gif", small = folder_ / "small.gif";
+  ASSERT_EQ(Run("--timer 50 -o " + plain.string() + " " + frames.string()).Status, 0);
+  const uintmax_t budget = fs::file_size(plain) / 2;
+  const RunResult run = Run("--timer 50 --max-size " + std::to_string(budget) + " -o " +
+                            small.string() + " " + frames.string());
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_LE(fs::file_size(small), budget);
+  // "15 fps, 90 % scale (216x162): 40 KB"
+  EXPECT_NE(run.Out.find(" KB\n"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("fps"), std::string::npos) << run.Out;
+
+  const fs::path stepped = folder_ / "stepped.gif";
+  ASSERT_EQ(Run("--timer 50 --fps 10 --width 120 --lossy 30 -o " + stepped.string() + " " +
+                frames.string())
+                .Status,
+            0);
+  const GiflibAnimation gif = ReadWithGiflib(stepped.string());
+  EXPECT_EQ(gif.Width, 120);
+  EXPECT_EQ(gif.Height, 90);
+  EXPECT_LE(gif.Frames.size(), 13u);  // pairs of frames, and the last one alone
+  EXPECT_EQ(std::accumulate(gif.Delays.begin(), gif.Delays.end(), 0), 24 * 5);
+}
+
 struct ErrorCase {
   const char* Name;
   std::string Arguments;  // $F is the frames folder, $O the output, $D the test folder
@@ -272,7 +303,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"raw_from_a_file", "--raw 64x48 -o $O $D/short.rgb", 2},
                       ErrorCase{"raw_size_unreadable", "--raw 64by48 -o $O - < $D/short.rgb", 2},
                       ErrorCase{"raw_size_zero", "--raw 0x48 -o $O - < $D/short.rgb", 2},
-                      ErrorCase{"dash_without_raw", "-o $O - < $D/short.rgb", 2}),
+                      ErrorCase{"dash_without_raw", "-o $O - < $D/short.rgb", 2},
+                      ErrorCase{"fps_zero", "--fps 0 -o $O $F", 2},
+                      ErrorCase{"scale_above_one", "--scale 1.5 -o $O $F", 2},
+                      ErrorCase{"lossy_too_far", "--lossy 500 -o $O $F", 2},
+                      ErrorCase{"max_size_unreadable", "--max-size 10X -o $O $F", 2},
+                      ErrorCase{"max_size_out_of_reach", "--max-size 100 -o $O $F", 1}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Large frames under a cap on the address space, met by the reader, the store's worker or the

@@ -49,6 +49,7 @@ class TFakeView : public TToolbarView {
     Failures.push_back(path);
   }
   void ShowRecordingStopped(const std::string& reason) override { Stops.push_back(reason); }
+  void ShowNotStarted(const std::string& reason) override { NotStarted.push_back(reason); }
   void MakeTopmost() override {}
   void PlaceHole(const TDeviceRect& hole) override { Placed.push_back(hole); }
   bool AskDiscard() override {
@@ -104,7 +105,7 @@ class TFakeView : public TToolbarView {
   bool CountVisible = false, ProgressVisible = false;
   int FramesShown = 0, Position = -1, PositionMaximum = -1;
   std::string Count;
-  std::vector<std::string> Failures, Stops;
+  std::vector<std::string> Failures, Stops, NotStarted;
   bool DiscardAnswer = false;
   int DiscardQuestions = 0;
 
@@ -146,12 +147,20 @@ class TFakeScreen : public TCaptureSource {
     Controller->FrameCaptured(frame);
   }
   void CaptureSnapshot() override { ++Snapshots; }
+  std::string Acquire() override {
+    ++Acquired;
+    Held = true;
+    if (DuringAcquire) DuringAcquire();
+    return Refusal;
+  }
+  void Release() override { Held = false; }
   std::string ScreenLost() const override { return Lost; }
 
   TToolbarController* Controller = nullptr;
-  std::function<void()> DuringCapture;
-  int Captures = 0, Snapshots = 0;
-  std::string Lost;
+  std::function<void()> DuringCapture, DuringAcquire;
+  int Captures = 0, Snapshots = 0, Acquired = 0;
+  bool Held = false;  // between an Acquire and its Release
+  std::string Lost, Refusal;
 };
 
 class ToolbarControllerTest : public ::testing::Test {
@@ -755,6 +764,45 @@ TEST_F(ToolbarControllerTest, ACaptureWithoutMemoryStopsTheRecordingAndSavesTheF
   EXPECT_TRUE(view_.Failures.empty());
   // The frame held for its delay when the capture failed is not added after the stop.
   EXPECT_EQ(ReadWithGiflib(GifFile()).Frames.size(), 2u);
+}
+
+// A screen-cast portal's session (the desktop's sharing indicator) lasts from Record to the
+// end of the capture, and from a snapshot's click to its copy; nothing else runs while the
+// portal may be asking the user.
+TEST_F(ToolbarControllerTest, TheScreenIsHeldOnlyWhileCapturing) {
+  screen_.DuringAcquire = [&] {
+    controller_->RecordClicked();
+    controller_->ModeClicked();
+    controller_->SnapshotClicked();
+  };
+  EXPECT_FALSE(screen_.Held);
+  controller_->RecordClicked();
+  EXPECT_EQ(screen_.Acquired, 1) << "commands ran while the screen was made ready";
+  EXPECT_TRUE(screen_.Held);
+  EXPECT_TRUE(controller_->Recording());
+  Ticks(3);
+  nowMs_ += 150;
+  controller_->RecordClicked();
+  EXPECT_FALSE(screen_.Held) << "held through the save";
+  RunEventLoop();
+  EXPECT_EQ(Gifs(), 1u);
+
+  controller_->ModeClicked();
+  screen_.DuringAcquire = nullptr;
+  controller_->SnapshotClicked();
+  EXPECT_EQ(screen_.Snapshots, 1);
+  EXPECT_FALSE(screen_.Held);
+
+  // Refused (the user cancelled the portal's dialog): no recording, and the user is told.
+  screen_.Refusal = "Quillon cannot see the screen: screen sharing was cancelled.";
+  controller_->RecordClicked();
+  EXPECT_FALSE(controller_->Recording());
+  EXPECT_FALSE(captureTimer_->Enabled());
+  EXPECT_FALSE(screen_.Held);
+  EXPECT_EQ(view_.NotStarted, std::vector<std::string>{screen_.Refusal});
+  controller_->SnapshotClicked();
+  EXPECT_EQ(screen_.Snapshots, 1);
+  EXPECT_EQ(view_.NotStarted.size(), 2u);
 }
 
 TEST_F(ToolbarControllerTest, ALostScreenEndsTheRecordingSavesWhatWasKeptAndSaysWhy) {

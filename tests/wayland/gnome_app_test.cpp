@@ -90,14 +90,27 @@ class GnomeAppTest : public ::testing::Test {
 };
 testing::TGnomeSession* GnomeAppTest::session_ = nullptr;
 
+// The portal asks at the first Record, not at start, and the screen is shared (the desktop's
+// indicator on) only while a recording runs.
 TEST_F(GnomeAppTest, RecordsThroughGnomesPortalWhatTheHoleShowsAlsoAfterAMove) {
   StartQuillon();
-  ASSERT_TRUE(session_->ShareTheMonitor(30s)) << "the portal asked nothing";
   std::optional<TWindowPlace> hole = app_->WaitForHole();
   ASSERT_TRUE(hole) << "no Quillon window";
   EXPECT_EQ(app_->WindowsNamed("^Quillon v1.0$").size(), 1u) << "a message came up";
-  EXPECT_TRUE(testing::ShowsTheWallpaperIn(app_->Record(*hole), *hole, Wallpaper()))
+  EXPECT_FALSE(session_->AsksToShare()) << "asked before any recording";
+  EXPECT_EQ(session_->OpenScreenCasts(), 0) << "the screen is shared before any recording";
+  int castsWhileRecording = -1;
+  EXPECT_TRUE(testing::ShowsTheWallpaperIn(
+      app_->Record(*hole,
+                   [&] {
+                     EXPECT_TRUE(session_->ShareTheMonitor(30s)) << "the portal asked nothing";
+                     castsWhileRecording = session_->OpenScreenCasts();
+                   }),
+      *hole, Wallpaper()))
       << "not the background beneath the hole at " << hole->X << "," << hole->Y;
+  EXPECT_EQ(castsWhileRecording, 1);
+  EXPECT_TRUE(WaitFor([&] { return session_->OpenScreenCasts() == 0; }, 5s))
+      << "the screen is still shared after the save";
 
   // The window now plays the recording; Mode goes back to the viewfinder.
   app_->ClickMode(*hole);

@@ -68,7 +68,7 @@ TPortalSession* PortalTest::portal_ = nullptr;
 
 TEST_F(PortalTest, CopiesThePlayedPicturesCroppedToTheArea) {
   std::printf("portal: the test's own ScreenCast portal\n");
-  const TScreenSourceChoice choice = OpenScreenSource();
+  const TScreenSourceChoice choice = OpenScreenSource(ProgramFolder() + ".screencast-token");
   ASSERT_EQ(choice.Message, "");
   ASSERT_NE(dynamic_cast<TPortalScreenSource*>(choice.Source.get()), nullptr);
   struct Case {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/screen_source.h"
+#include "shared/program_folder.h"
 #include "platform/wlr_screen_source.h"
 #include "support/wait_for.h"
 #include "sway_session.h"
@@ -180,7 +181,7 @@ TEST(ScaledScreencopyTest, TheFirstCopyAfterAScaleChangeUsesTheNewSize) {
 TEST_F(ScreencopyTest, WaylandSessionWithoutPortalChoosesScreencopy) {
   setenv("WAYLAND_DISPLAY", session_->WaylandDisplay().c_str(), 1);
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillon-bus", 1);
-  const TScreenSourceChoice choice = OpenScreenSource();
+  const TScreenSourceChoice choice = OpenScreenSource(ProgramFolder() + ".screencast-token");
   EXPECT_EQ(choice.Message, "");
   EXPECT_NE(dynamic_cast<TWlrScreenSource*>(choice.Source.get()), nullptr);
 }
@@ -188,7 +189,7 @@ TEST_F(ScreencopyTest, WaylandSessionWithoutPortalChoosesScreencopy) {
 TEST(ScreenSourceChoiceTest, WaylandSessionWithNothingThatSeesTheScreenSaysSo) {
   setenv("WAYLAND_DISPLAY", "/nonexistent/wayland-0", 1);
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillon-bus", 1);
-  const TScreenSourceChoice choice = OpenScreenSource();
+  const TScreenSourceChoice choice = OpenScreenSource(ProgramFolder() + ".screencast-token");
   EXPECT_NE(choice.Message.find("only the windows of X11 programs"), std::string::npos)
       << choice.Message;
   ASSERT_TRUE(choice.Source);

@@ -45,7 +45,8 @@ void TXWaylandQuillon::ClickToolbar(const TWindowPlace& hole, int left) const {
     std::to_string(hole.Y + hole.Height + kEdge + kToolbar / 2) + " click 1");
 }
 
-GiflibAnimation TXWaylandQuillon::Record(const TWindowPlace& hole) const {
+GiflibAnimation TXWaylandQuillon::Record(const TWindowPlace& hole,
+                                         const std::function<void()>& whileRecording) const {
   const auto gifs = [&] {
     std::set<fs::path> found;
     std::error_code ignored;
@@ -59,6 +60,7 @@ GiflibAnimation TXWaylandQuillon::Record(const TWindowPlace& hole) const {
   const std::set<fs::path> before = gifs();
   // The pointer stays on the Record button, outside the area.
   ClickToolbar(hole, kRecordButtonLeft + kButtonSide / 2);
+  if (whileRecording) whileRecording();
   std::this_thread::sleep_for(1500ms);
   ClickToolbar(hole, kRecordButtonLeft + kButtonSide / 2);
   fs::path made;

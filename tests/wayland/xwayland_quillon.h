@@ -36,9 +36,10 @@ class TXWaylandQuillon {
   void ClickMode(const TWindowPlace& hole) const {
     ClickToolbar(hole, kModeButtonLeft + kButtonSide / 2);
   }
-  // Presses Record, waits, presses it again; returns the new GIF in Gifs/ as giflib reads it
-  // (empty when none came).
-  GiflibAnimation Record(const TWindowPlace& hole) const;
+  // Presses Record, waits (doing `whileRecording` first), presses it again; returns the new GIF
+  // in Gifs/ as giflib reads it (empty when none came).
+  GiflibAnimation Record(const TWindowPlace& hole,
+                         const std::function<void()>& whileRecording = {}) const;
 
  private:
   std::function<std::string(const std::string&)> x_;

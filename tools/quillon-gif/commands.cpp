@@ -7,6 +7,8 @@ namespace quillon::cli {
 int InfoCommand(const Arguments& args);
 int DecodeCommand(const Arguments& args);
 int EncodeCommand(const Arguments& args);
+int EditCommand(const Arguments& args);
+int ConvertCommand(const Arguments& args);
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
@@ -24,8 +26,25 @@ const std::vector<Command>& Commands() {
        "        reduction 0-8 or its name (none, windows20, windows256, windowsgray,\n"
        "        monochrome, grayscale, netscape, quantize, quantizewindows; default 2)\n"
        "  encode --raw WxH [--timer MS] [--optimize LIST] [--reduction MODE] -o OUT.gif -\n"
-       "        raw RGB24 frames of W x H from standard input until its end, as one recording",
+       "        raw RGB24 frames of W x H from standard input until its end, as one recording\n"
+       "        Either form also takes: --fps N (at most N frames a second, the time kept),\n"
+       "        --scale F or --width W (a smaller picture, area-averaged), --lossy N (pixels may\n"
+       "        move up to colour distance N for a smaller file), --max-size SIZE (as 10M or\n"
+       "        500K: the steps are chosen to fit it; the command fails when none can)",
        EncodeCommand},
+      {"edit",
+       "edit [--from F] [--to F] [--cut F-F] [--cut-still] [--speed X] [--keep-every N]\n"
+       "        [--crop X,Y,W,H] -o OUT.gif IN.gif\n"
+       "        the GIF's frames from --from to --to (a frame number from 0, or a time such as\n"
+       "        1.5s or 250ms), without the stretch --cut, without still ends, played X times\n"
+       "        as fast, every N-th frame kept, cut to a rectangle; in that order, exactly in\n"
+       "        its own colours, as a new file (never over IN.gif)",
+       EditCommand},
+      {"convert",
+       "convert [--quality Q] IN.gif -o OUT.{webp,png,mp4,webm}\n"
+       "        the GIF's frames as the player shows them, with their times, as an animated\n"
+       "        WebP (lossless, or lossy at quality Q, 0-100), APNG, MP4 (H.264) or WebM (VP9)",
+       ConvertCommand},
   };
   return commands;
 }

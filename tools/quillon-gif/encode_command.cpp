@@ -21,6 +21,7 @@
 #include "gif/ordered_jobs.h"
 #include "gif/recording_save.h"
 #include "gif/reduced_frame_source.h"
+#include "gif/size_budget.h"
 #include "raw_frames.h"
 #include "recording/recorder.h"
 #include "shared/frame_delay.h"
@@ -42,6 +43,7 @@ struct EncodeOptions {
   TPublish Publish = TPublish::NoReplace;
   std::vector<std::string> Inputs;
   std::optional<RawSize> Raw;  // frames from standard input
+  TOutputSteps Steps;          // what makes the file smaller
 };
 
 bool IsImageFile(const fs::path& path) {
@@ -153,6 +155,52 @@ TReductionMode ParseReduction(const std::string& text) {
       text + "'");
 }
 
+// A whole number from `low` to `high` for `option`.
+int ParseNumber(const std::string& option, const std::string& text, int low, int high) {
+  size_t used = 0;
+  long value = low - 1;
+  try {
+    value = std::stol(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != text.size() || value < low || value > high)
+    throw std::runtime_error(option + " wants a number from " + std::to_string(low) + " to " +
+                             std::to_string(high) + ", not '" + text + "'");
+  return int(value);
+}
+
+double ParseScale(const std::string& text) {
+  size_t used = 0;
+  double value = 0;
+  try {
+    value = std::stod(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != text.size() || !(value > 0 && value <= 1))
+    throw std::runtime_error("--scale wants a share above 0 and at most 1, as 0.75, not '" + text +
+                             "'");
+  return value;
+}
+
+// The options that make the file smaller; false for another argument.
+bool ParseStep(const std::string& arg, const std::string& value, TOutputSteps& steps) {
+  if (arg == "--fps")
+    steps.Fps = ParseNumber(arg, value, 1, 100);
+  else if (arg == "--scale")
+    steps.Scale = ParseScale(value);
+  else if (arg == "--width")
+    steps.Width = ParseNumber(arg, value, 1, 0xFFFF);
+  else if (arg == "--lossy")
+    steps.Lossy = ParseNumber(arg, value, 0, kLargestLossy);
+  else if (arg == "--max-size" && (steps.MaxBytes = ParseByteSize(value)) <= 0)
+    throw std::runtime_error("--max-size wants a size as 10M, 500K or bytes, not '" + value + "'");
+  else if (arg != "--max-size")
+    return false;
+  return true;
+}
+
 // Throws std::runtime_error for a wrong command line, with the message for the user.
 EncodeOptions ParseArguments(const Arguments& args) {
   EncodeOptions options;
@@ -160,10 +208,13 @@ EncodeOptions ParseArguments(const Arguments& args) {
     const std::string& arg = args[i];
     const bool hasValue = i + 1 < args.size();
     if (arg == "--timer" || arg == "--optimize" || arg == "-o" || arg == "--raw" ||
-        arg == "--reduction") {
+        arg == "--reduction" || arg == "--fps" || arg == "--scale" || arg == "--width" ||
+        arg == "--lossy" || arg == "--max-size") {
       if (!hasValue) throw std::runtime_error(arg + " needs a value");
       const std::string& value = args[++i];
-      if (arg == "--timer")
+      if (ParseStep(arg, value, options.Steps))
+        continue;
+      else if (arg == "--timer")
         options.TimerMs = ParseTimer(value);
       else if (arg == "--optimize")
         ParseOptimize(value, options);
@@ -225,7 +276,7 @@ std::string WriteFailure(const std::string& reason, const std::string& output) {
 
 // Images read ahead on the job threads, taken in order into memory, then saved. Returns the
 // number of frames.
-size_t SaveImages(const EncodeOptions& options, ProgressBar& bar) {
+size_t SaveImages(const EncodeOptions& options, ProgressBar& bar, std::string& summary) {
   const std::vector<std::string> files = ExpandInputs(options.Inputs);
   const bool fullColor = options.Reduction != TReductionMode::Windows256;
   const int threads = DefaultJobThreads();
@@ -255,26 +306,30 @@ size_t SaveImages(const EncodeOptions& options, ProgressBar& bar) {
   TSaveOptions save;
   save.Flags = Flags(options);
   save.Progress = [&](int percent) { bar.Show("saving", percent); };
+  TOutputResult result;
   try {
-    if (fullColor) {
-      TReducedFrameSource reduced(*frames, options.Reduction);
-      SaveRecording(reduced, save, options.Output, options.Publish);
-    } else {
-      SaveRecording(*frames, save, options.Output, options.Publish);
-    }
+    result = SaveOutput(*frames, options.Reduction, options.Steps, save, options.Output,
+                        options.Publish, false);
   } catch (const GIFException& failure) {
     throw std::runtime_error(WriteFailure(failure.what(), options.Output));
   }
+  summary = result.Summary;
+  if (result.OverBudget) throw std::runtime_error("nothing written: " + result.Summary);
   return files.size();
 }
 
 // Raw frames from standard input, of unknown number: they wait compressed in the recorder's
 // store, in an unnamed spool beside the output, and are saved as a recording is. Returns the
 // number of frames.
-size_t SaveRawFrames(const EncodeOptions& options, const fs::path& folder, ProgressBar& bar) {
+size_t SaveRawFrames(const EncodeOptions& options, const fs::path& folder, ProgressBar& bar,
+                     std::string& summary) {
   TRecorder recorder;
-  recorder.Options = {options.TimerMs, Flags(options), options.Output, options.Reduction,
-                      options.Publish};
+  recorder.Options = {.TimerMs = options.TimerMs,
+                      .Flags = Flags(options),
+                      .OutputPath = options.Output,
+                      .Reduction = options.Reduction,
+                      .Publish = options.Publish,
+                      .Output = options.Steps};
   recorder.OnProgress = [&](int percent) { bar.Show("saving", percent); };
   recorder.SpoolFolder = folder.string();
   recorder.AnonymousSpool = true;
@@ -287,6 +342,9 @@ size_t SaveRawFrames(const EncodeOptions& options, const fs::path& folder, Progr
   const TRecordingResult result = recorder.Finish();
   if (result.Outcome != TRecordingOutcome::Saved)
     throw std::runtime_error(WriteFailure(result.Reason, options.Output));
+  summary = result.Summary;
+  // The recorder keeps a recording over its budget; the command still fails.
+  if (result.OverBudget) throw std::runtime_error("written over the budget: " + result.Summary);
   return size_t(result.FrameCount);
 }
 
@@ -306,9 +364,11 @@ int EncodeCommand(const Arguments& args) {
     std::error_code error;
     if (!fs::is_directory(folder, error))
       return Fail("cannot write '" + options.Output + "': no folder '" + folder.string() + "'");
-    const size_t frames =
-        options.Raw ? SaveRawFrames(options, folder, bar) : SaveImages(options, bar);
+    std::string summary;
+    const size_t frames = options.Raw ? SaveRawFrames(options, folder, bar, summary)
+                                      : SaveImages(options, bar, summary);
     bar.Clear();
+    if (options.Steps != TOutputSteps{}) std::printf("%s\n", summary.c_str());
 
     const auto bytes = fs::file_size(options.Output, error);
     const double seconds =

@@ -1,0 +1,29 @@
+#include "gif/near_colors.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "shared/rgb.h"
+
+namespace quillon {
+
+TNearColors::TNearColors(std::span<const TRgb> colors, int distance, int excluded) {
+  const size_t count = std::min<size_t>(colors.size(), 256);
+  const int limit = distance * distance;
+  std::vector<std::pair<int, uint8_t>> near;
+  for (size_t a = 0; a < 256; ++a) {
+    starts_[a] = uint32_t(entries_.size());
+    if (a >= count || int(a) == excluded || distance <= 0) continue;
+    near.clear();
+    for (size_t b = 0; b < count; ++b) {
+      if (b == a || int(b) == excluded) continue;
+      const int d = ColorDistance(colors[a], colors[b]);
+      if (d <= limit) near.emplace_back(d, uint8_t(b));
+    }
+    std::sort(near.begin(), near.end());
+    for (const auto& [d, b] : near) entries_.push_back(b);
+  }
+  starts_[256] = uint32_t(entries_.size());
+}
+
+}  // namespace quillon

@@ -1,0 +1,208 @@
+// The size budget: steps chosen on a sample of the frames, then one save in memory that is
+// written only when it fits.
+
+#include "gif/size_budget.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "gif/frame_list.h"
+#include "gif/gif_image.h"
+
+namespace quillon {
+
+namespace {
+
+// The sample: a few runs of consecutive frames spread over the recording, as the save meets
+// them (a frame costs what changed since the one before), held in memory up to about this much.
+constexpr size_t kSampleBytes = size_t(128) << 20;
+constexpr size_t kRuns = 4;
+constexpr size_t kLongestRun = 8;
+// Estimates aim this far below the budget; the file itself decides.
+constexpr double kAim = 0.92;
+// Steps asked for are tried as they are when their estimate is below this share of the budget.
+constexpr double kTryAsAsked = 1.15;
+
+// The ladder of steps, from the least loss of quality for the bytes saved to the most, as
+// measured on desktop recordings (PSNR of what shows at each moment against the bytes saved):
+// fewer frames first, then half and quarter the size, then lossy LZW. A scale that is not a
+// whole fraction blends text into many new colours and makes the file larger, so none is tried.
+std::vector<TOutputSteps> Ladder(const TOutputSteps& base, double recordedFps) {
+  std::vector<TOutputSteps> ladder;
+  TOutputSteps steps = base;
+  for (const int fps : {15, 10, 8, 6, 5}) {
+    if (fps >= recordedFps || (steps.Fps > 0 && fps >= steps.Fps)) continue;
+    steps.Fps = fps;
+    ladder.push_back(steps);
+  }
+  for (const double scale : {0.5, 0.25}) {
+    if (scale >= steps.Scale) continue;
+    steps.Scale = scale;
+    ladder.push_back(steps);
+  }
+  for (const int lossy : {20, 40, 80}) {
+    if (lossy <= steps.Lossy) continue;
+    steps.Lossy = lossy;
+    ladder.push_back(steps);
+  }
+  return ladder;
+}
+
+struct TSample {
+  std::vector<std::unique_ptr<TFrameList>> Runs;
+  int64_t SampledCs = 0;  // the time the runs last
+  int64_t TotalCs = 0;    // the time the whole recording lasts
+  size_t Frames = 0;
+};
+
+TSample TakeSample(TFrameSource& frames) {
+  TSample sample;
+  const size_t count = frames.FrameCount();
+  const size_t frameBytes =
+      size_t(frames.Width()) * size_t(frames.Height()) * size_t(frames.BytesPerPixel());
+  const size_t run =
+      std::clamp<size_t>(kSampleBytes / std::max<size_t>(frameBytes, 1) / kRuns, 2, kLongestRun);
+  // Run r starts where r / kRuns of the recording has gone by (by frames).
+  std::vector<size_t> starts;
+  for (size_t r = 0; r < kRuns; ++r) {
+    const size_t start = count * r / kRuns;
+    if (starts.empty() || start >= starts.back() + run) starts.push_back(start);
+  }
+  frames.Rewind();
+  std::span<const uint8_t> pixels;
+  uint16_t delay = 0;
+  size_t next = 0;
+  for (size_t k = 0; frames.NextView(pixels, delay); ++k) {
+    sample.TotalCs += delay;
+    ++sample.Frames;
+    if (next < starts.size() && k == starts[next]) {
+      sample.Runs.push_back(
+          std::make_unique<TFrameList>(frames.Width(), frames.Height(), frames.BytesPerPixel()));
+      ++next;
+    }
+    if (!sample.Runs.empty() && k < starts[next - 1] + run) {
+      sample.Runs.back()->Add({pixels.begin(), pixels.end()}, delay);
+      sample.SampledCs += delay;
+    }
+  }
+  return sample;
+}
+
+// The save into memory.
+std::vector<uint8_t> SaveToMemory(TFrameSource& frames, TReductionMode mode,
+                                  const TOutputSteps& steps, const TSaveOptions& options) {
+  TOutputFrames output(frames, mode, steps);
+  TSaveOptions save = options;
+  save.Lossy = steps.Lossy;
+  TMemoryStream stream;
+  SaveRecording(output.Frames(), save, stream);
+  return stream.Data();
+}
+
+// The file's size with the steps, from the sample: the first frame as it is, the rest by the bytes
+// a second the runs take after their first frames.
+double Estimate(TSample& sample, TReductionMode mode, const TOutputSteps& steps,
+                const TSaveOptions& options) {
+  TSaveOptions quiet = options;
+  quiet.Progress = {};
+  TFrameList first(sample.Runs[0]->Width(), sample.Runs[0]->Height(),
+                   sample.Runs[0]->BytesPerPixel());
+  {
+    std::vector<uint8_t> pixels;
+    uint16_t delay = 0;
+    sample.Runs[0]->Rewind();
+    sample.Runs[0]->Next(pixels, delay);
+    first.Add(std::move(pixels), delay);
+  }
+  const double firstBytes = double(SaveToMemory(first, mode, steps, quiet).size());
+  double runBytes = 0;
+  for (const auto& run : sample.Runs)
+    runBytes += double(SaveToMemory(*run, mode, steps, quiet).size()) - firstBytes;
+  const double perCs = std::max(runBytes, 0.0) / double(std::max<int64_t>(sample.SampledCs, 1));
+  return firstBytes + perCs * double(sample.TotalCs);
+}
+
+std::string Summary(const TOutputSteps& steps, int width, int height, uint64_t bytes) {
+  const std::string done = DescribeSteps(steps, width, height);
+  return (done.empty() ? "as recorded" : done) + ": " + DescribeSize(bytes);
+}
+
+}  // namespace
+
+TOutputResult SaveOutput(TFrameSource& frames, TReductionMode mode, const TOutputSteps& steps,
+                         const TSaveOptions& options, const std::string& fileName, TPublish publish,
+                         bool writeOverBudget) {
+  const int width = frames.Width(), height = frames.Height();
+  TOutputResult result;
+  result.Used = steps;
+  if (steps.MaxBytes <= 0) {
+    TOutputFrames output(frames, mode, steps, options.Progress);
+    TSaveOptions save = options;
+    save.Lossy = steps.Lossy;
+    result.Path = SaveRecording(output.Frames(), save, fileName, publish);
+    std::error_code error;
+    result.Bytes = std::filesystem::file_size(result.Path, error);
+    result.Summary = Summary(steps, width, height, result.Bytes);
+    return result;
+  }
+
+  TSample sample = TakeSample(frames);
+  if (sample.Frames == 0) throw GIFException(TGifErrorKind::NoFrames);
+  const double recordedFps =
+      double(sample.Frames) * 100.0 / double(std::max<int64_t>(sample.TotalCs, 1));
+  // A width given is a share of the picture like any other scale.
+  TOutputSteps start = steps;
+  start.Scale = double(ScaledSize(width, height, steps).Width) / width;
+  start.Width = 0;
+  std::vector<TOutputSteps> ladder = Ladder(start, recordedFps);
+  ladder.insert(ladder.begin(), start);
+  const double budget = double(steps.MaxBytes);
+  std::vector<uint8_t> file;
+  const auto fits = [&] { return file.size() <= uint64_t(steps.MaxBytes); };
+  // Estimates miss by some percent: close to the budget, the steps asked for are tried as they
+  // are, and the miss measured then corrects the estimates after.
+  double correction = 1.0;
+  size_t rung = 0;
+  const double first = Estimate(sample, mode, ladder[0], options);
+  if (first <= kTryAsAsked * budget) {
+    file = SaveToMemory(frames, mode, ladder[0], options);
+    correction = double(file.size()) / std::max(first, 1.0);
+    rung = fits() ? 0 : 1;
+  } else {
+    rung = 1;
+  }
+  if (rung > 0 && rung < ladder.size()) {
+    // The first rung whose estimate fits, by halving: the ladder's sizes only fall.
+    const double aim = kAim * budget / correction;
+    size_t high = ladder.size() - 1;
+    if (Estimate(sample, mode, ladder[high], options) > aim) {
+      rung = high;
+    } else {
+      while (rung < high) {
+        const size_t middle = (rung + high) / 2;
+        if (Estimate(sample, mode, ladder[middle], options) <= aim)
+          high = middle;
+        else
+          rung = middle + 1;
+      }
+    }
+  }
+  sample = {};
+  for (rung = std::min(rung, ladder.size() - 1); rung < ladder.size(); ++rung) {
+    if (rung > 0 || file.empty()) file = SaveToMemory(frames, mode, ladder[rung], options);
+    result.Used = ladder[rung];
+    if (fits()) break;
+  }
+  result.Bytes = file.size();
+  result.OverBudget = int64_t(file.size()) > steps.MaxBytes;
+  result.Summary = Summary(result.Used, width, height, result.Bytes);
+  if (result.OverBudget)
+    result.Summary += ", over the budget of " + DescribeSize(uint64_t(steps.MaxBytes));
+  if (result.OverBudget && !writeOverBudget) return result;
+  result.Path = WriteFileSafely(
+      fileName, [&](TStream& stream) { stream.WriteChecked(file.data(), file.size()); }, publish);
+  return result;
+}
+
+}  // namespace quillon

@@ -1,0 +1,63 @@
+#include "library/gif_exporter.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QThread>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+#include "export/share_formats.h"
+
+namespace quillon {
+
+TGifExporter::TGifExporter(QWidget* dialogOwner) : dialogOwner_(dialogOwner) {}
+
+TGifExporter::~TGifExporter() {
+  if (worker_) worker_->wait();
+}
+
+void TGifExporter::Export(const std::string& gifPath) {
+  if (gifPath.empty() || worker_) return;
+  const QString gif = QString::fromStdString(gifPath);
+  if (folder_.isEmpty()) folder_ = QFileInfo(gif).absolutePath();
+  const QString suggested = folder_ + QLatin1Char('/') + QFileInfo(gif).completeBaseName();
+  QString filter = QStringLiteral("WebP animation (*.webp)");
+  const QString name = QFileDialog::getSaveFileName(
+      dialogOwner_, QStringLiteral("Export as"), suggested + QStringLiteral(".webp"),
+      QStringLiteral("WebP animation (*.webp);;Animated PNG (*.png);;MP4 video (*.mp4);;"
+                     "WebM video (*.webm)"),
+      &filter);
+  if (name.isEmpty()) return;
+  folder_ = QFileInfo(name).absolutePath();
+  const std::string out = name.toStdString();
+  const std::optional<TShareFormat> format = ShareFormatOf(out);
+  if (!format) {
+    QMessageBox::warning(dialogOwner_, QStringLiteral("Quillon v1.0"),
+                         QStringLiteral("Give the file the extension of its format: .webp, "
+                                        ".png, .mp4 or .webm."));
+    return;
+  }
+  auto failure = std::make_shared<std::string>();
+  worker_ = QThread::create([gifPath, out, format = *format, failure] {
+    try {
+      ExportGif(gifPath, out, format);
+    } catch (const std::bad_alloc&) {
+      *failure = "Not enough memory";
+    } catch (const std::exception& error) {
+      *failure = error.what();
+    }
+  });
+  connect(worker_, &QThread::finished, this, [this, failure] {
+    worker_->deleteLater();
+    worker_ = nullptr;
+    if (!failure->empty())
+      QMessageBox::warning(
+          dialogOwner_, QStringLiteral("Quillon v1.0"),
+          QStringLiteral("The export failed:\n") + QString::fromStdString(*failure));
+  });
+  worker_->start();
+}
+
+}  // namespace quillon

@@ -1,0 +1,91 @@
+// "Export as...": the save dialog, the export on its own thread, and a failure shown when it ends.
+
+#include "library/gif_exporter.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "answer_modals.h"
+#include "gif/frame_list.h"
+#include "gif/recording_save.h"
+#include "qt_test_environment.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers the save dialog with `name` in the GIF's folder.
+std::function<void(QWidget&)> Name(const QString& name) {
+  return [name](QWidget& modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(&modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Export as");
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    field->setText(name);
+    QTest::keyClick(field, Qt::Key_Return);
+  };
+}
+
+class GifExporterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = TQtTestEnvironment::Root() + "/gif-export";
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    TFrameList frames(32, 24);
+    for (int i = 0; i < 4; ++i) frames.Add(std::vector<uint8_t>(32 * 24, uint8_t(i * 40)), 10);
+    SaveRecording(frames, TSaveOptions(), folder_ + "/in.gif");
+  }
+
+  // Runs the event loop until the export has ended.
+  void WaitForTheExport() {
+    for (int i = 0; i < 600 && exporter_.Busy(); ++i) {
+      QApplication::processEvents();
+      QTest::qWait(50);
+    }
+    EXPECT_FALSE(exporter_.Busy());
+  }
+
+  std::string folder_;
+  QWidget owner_;
+  TGifExporter exporter_{&owner_};
+};
+
+TEST_F(GifExporterTest, WritesTheChosenFormatOffTheWindowsThread) {
+  AnswerModals([&] { exporter_.Export(folder_ + "/in.gif"); }, {Name("clip.mp4")});
+  WaitForTheExport();
+  std::ifstream file(folder_ + "/clip.mp4", std::ios::binary);
+  std::string head(8, '\0');
+  file.read(head.data(), 8);
+  EXPECT_EQ(head.substr(4), "ftyp");
+}
+
+TEST_F(GifExporterTest, AFailureIsShownWhenTheExportEnds) {
+  std::ofstream(folder_ + "/broken.gif") << "GIF89a broken";
+  QString shown;
+  AnswerModals(
+      [&] {
+        exporter_.Export(folder_ + "/broken.gif");
+        WaitForTheExport();
+      },
+      {Name("clip.webp"), [&](QWidget& modal) {
+         auto* box = qobject_cast<QMessageBox*>(&modal);
+         ASSERT_NE(box, nullptr);
+         shown = box->text();
+         box->accept();
+       }});
+  EXPECT_TRUE(shown.startsWith("The export failed:")) << shown.toStdString();
+  EXPECT_FALSE(fs::exists(folder_ + "/clip.webp"));
+}
+
+}  // namespace
+}  // namespace quillon
