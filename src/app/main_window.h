@@ -54,6 +54,8 @@ class TMainWindow : public QWidget, public TRecordingWindow {
   std::function<void(const QString&)> OnGifChosen;
   std::function<void(int)> OnMenuItem;
 
+  // The right-click menu, which the player's edits add their entries to.
+  QMenu& PopupMenu() { return *popupMenu_; }
   TToolbarPanel& Toolbar() { return *toolbar_; }
   TImageArea& ImageArea() { return *imageArea_; }
   TBanner& Banner() { return *banner_; }

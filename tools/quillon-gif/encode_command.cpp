@@ -324,8 +324,12 @@ size_t SaveImages(const EncodeOptions& options, ProgressBar& bar, std::string& s
 size_t SaveRawFrames(const EncodeOptions& options, const fs::path& folder, ProgressBar& bar,
                      std::string& summary) {
   TRecorder recorder;
-  recorder.Options = {options.TimerMs,   Flags(options),  options.Output,
-                      options.Reduction, options.Publish, options.Steps};
+  recorder.Options.TimerMs = options.TimerMs;
+  recorder.Options.Flags = Flags(options);
+  recorder.Options.OutputPath = options.Output;
+  recorder.Options.Reduction = options.Reduction;
+  recorder.Options.Publish = options.Publish;
+  recorder.Options.Output = options.Steps;
   recorder.OnProgress = [&](int percent) { bar.Show("saving", percent); };
   recorder.SpoolFolder = folder.string();
   recorder.AnonymousSpool = true;
