@@ -3,11 +3,12 @@ _quillon_gif() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   COMPREPLY=()
   if ((COMP_CWORD == 1)); then
-    mapfile -t COMPREPLY < <(compgen -W 'info decode encode convert --help --version' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W 'info decode encode edit convert --help --version' -- "$cur")
     return
   fi
   case $prev in
-    --fill | --timer | --fps | --scale | --width | --lossy | --max-size | --quality) return ;;
+    --fill | --timer | --fps | --scale | --width | --lossy | --max-size | --quality | --from | --to | \
+      --cut | --speed | --keep-every | --crop) return ;;
     --reduction)
       mapfile -t COMPREPLY < <(compgen -W 'none windows20 windows256 windowsgray monochrome
         grayscale netscape quantize quantizewindows' -- "$cur")
@@ -26,6 +27,10 @@ _quillon_gif() {
     info) options='--json' ;;
     decode) options='--fill' ;;
     encode) options='--timer --optimize --reduction --fps --scale --width --lossy --max-size -o' ;;
+    edit)
+      options='--from --to --cut --cut-still --speed --keep-every --crop --fps --scale --width
+        --lossy --max-size -o'
+      ;;
     convert) options='--quality -o' ;;
     *) return ;;
   esac

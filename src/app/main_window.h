@@ -64,10 +64,10 @@ class TMainWindow : public QWidget, public TRecordingWindow {
   std::function<bool()> PicksAMonitor;
   std::function<int()> PlayerFrameCount;
 
+  // The right-click menu, which the player's edits add their entries to.
+  QMenu& PopupMenu() { return *popupMenu_; }
   TToolbarPanel& Toolbar() { return *toolbar_; }
   TImageArea& ImageArea() { return *imageArea_; }
-  // The popup menu, which the player's edits add their entries to.
-  QMenu& PopupMenu() { return *popupMenu_; }
   TBanner& Banner() { return *banner_; }
   QProgressBar& ProgressBar() { return *progressBar_; }
 

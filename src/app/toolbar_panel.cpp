@@ -99,7 +99,7 @@ void TToolbarPanel::SetShortcutHints(const QString& startStop, const QString& pa
 void TToolbarPanel::ShowHoleSize(const TDeviceRect& hole) {
   noticeLabel_->setText(QStringLiteral("%1 x %2").arg(hole.Width).arg(hole.Height));
   noticeLabel_->show();
-  holeSizeTimer_->start();
+  holeSizeTimer_->start(1500);
 }
 
 void TToolbarPanel::ShowLook(TWindowLook look) {
@@ -195,6 +195,20 @@ void TToolbarPanel::ShowRecordingStopped(const std::string& reason) {
 
 void TToolbarPanel::ShowNotStarted(const std::string& reason) {
   QMessageBox::information(&window_, kCaption, QString::fromStdString(reason));
+}
+
+void TToolbarPanel::ShowSaveSummary(const std::string& summary, bool overBudget) {
+  if (overBudget) {
+    QMessageBox::warning(&window_, kCaption,
+                         QStringLiteral("The GIF is larger than the size the Output section of "
+                                        "the settings asks for, even at its smallest:\n\n%1")
+                             .arg(QString::fromStdString(summary)));
+    return;
+  }
+  noticeLabel_->setText(QString::fromStdString(summary));
+  noticeLabel_->adjustSize();
+  noticeLabel_->show();
+  holeSizeTimer_->start(4000);
 }
 
 void TToolbarPanel::MakeTopmost() {

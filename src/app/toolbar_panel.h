@@ -69,6 +69,7 @@ class TToolbarPanel : public QWidget, public TToolbarView {
   void ShowSaveFailure(const std::string& path, const std::string& reason) override;
   void ShowRecordingStopped(const std::string& reason) override;
   void ShowNotStarted(const std::string& reason) override;
+  void ShowSaveSummary(const std::string& summary, bool overBudget) override;
   void MakeTopmost() override;
   void PlaceHole(const TDeviceRect& hole) override;
   bool AskDiscard() override;

@@ -13,6 +13,7 @@
 #include "edit/still_ends.h"
 #include "edit/trim_copy.h"
 #include "gif/reduced_frame_source.h"
+#include "gif/size_budget.h"
 
 namespace quillon {
 
@@ -58,16 +59,16 @@ bool SameFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::string SaveEditedGif(const std::string& input, const TEditPlan& plan,
-                          const TSaveOptions& options, const std::string& output,
-                          TPublish publish) {
+                          const TSaveOptions& options, const std::string& output, TPublish publish,
+                          std::string* summary) {
   if (SameFile(input, output)) throw std::invalid_argument("the edit would write over its input");
   TGifFrames original(input);
   const std::vector<bool> keep = ChosenFrames(plan, original.Delays());
   TFrameSelection chosen(original, keep);
   if (chosen.FrameCount() == 0) throw std::invalid_argument("the edit leaves no frames");
   // A plain trim keeps the frames' own blocks where it can: much faster than a new save.
-  const bool trimOnly =
-      !plan.CutFrom && !plan.CutStillEnds && plan.Speed == 1 && plan.KeepEvery == 1 && !plan.Crop;
+  const bool trimOnly = !plan.CutFrom && !plan.CutStillEnds && plan.Speed == 1 &&
+                        plan.KeepEvery == 1 && !plan.Crop && plan.Output == TOutputSteps{};
   if (trimOnly) {
     const size_t first = size_t(std::find(keep.begin(), keep.end(), true) - keep.begin());
     const size_t last = first + chosen.FrameCount() - 1;
@@ -85,6 +86,14 @@ std::string SaveEditedGif(const std::string& input, const TEditPlan& plan,
   if (plan.KeepEvery != 1)
     edited = (thinned = std::make_unique<TKeepEvery>(*edited, plan.KeepEvery)).get();
   if (plan.Crop) edited = (cropped = std::make_unique<TFrameCrop>(*edited, *plan.Crop)).get();
+  if (plan.Output != TOutputSteps{}) {
+    // Nothing is written over the size asked for: the file is a new one, the original stays.
+    const TOutputResult result =
+        SaveOutput(*edited, TReductionMode::None, plan.Output, options, output, publish, false);
+    if (summary) *summary = result.Summary;
+    if (result.Path.empty()) throw std::runtime_error(result.Summary);
+    return result.Path;
+  }
   // A picture of at most 256 colours, as every picture of a file with one table is, keeps them
   // exactly; only one that mixes more from several tables is reduced.
   TReducedFrameSource exact(*edited, TReductionMode::None);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gif/gif_format.h"
+#include "gif/output_steps.h"
 #include "gif/recording_save.h"
 
 namespace quillon {
@@ -25,6 +26,7 @@ struct TEditPlan {
   double Speed = 1;
   int KeepEvery = 1;
   std::optional<TPixelRect> Crop;
+  TOutputSteps Output{};  // what makes the file smaller, last, and the size it must fit
   friend bool operator==(const TEditPlan&, const TEditPlan&) = default;
 };
 
@@ -36,8 +38,11 @@ size_t ResolveFramePoint(const TFramePoint& point, const std::vector<uint16_t>& 
 // Saves the frames of the GIF `input` that the plan keeps, as it changes them, into a new GIF
 // through the recording's save, exactly in the original's colours. Never writes over `input`.
 // Returns the path taken; throws std::invalid_argument for a plan that does not fit the file or
-// leaves no frame, std::runtime_error (or GIFException) when reading or writing fails.
+// leaves no frame, std::runtime_error (or GIFException) when reading or writing fails or no step
+// brings the file within the plan's size. With output steps, `summary` (when given) says what
+// they did.
 std::string SaveEditedGif(const std::string& input, const TEditPlan& plan,
-                          const TSaveOptions& options, const std::string& output, TPublish publish);
+                          const TSaveOptions& options, const std::string& output, TPublish publish,
+                          std::string* summary = nullptr);
 
 }  // namespace quillon

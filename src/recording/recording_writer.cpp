@@ -79,8 +79,8 @@ TRecordingResult WriteRecording(TSpoolFile& spool, const TRecorderOptions& optio
     save.Progress = barPart(0, 100);
     if (options.Output != TOutputSteps{}) {
       // A recording over its budget is still written, and the result says so.
-      const TOutputResult output = SaveOutput(frames, options.Reduction, options.Output, save,
-                                              path, options.Publish, true);
+      const TOutputResult output =
+          SaveOutput(frames, options.Reduction, options.Output, save, path, options.Publish, true);
       result.Path = output.Path;
       result.Summary = output.Summary;
       result.OverBudget = output.OverBudget;

@@ -330,6 +330,8 @@ void TToolbarController::SaveEnded(const TRecordingResult& result) {
   view_.ShowCountVisible(false);
   if (pendingSaves_.empty()) saving_ = false;
   RecordingEnded(result);
+  if (result.Outcome == TRecordingOutcome::Saved && !result.Summary.empty())
+    view_.ShowSaveSummary(result.Summary, result.OverBudget);
   if (!pendingSaves_.empty()) StartNextSave();
 }
 

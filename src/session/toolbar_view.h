@@ -39,6 +39,9 @@ class TToolbarView {
   virtual void ShowRecordingStopped(const std::string& reason) = 0;
   // Why a recording or snapshot did not start.
   virtual void ShowNotStarted(const std::string& reason) = 0;
+  // What the save did to make the file smaller ("10 fps, 50 % scale: 1.5 MB"), and whether the
+  // file is still over the size it was to fit.
+  virtual void ShowSaveSummary(const std::string& summary, bool overBudget) = 0;
   virtual void MakeTopmost() = 0;
   // Moves and sizes the viewfinder so its hole covers `hole`, in root device pixels.
   virtual void PlaceHole(const TDeviceRect& hole) = 0;

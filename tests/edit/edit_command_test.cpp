@@ -63,6 +63,8 @@ TEST_F(EditCommand, WrongArgumentsAreRefusedWithAReason) {
       {in + out + " --crop 1,2,3,4,5", "not a rectangle"},
       {in + out + " --crop 4,0,3,2", "reaches outside the picture"},
       {in + " -o " + in, "would write over its input"},
+      {in + out + " --fps 0", "--fps wants a number from 1 to 100"},
+      {in + out + " --max-size lots", "--max-size wants a size"},
   };
   for (const auto& [arguments, reason] : cases) {
     SCOPED_TRACE(arguments);
@@ -92,6 +94,23 @@ TEST_F(EditCommand, EditsIntoANewFileAndLeavesTheInputAlone) {
   for (size_t i = 0; i < 3; ++i)
     EXPECT_EQ(edited.Frames[i], std::vector<uint32_t>(8, before.Frames[i + 1][0]));
   EXPECT_EQ(ReadWithGiflib(input_.string()).Frames, before.Frames);
+}
+
+// encode's steps on an edit: the time kept at a lower frame rate, and a size that no step can
+// reach refused without a file.
+TEST_F(EditCommand, TakesTheOutputStepsAndNeverWritesOverTheSizeAskedFor) {
+  std::string errors;
+  ASSERT_EQ(Run(input_.string() + " -o " + output_.string() + " --fps 2", errors), 0) << errors;
+  const GiflibAnimation slower = ReadWithGiflib(output_.string());
+  int total = 0;
+  for (int delay : slower.Delays) total += delay;
+  EXPECT_EQ(total, 100);
+  EXPECT_LT(slower.Frames.size(), 5u);
+
+  const std::filesystem::path small = folder_ / "small.gif";
+  EXPECT_EQ(Run(input_.string() + " -o " + small.string() + " --max-size 10", errors), 1);
+  EXPECT_NE(errors.find("over the budget"), std::string::npos) << errors;
+  EXPECT_FALSE(std::filesystem::exists(small));
 }
 
 }  // namespace

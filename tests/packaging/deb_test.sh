@@ -57,9 +57,9 @@ check_installed() {
   # The completion offers the commands and, inside a command, its options.
   report=$(bash -c 'source "$1"
     COMP_WORDS=(quillon-gif e); COMP_CWORD=1; _quillon_gif; echo "${COMPREPLY[*]}"
-    COMP_WORDS=(quillon-gif encode --); COMP_CWORD=2; _quillon_gif; echo "${COMPREPLY[*]}"' \
+    COMP_WORDS=(quillon-gif edit --c); COMP_CWORD=2; _quillon_gif; echo "${COMPREPLY[*]}"' \
     _ "$share/bash-completion/completions/quillon-gif")
-  [ "$report" = $'encode\n--timer --optimize --reduction' ] || fail "bash completion answered: $report"
+  [ "$report" = $'encode edit\n--cut --cut-still --crop' ] || fail "bash completion answered: $report"
 }
 
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||

@@ -151,16 +151,20 @@ TEST_F(PlayerMemory, TheToolWritesEveryFrameWithinACapOrSaysWhyNot) {
     int Frames;  // written; 0 when the command must fail
   };
   const std::string huge = WriteFile("huge.gif", testing::EmptyFramesGif(8192, 4096, 1));
+  // Caps above what the program needs for a small file (its libraries take their share of the
+  // address space before any GIF is read).
+  const std::string small = WriteFile("small.gif", testing::EmptyFramesGif(16, 16, 2));
+  int baseKb = 40000;
+  while (baseKb < 1000000 && RunCapped(baseKb, "info '" + small + "'").first != 0) baseKb += 10000;
   const Case cases[] = {
       // 160 MB when every frame is kept.
-      {"crafted", "decode", 200000,
+      {"crafted", "decode", baseKb + 130000,
        WriteFile("crafted_1024.gif", testing::EmptyFramesGif(1024, 1024, 80)), 80},
       // One canvas of 8192 x 4096 points needs more than the cap.
-      {"huge", "decode", 200000, huge, 0},
+      {"huge", "decode", baseKb + 130000, huge, 0},
       // Its first frame, decoded on reading, needs 32 MB more than a small file.
-      {"huge_info", "info", 100000, huge, 0},
+      {"huge_info", "info", baseKb + 30000, huge, 0},
   };
-  const std::string small = WriteFile("small.gif", testing::EmptyFramesGif(16, 16, 2));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     const std::string out = (Folder() / (std::string(c.Name) + "_frames")).string();

@@ -50,6 +50,9 @@ class TFakeView : public TToolbarView {
   }
   void ShowRecordingStopped(const std::string& reason) override { Stops.push_back(reason); }
   void ShowNotStarted(const std::string& reason) override { NotStarted.push_back(reason); }
+  void ShowSaveSummary(const std::string& summary, bool overBudget) override {
+    Summaries.push_back(summary + (overBudget ? " (over)" : ""));
+  }
   void MakeTopmost() override {}
   void PlaceHole(const TDeviceRect& hole) override { Placed.push_back(hole); }
   bool AskDiscard() override {
@@ -105,7 +108,7 @@ class TFakeView : public TToolbarView {
   bool CountVisible = false, ProgressVisible = false;
   int FramesShown = 0, Position = -1, PositionMaximum = -1;
   std::string Count;
-  std::vector<std::string> Failures, Stops, NotStarted;
+  std::vector<std::string> Failures, Stops, NotStarted, Summaries;
   bool DiscardAnswer = false;
   int DiscardQuestions = 0;
 
@@ -803,6 +806,16 @@ TEST_F(ToolbarControllerTest, TheScreenIsHeldOnlyWhileCapturing) {
   controller_->SnapshotClicked();
   EXPECT_EQ(screen_.Snapshots, 1);
   EXPECT_EQ(view_.NotStarted.size(), 2u);
+}
+
+// With an Output section the save says what it did to the file, and so whether it is over.
+TEST_F(ToolbarControllerTest, TheSaveSaysWhatItsOutputStepsDid) {
+  std::ofstream(folder_ / "Setings.ini", std::ios::app) << "[Output]\nFps=2\n";
+  Record(6);
+  ASSERT_EQ(Gifs(), 1u);
+  ASSERT_EQ(view_.Summaries.size(), 1u);
+  EXPECT_NE(view_.Summaries[0].find("2 fps"), std::string::npos) << view_.Summaries[0];
+  EXPECT_EQ(view_.Summaries[0].find("(over)"), std::string::npos);
 }
 
 TEST_F(ToolbarControllerTest, ALostScreenEndsTheRecordingSavesWhatWasKeptAndSaysWhy) {

@@ -38,7 +38,8 @@ const std::vector<Command>& Commands() {
        "        the GIF's frames from --from to --to (a frame number from 0, or a time such as\n"
        "        1.5s or 250ms), without the stretch --cut, without still ends, played X times\n"
        "        as fast, every N-th frame kept, cut to a rectangle; in that order, exactly in\n"
-       "        its own colours, as a new file (never over IN.gif)",
+       "        its own colours, as a new file (never over IN.gif); it also takes encode's\n"
+       "        --fps, --scale, --width, --lossy and --max-size",
        EditCommand},
       {"convert",
        "convert [--quality Q] IN.gif -o OUT.{webp,png,mp4,webm}\n"

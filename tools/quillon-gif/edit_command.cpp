@@ -1,6 +1,7 @@
 // quillon-gif edit: a GIF's frames chosen, retimed and cropped, saved as a new GIF exactly as the
 // player's edit commands save them.
 
+#include <cstdio>
 #include <filesystem>
 #include <new>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include "commands.h"
 #include "edit/edit_plan.h"
 #include "edit/edit_text.h"
+#include "output_options.h"
 
 namespace quillon::cli {
 
@@ -29,10 +31,16 @@ TEditArguments ParseEditArguments(const Arguments& args) {
       continue;
     }
     if (arg == "-o" || arg == "--from" || arg == "--to" || arg == "--cut" || arg == "--speed" ||
-        arg == "--keep-every" || arg == "--crop") {
+        arg == "--keep-every" || arg == "--crop" || IsOutputStep(arg)) {
       if (i + 1 >= args.size()) throw std::invalid_argument(arg + " needs a value");
       const std::string& value = args[++i];
-      if (arg == "-o") {
+      if (IsOutputStep(arg)) {
+        try {
+          ParseOutputStep(arg, value, parsed.Plan.Output);
+        } catch (const std::runtime_error& wrong) {
+          throw std::invalid_argument(wrong.what());
+        }
+      } else if (arg == "-o") {
         parsed.Output = value;
       } else if (arg == "--from") {
         parsed.Plan.From = ParseFramePoint(value);
@@ -79,7 +87,9 @@ int EditCommand(const Arguments& args) {
   TSaveOptions options;
   options.Flags = ooCrop | ooMerge | ooCleanup | ooColorMap;
   try {
-    SaveEditedGif(parsed.Input, parsed.Plan, options, parsed.Output, publish);
+    std::string summary;
+    SaveEditedGif(parsed.Input, parsed.Plan, options, parsed.Output, publish, &summary);
+    if (!summary.empty()) std::printf("%s\n", summary.c_str());
   } catch (const std::invalid_argument& wrong) {
     return UsageError(wrong.what());
   } catch (const std::bad_alloc&) {

@@ -22,6 +22,7 @@
 #include "gif/recording_save.h"
 #include "gif/reduced_frame_source.h"
 #include "gif/size_budget.h"
+#include "output_options.h"
 #include "raw_frames.h"
 #include "recording/recorder.h"
 #include "shared/frame_delay.h"
@@ -155,52 +156,6 @@ TReductionMode ParseReduction(const std::string& text) {
       text + "'");
 }
 
-// A whole number from `low` to `high` for `option`.
-int ParseNumber(const std::string& option, const std::string& text, int low, int high) {
-  size_t used = 0;
-  long value = low - 1;
-  try {
-    value = std::stol(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used != text.size() || value < low || value > high)
-    throw std::runtime_error(option + " wants a number from " + std::to_string(low) + " to " +
-                             std::to_string(high) + ", not '" + text + "'");
-  return int(value);
-}
-
-double ParseScale(const std::string& text) {
-  size_t used = 0;
-  double value = 0;
-  try {
-    value = std::stod(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used != text.size() || !(value > 0 && value <= 1))
-    throw std::runtime_error("--scale wants a share above 0 and at most 1, as 0.75, not '" + text +
-                             "'");
-  return value;
-}
-
-// The options that make the file smaller; false for another argument.
-bool ParseStep(const std::string& arg, const std::string& value, TOutputSteps& steps) {
-  if (arg == "--fps")
-    steps.Fps = ParseNumber(arg, value, 1, 100);
-  else if (arg == "--scale")
-    steps.Scale = ParseScale(value);
-  else if (arg == "--width")
-    steps.Width = ParseNumber(arg, value, 1, 0xFFFF);
-  else if (arg == "--lossy")
-    steps.Lossy = ParseNumber(arg, value, 0, kLargestLossy);
-  else if (arg == "--max-size" && (steps.MaxBytes = ParseByteSize(value)) <= 0)
-    throw std::runtime_error("--max-size wants a size as 10M, 500K or bytes, not '" + value + "'");
-  else if (arg != "--max-size")
-    return false;
-  return true;
-}
-
 // Throws std::runtime_error for a wrong command line, with the message for the user.
 EncodeOptions ParseArguments(const Arguments& args) {
   EncodeOptions options;
@@ -208,11 +163,10 @@ EncodeOptions ParseArguments(const Arguments& args) {
     const std::string& arg = args[i];
     const bool hasValue = i + 1 < args.size();
     if (arg == "--timer" || arg == "--optimize" || arg == "-o" || arg == "--raw" ||
-        arg == "--reduction" || arg == "--fps" || arg == "--scale" || arg == "--width" ||
-        arg == "--lossy" || arg == "--max-size") {
+        arg == "--reduction" || IsOutputStep(arg)) {
       if (!hasValue) throw std::runtime_error(arg + " needs a value");
       const std::string& value = args[++i];
-      if (ParseStep(arg, value, options.Steps))
+      if (ParseOutputStep(arg, value, options.Steps))
         continue;
       else if (arg == "--timer")
         options.TimerMs = ParseTimer(value);
@@ -324,12 +278,12 @@ size_t SaveImages(const EncodeOptions& options, ProgressBar& bar, std::string& s
 size_t SaveRawFrames(const EncodeOptions& options, const fs::path& folder, ProgressBar& bar,
                      std::string& summary) {
   TRecorder recorder;
-  recorder.Options = {.TimerMs = options.TimerMs,
-                      .Flags = Flags(options),
-                      .OutputPath = options.Output,
-                      .Reduction = options.Reduction,
-                      .Publish = options.Publish,
-                      .Output = options.Steps};
+  recorder.Options.TimerMs = options.TimerMs;
+  recorder.Options.Flags = Flags(options);
+  recorder.Options.OutputPath = options.Output;
+  recorder.Options.Reduction = options.Reduction;
+  recorder.Options.Publish = options.Publish;
+  recorder.Options.Output = options.Steps;
   recorder.OnProgress = [&](int percent) { bar.Show("saving", percent); };
   recorder.SpoolFolder = folder.string();
   recorder.AnonymousSpool = true;
