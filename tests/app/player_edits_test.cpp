@@ -25,7 +25,7 @@
 #include "support/qt_application.h"
 #include "support/test_folder.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -171,4 +171,4 @@ TEST_F(PlayerEditsTest, TrimEntriesWaitForMarkers) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

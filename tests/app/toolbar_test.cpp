@@ -32,7 +32,7 @@
 #include "support/giflib_writer.h"
 #include "support/qt_application.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -525,4 +525,4 @@ TEST_F(AppTest, SaveEndsInThePlayerOnTheNewRecording) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

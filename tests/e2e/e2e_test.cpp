@@ -33,7 +33,7 @@
 
 extern char** environ;
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -765,4 +765,4 @@ TEST_F(WindowManagerTest, FitToAWindowRecordsExactlyThatWindow) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -10,7 +10,7 @@
 
 #include "gif/gif_image.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -134,4 +134,4 @@ TEST_F(WriteToFile, WriteErrorPartWayKeepsTheOldFile) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -4,7 +4,7 @@
 #include "gif/gif_image.h"
 #include "support/gif_error.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 struct WarningLog {
@@ -281,4 +281,4 @@ TEST(Lists, RemoveUnlinksWithoutDestroying) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -6,7 +6,7 @@
 #include "gif/gif_image.h"
 #include "support/giflib_reader.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 enum class TPattern { Flat, Noise, Runs, Diagonal, Screen, Stripes, HugeRun };
@@ -145,4 +145,4 @@ INSTANTIATE_TEST_SUITE_P(Frames, RoundTrip, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -6,7 +6,7 @@
 #include "gif/gif_image.h"
 #include "short_stream.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -233,4 +233,4 @@ TEST(Writer, ShortColorTableWriteFails) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

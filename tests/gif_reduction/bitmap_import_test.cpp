@@ -10,7 +10,7 @@
 #include "gif/gif_image.h"
 #include "support/gif_error.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 TBitmap Indexed(int width, int height, TPixelFormat format, std::vector<TRgb> palette) {
@@ -256,4 +256,4 @@ TEST(BitmapImportTest, ImportedFramesDecodeWithGiflibToTheReducedColors) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

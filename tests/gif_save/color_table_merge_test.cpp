@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 std::vector<TRgb> ColorsOf(const TColorTableMerge& merge) {
@@ -57,4 +57,4 @@ TEST(ColorTableMerge, BeyondTheLimitTheLeastUsedTakeTheNearestKeptColor) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

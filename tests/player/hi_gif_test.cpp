@@ -18,7 +18,7 @@
 #include "support/screen_recording.h"
 #include "support/screen_scenarios.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 using testing::GifBuilder;
@@ -315,4 +315,4 @@ TEST_F(HIGifTest, FileNameSources) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -8,7 +8,7 @@
 
 #include "gif_builder.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 using testing::FourColors;
@@ -376,4 +376,4 @@ TEST(PlaybackGif, DrawFrameKeepsTheTargetUnderTransparentPixels) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

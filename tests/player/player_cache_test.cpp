@@ -10,7 +10,7 @@
 #include "player/hi_gif.h"
 #include "player/key_canvases.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -135,4 +135,4 @@ TEST(KeyCanvases, CopiesStaySpreadEvenlyWithinTheirBudget) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -15,7 +15,7 @@
 #include "player/hi_gif.h"
 #include "support/long_gifs.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -186,4 +186,4 @@ TEST_F(PlayerMemory, TheToolWritesEveryFrameWithinACapOrSaysWhyNot) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

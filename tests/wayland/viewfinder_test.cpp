@@ -27,7 +27,7 @@
 #include "wallpaper.h"
 #include "xwayland_quillon.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -319,4 +319,4 @@ TEST_F(WaylandAppTest, SaysSoWhenNothingCanSeeTheScreen) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing
