@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // copies of composed pictures are exercised too.
   player.CacheBudget = (size % 4) << 14;
   size_t checksum = 0;
-  player.OnFrame = [&](const TBitmap* picture) { checksum += picture->Bits().size(); };
+  player.OnFrame = [&](const TBitmap& picture) { checksum += picture.Bits().size(); };
   player.OpenFile(InputPath());
   const int count = player.FrameCount();
   for (int i = 0; i <= count; ++i) player.NextFrame();

@@ -15,3 +15,16 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# A number of the toolbar's geometry by its name in src/session/toolbar_geometry.h.
+toolbar_geometry() {
+  sed -n "s/^constexpr int $1 = \([0-9]*\);.*/\1/p" src/session/toolbar_geometry.h
+}
+# Where to click the Record button of the viewfinder whose outer rectangle is X, Y, WIDTH, HEIGHT
+# (as xdotool getwindowgeometry --shell sets them).
+record_button_spot() {
+  local edge toolbar left side
+  edge=$(toolbar_geometry kViewfinderBorder) toolbar=$(toolbar_geometry kToolbarHeight)
+  left=$(toolbar_geometry kRecordButtonLeft) side=$(toolbar_geometry kButtonSide)
+  record_x=$((X + edge + left + side / 2)) record_y=$((Y + HEIGHT - edge - toolbar / 2))
+}

@@ -44,7 +44,8 @@ record() {
   eval "$(xdotool getwindowgeometry --shell "$id")"
   sleep 1
   display -window root "$work/desktop.png" || true  # draws, then exits with 1
-  xdotool mousemove $((X + 4 + 40)) $((Y + HEIGHT - 4 - 15)) click 1
+  record_button_spot
+  xdotool mousemove "$record_x" "$record_y" click 1
   sleep 1
   xdotool click 1
   for _ in $(seq 150); do

@@ -52,7 +52,7 @@ xdotool mousemove 1200 760
 import -window root -crop "$crop" +repage docs/viewfinder.png
 
 # Record a moment, stop, and wait for the file; the window then shows its first frame.
-record_x=$((X + 4 + 40)) record_y=$((Y + HEIGHT - 4 - 15))
+record_button_spot
 xdotool mousemove "$record_x" "$record_y" click 1
 for i in "${!typed[@]}"; do
   sleep 0.4

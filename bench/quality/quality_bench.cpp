@@ -195,12 +195,12 @@ BENCHMARK(quality_time_vs_ffmpeg)->Iterations(1)->Unit(benchmark::kMillisecond);
 // Indices with a palette of their own, as a reduced source gives them.
 class TPaletteFrames : public TFrameList {
  public:
-  explicit TPaletteFrames(std::vector<TGIFRgb> palette)
+  explicit TPaletteFrames(std::vector<TRgb> palette)
       : TFrameList(kWidth, kHeight), palette_(std::move(palette)) {}
-  std::span<const TGIFRgb> Palette() const override { return palette_; }
+  std::span<const TRgb> Palette() const override { return palette_; }
 
  private:
-  std::vector<TGIFRgb> palette_;
+  std::vector<TRgb> palette_;
 };
 
 // A frame's colours mapped onto `palette`, with or without error diffusion.
@@ -230,13 +230,11 @@ const TDitherFigures& DitherFigures() {
   static const TDitherFigures figures = [] {
     TFrameList list = FullColorFrames();
     const TReducedFrameSource reduced(list, TReductionMode::QuantizeWindows);
-    const std::vector<TGIFRgb> entries(reduced.Palette().begin(), reduced.Palette().end());
-    std::vector<TRgb> palette;
-    for (const TGIFRgb& c : entries) palette.push_back({c.Red, c.Green, c.Blue});
+    const std::vector<TRgb> palette(reduced.Palette().begin(), reduced.Palette().end());
     double psnr[2] = {0, 0};
     size_t bytes[2] = {0, 0};
     for (const int dithered : {0, 1}) {
-      TPaletteFrames frames(entries);
+      TPaletteFrames frames(palette);
       for (const TBitmap& frame : Frames()) {
         std::vector<uint8_t> indices = MappedIndices(
             frame, palette, dithered ? TDitherMode::FloydSteinberg : TDitherMode::Nearest);

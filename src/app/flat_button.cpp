@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QtMath>
 
+#include "session/toolbar_geometry.h"
+
 namespace quillon {
 
 namespace {
@@ -109,7 +111,7 @@ TFlatButton::TFlatButton(QChar glyph, int glyphSize, const QString& hint, int va
                          QWidget* parent, bool bold)
     : QAbstractButton(parent), glyph_(glyph), glyphSize_(glyphSize), bold_(bold), value_(value) {
   setToolTip(hint);
-  setFixedSize(20, 20);
+  setFixedSize(kButtonSide, kButtonSide);
   setAttribute(Qt::WA_Hover);
   connect(this, &QAbstractButton::clicked, this, [this] { emit Clicked(value_); });
 }

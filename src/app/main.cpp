@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/main_window.h"
 #include "app/recovery_prompt.h"
-#include "app/toolbar_panel.h"
+#include "app/session_root.h"
 #include "platform/screen_source.h"
 #include "platform/wayland_window.h"
 
@@ -71,17 +70,17 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   qInstallMessageHandler(qtMessageHandler);
-  quillon::TMainWindow window;
+  quillon::TSessionRoot session;
+  quillon::TMainWindow& window = session.Window();
   quillon::PrepareForWayland(window);
   // Before the window shows: on a Wayland session the screen-cast portal may ask the user, and
   // nothing may record meanwhile.
-  const std::string screenProblem = window.Toolbar().OpenScreen();
+  const std::string screenProblem = session.OpenScreen();
   app.setWindowIcon(window.windowIcon());  // the Gifs list and the settings window use it too
-  window.Startup();
-  window.Toolbar().StartupSettings();
+  session.Start();
   // From the event loop, so that closing the window during a save ends the program.
-  QTimer::singleShot(0, &window, [&window] {
-    quillon::OfferLeftOverRecordings(&window, window.Toolbar().Controller());
+  QTimer::singleShot(0, &window, [&session] {
+    quillon::OfferLeftOverRecordings(&session.Window(), session.Controller());
   });
   if (!screenProblem.empty())
     QMessageBox::information(&window, QStringLiteral("Quillon v1.0"),

@@ -11,7 +11,6 @@
 
 #include "app/banner.h"
 #include "app/image_area.h"
-#include "app/player_edits.h"
 #include "app/toolbar_panel.h"
 #include "library/gif_list_window.h"
 #include "platform/wayland_window.h"
@@ -84,20 +83,26 @@ TMainWindow::TMainWindow() {
   popupMenu_->addSeparator();
   sizeAction_ = popupMenu_->addAction(QStringLiteral("Size and position..."));
   fitAction_ = popupMenu_->addAction(QStringLiteral("Fit to a window"));
-  connect(sizeAction_, &QAction::triggered, this, [this] { toolbar_->AskHoleSize(); });
-  connect(fitAction_, &QAction::triggered, this, [this] { toolbar_->PickWindowToFit(); });
+  connect(sizeAction_, &QAction::triggered, this, [this] {
+    if (OnSizeAndPosition) OnSizeAndPosition();
+  });
+  connect(fitAction_, &QAction::triggered, this, [this] {
+    if (OnFitToWindow) OnFitToWindow();
+  });
   connect(popupMenu_->addAction(QStringLiteral("Export as...")), &QAction::triggered, this,
           [this] { gifList_->ExportCurrentGif(); });
   monitorAction_ = popupMenu_->addAction(QStringLiteral("Choose the monitor again"));
-  connect(monitorAction_, &QAction::triggered, this, [this] { toolbar_->ChooseMonitorAgain(); });
+  connect(monitorAction_, &QAction::triggered, this, [this] {
+    if (OnChooseMonitorAgain) OnChooseMonitorAgain();
+  });
   toolbar_ = new TToolbarPanel(*this);
-  gifList_ = new TGifListWindow(this, {.OnGifSelected =
-                                           [this](const std::string& path) {
-                                             if (OnGifChosen)
-                                               OnGifChosen(QString::fromStdString(path));
-                                           },
-                                       .FrameCount = [this] { return toolbar_->FrameCount(); },
-                                       .CurrentFrame = [this] { return imageArea_->Bitmap(); }});
+  gifList_ = new TGifListWindow(
+      this, {.OnGifSelected =
+                 [this](const std::string& path) {
+                   if (OnGifChosen) OnGifChosen(QString::fromStdString(path));
+                 },
+             .FrameCount = [this] { return PlayerFrameCount ? PlayerFrameCount() : 0; },
+             .CurrentFrame = [this] { return imageArea_->Bitmap(); }});
   dragger_ = new TWindowDragger(this);
 
   // Bottom-docked children stack upward from the bottom edge: progress bar, then toolbar.
@@ -108,12 +113,7 @@ TMainWindow::TMainWindow() {
   layout_->addWidget(toolbar_);
   layout_->addWidget(progressBar_);
 
-  OnCreated = [this] { toolbar_->HandleStartup(); };
-  OnClosing = [this] { toolbar_->HandleClose(); };
-  OnGifChosen = [this](const QString& path) { toolbar_->HandleGifChosen(path); };
   OnMenuItem = [this](int item) { gifList_->HandleMainMenu(item); };
-  resizeHandler_ = [this] { toolbar_->HandleResize(); };
-  new TPlayerEdits(*this);
 
   resize(kWidth, kHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -124,7 +124,7 @@ TMainWindow::TMainWindow() {
 }
 
 TMainWindow::~TMainWindow() {
-  // Its hooks reach into the panel and the image area: it goes first.
+  // Its hooks reach into the session and the image area: it goes first.
   delete gifList_;
 }
 
@@ -283,11 +283,12 @@ void TMainWindow::mousePressEvent(QMouseEvent* event) {
   const Qt::Edges edges = FrameEdgesAt(event->position().toPoint());
   if (event->button() == Qt::RightButton && !edges) {
     // A recording keeps the size and place of its hole.
-    sizeAction_->setEnabled(!toolbar_->Controller().Recording());
-    fitAction_->setEnabled(!toolbar_->Controller().Recording());
+    const bool locked = HoleLocked && HoleLocked();
+    sizeAction_->setEnabled(!locked);
+    fitAction_->setEnabled(!locked);
     // Only a screen-cast portal shares one monitor that the user picked.
-    monitorAction_->setVisible(toolbar_->PicksAMonitor());
-    monitorAction_->setEnabled(!toolbar_->Controller().Recording());
+    monitorAction_->setVisible(PicksAMonitor && PicksAMonitor());
+    monitorAction_->setEnabled(!locked);
     activateWindow();
     raise();
     popupMenu_->exec(QCursor::pos());

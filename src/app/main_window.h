@@ -23,8 +23,8 @@ class TToolbarPanel;
 class TWindowDragger;
 
 // The one window in which the user both records and plays back. It lays out and draws its
-// children; what it does beyond that the toolbar panel decides, through the inputs below and
-// the events the window raises.
+// children; what it does beyond that the session decides, through the inputs below and the
+// events the window raises.
 class TMainWindow : public QWidget, public TRecordingWindow {
  public:
   static constexpr int kWidth = 631;
@@ -33,7 +33,7 @@ class TMainWindow : public QWidget, public TRecordingWindow {
   TMainWindow();
   ~TMainWindow() override;
 
-  // Inputs the panel drives.
+  // Inputs the toolbar panel drives.
   void ShowFrame(const TBitmap& bitmap);
   void SetAreaColor(const QColor& color);
   void SetProgress(int percent);
@@ -47,12 +47,22 @@ class TMainWindow : public QWidget, public TRecordingWindow {
   // Moves the window with the mouse from a press at `globalPos` (the toolbar uses it too).
   void StartWindowMove(QPointF globalPos);
 
-  // Events, each handled by the toolbar panel (the GIF-chosen event comes from the Gifs list
-  // window); the popup menu's item goes to the Gifs list window.
+  // Events, each handled by the session (the GIF-chosen event comes from the Gifs list window);
+  // the popup menu's first items go to the Gifs list window.
   std::function<void()> OnCreated;
   std::function<void()> OnClosing;
   std::function<void(const QString&)> OnGifChosen;
   std::function<void(int)> OnMenuItem;
+  // The popup menu's "Size and position...", "Fit to a window" and "Choose the monitor again".
+  std::function<void()> OnSizeAndPosition;
+  std::function<void()> OnFitToWindow;
+  std::function<void()> OnChooseMonitorAgain;
+  // Questions the window asks the session: whether the hole's size and place are locked (a
+  // recording runs), whether the screen comes through a portal that shares a monitor the user
+  // picked, and how many frames the player holds.
+  std::function<bool()> HoleLocked;
+  std::function<bool()> PicksAMonitor;
+  std::function<int()> PlayerFrameCount;
 
   // The right-click menu, which the player's edits add their entries to.
   QMenu& PopupMenu() { return *popupMenu_; }

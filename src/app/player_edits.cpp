@@ -18,6 +18,8 @@
 #include "app/trim_markers.h"
 #include "edit/edit_text.h"
 #include "library/gif_folder.h"
+#include "session/toolbar_controller.h"
+#include "session/toolbar_geometry.h"
 #include "shared/free_name.h"
 #include "shared/shared_names.h"
 #include "shared/shared_values.h"
@@ -25,9 +27,6 @@
 namespace quillon {
 
 namespace {
-
-// The toolbar button's room at the right end of the toolbar, beside the position bar.
-constexpr int kButtonSize = 18;
 
 TEditPlan Trim(int from, int to) {
   TEditPlan plan;
@@ -38,18 +37,22 @@ TEditPlan Trim(int from, int to) {
 
 }  // namespace
 
-TPlayerEdits::TPlayerEdits(TMainWindow& window)
+TPlayerEdits::TPlayerEdits(TMainWindow& window, TToolbarController& session,
+                           const TSettingsStore& settings)
     : QObject(&window),
       window_(window),
+      session_(session),
+      settings_(settings),
       toolbar_(window.Toolbar()),
       positionBar_(window.Toolbar().PositionBar()) {
-  TToolbarPanel& toolbar = window.Toolbar();
+  TToolbarPanel& toolbar = toolbar_;
   markers_ = new TTrimMarkers(positionBar_);
   trimButton_ = new QToolButton(&toolbar);
   trimButton_->setText(QString(QChar(0x2702)));
   trimButton_->setToolTip(QStringLiteral("Save trimmed copy"));
   trimButton_->setAutoRaise(true);
-  trimButton_->setGeometry(toolbar.width() - kButtonSize - 1, 6, kButtonSize, kButtonSize);
+  trimButton_->setGeometry(toolbar.width() - kTrimButtonSide - kTrimButtonRightGap, kTrimButtonTop,
+                           kTrimButtonSide, kTrimButtonSide);
   trimButton_->hide();
   toolbar_.installEventFilter(this);
   positionBar_.installEventFilter(this);
@@ -72,7 +75,7 @@ TPlayerEdits::TPlayerEdits(TMainWindow& window)
     if (opened) opened();
   };
   // Play goes on from the in marker after the out marker.
-  player.OnFrame = [this, shown = player.OnFrame](const TBitmap* frame) {
+  player.OnFrame = [this, shown = player.OnFrame](const TBitmap& frame) {
     THIGif& player = Player();
     const int at = player.CurrentIndex();
     if (player.Playing() && markers_->IsSet() && (at < markers_->In() || at > markers_->Out())) {
@@ -102,12 +105,12 @@ TPlayerEdits::~TPlayerEdits() {
 }
 
 THIGif& TPlayerEdits::Player() {
-  return window_.Toolbar().Controller().Player();
+  return session_.Player();
 }
 
 bool TPlayerEdits::CanEdit() {
-  return !saving_ && window_.Toolbar().PlayerControlsVisible() && Player().FrameCount() > 0 &&
-         !window_.Toolbar().Controller().Recording();
+  return !saving_ && toolbar_.PlayerControlsVisible() && Player().FrameCount() > 0 &&
+         !session_.Recording();
 }
 
 void TPlayerEdits::AddMenuEntries() {
@@ -217,7 +220,7 @@ void TPlayerEdits::CropToArea(const QRect& area) {
 // Also called while the window is being destroyed: only the watched widgets are touched.
 bool TPlayerEdits::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &toolbar_ && event->type() == QEvent::Resize)
-    trimButton_->move(toolbar_.width() - kButtonSize - 1, trimButton_->y());
+    trimButton_->move(toolbar_.width() - kTrimButtonSide - kTrimButtonRightGap, trimButton_->y());
   if (watched == &positionBar_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
     markers_->OnChanged();
   if (watched != &window_ || !cropArmed_) return false;
@@ -254,7 +257,7 @@ void TPlayerEdits::Save(const TEditPlan& plan, const std::string& suffix) {
   const std::string output = FirstFreeName(
       GifsFolder() + std::filesystem::path(input).stem().string() + " " + suffix + ".gif");
   TSaveOptions options;
-  options.Flags = RecorderOptionsFrom(window_.Toolbar().SettingsStore()).Flags;
+  options.Flags = RecorderOptionsFrom(settings_).Flags;
   options.Progress = [this](int percent) {
     QMetaObject::invokeMethod(this, [this, percent] { window_.SetProgress(percent); });
   };

@@ -15,6 +15,9 @@ class QToolButton;
 namespace quillon {
 
 class TMainWindow;
+class TSettingsStore;
+class TToolbarController;
+class TToolbarPanel;
 class TTrimMarkers;
 class THIGif;
 
@@ -25,7 +28,8 @@ class THIGif;
 // player then shows; the original stays.
 class TPlayerEdits : public QObject {
  public:
-  explicit TPlayerEdits(TMainWindow& window);
+  // Parented to `window`; the session outlives it, and its settings give the save's options.
+  TPlayerEdits(TMainWindow& window, TToolbarController& session, const TSettingsStore& settings);
   ~TPlayerEdits() override;
 
   TTrimMarkers& Markers() { return *markers_; }
@@ -51,7 +55,9 @@ class TPlayerEdits : public QObject {
   void ShowFailure(const QString& text);
 
   TMainWindow& window_;
-  QWidget& toolbar_;
+  TToolbarController& session_;
+  const TSettingsStore& settings_;
+  TToolbarPanel& toolbar_;
   QSlider& positionBar_;
   TTrimMarkers* markers_;
   QToolButton* trimButton_;

@@ -1,8 +1,5 @@
 #include "app/toolbar_panel.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMessageBox>
@@ -10,28 +7,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
 
 #include "app/flat_button.h"
-#include "app/hole_dialog.h"
 #include "app/main_window.h"
-#include "library/bitmap_image.h"
-#include "library/file_actions.h"
-#include "library/gif_folder.h"
-#include "platform/control_shortcuts.h"
-#include "platform/qt_frame_timer.h"
-#include "platform/x11_hot_keys.h"
-#include "platform/x11_window_picker.h"
-#include "session/capture_geometry.h"
-#include "settings/control_settings.h"
-#include "settings/settings_window.h"
-#include "shared/shared_names.h"
-#include "shared/shared_values.h"
-#include "shared/temporary_name.h"
+#include "session/toolbar_geometry.h"
 
 namespace quillon {
 
@@ -39,204 +21,85 @@ namespace {
 
 const QString kCaption = QStringLiteral("Quillon v1.0");
 
-// The save's Cancel button, right of the notice label.
-constexpr int kCancelSaveLeft = 350;
-constexpr int kCancelSaveWidth = 60;
-
-TRgb ButtonFace() {
-  const QColor face = QApplication::palette().color(QPalette::Button);
-  return {uint8_t(face.red()), uint8_t(face.green()), uint8_t(face.blue())};
-}
-
 }  // namespace
 
-TToolbarPanel::TToolbarPanel(TMainWindow& window)
-    : QWidget(&window), window_(window), viewfinder_(window), grabber_(window) {
+TToolbarPanel::TToolbarPanel(TMainWindow& window) : QWidget(&window), window_(window) {
   setFixedHeight(kToolbarHeight);
-  settingsWindow_ = new TSettingsWindow(settingsStore_, &window);
   BuildControls();
-  controller_ = std::make_unique<TToolbarController>(
-      *this, viewfinder_, grabber_, settingsStore_, std::make_unique<TQtFrameTimer>(),
-      std::make_unique<TQtFrameTimer>(), ButtonFace());
   holeSizeTimer_ = new QTimer(this);
   holeSizeTimer_->setSingleShot(true);
   holeSizeTimer_->setInterval(1500);
   connect(holeSizeTimer_, &QTimer::timeout, this, [this] {
-    if (!controller_->Recording()) noticeLabel_->hide();
+    if (recordingState_ == TRecordingState::Stopped) noticeLabel_->hide();
   });
-  grabber_.OnFrame = [this](const TBitmap& frame) { controller_->FrameCaptured(frame); };
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &window_);
-  connect(escape, &QShortcut::activated, this, [this] { controller_->EscapePressed(); });
-  grabber_.OnSnapshot = [this](const TBitmap& snapshot) { ShowSnapshot(snapshot); };
-}
-
-TToolbarPanel::~TToolbarPanel() {
-  // The settings window edits the store, a member of this panel: it goes first.
-  delete settingsWindow_;
 }
 
 void TToolbarPanel::BuildControls() {
   auto button = [this](int left, QChar glyph, int size, const char* hint, int value,
                        bool bold = false) {
     auto* b = new TFlatButton(glyph, size, QString::fromLatin1(hint), value, this, bold);
-    b->move(left, 5);
+    b->move(left, kControlTop);
     return b;
   };
-  modeButton_ = button(5, u'1', 10, "Window (record/player)", 0);
-  recordButton_ = button(30, u':', 10, "Start record", 0);
-  snapshotButton_ = button(55, QChar(0xB5), 12, "A snapshot to the clipboard", 0);
-  settingsButton_ = button(80, u'@', 10, "Setings", 1);
-  playButton_ = button(120, u'4', 11, "Play", 0);
-  pauseButton_ = button(145, u';', 11, "Pause", 0, true);
-  stopButton_ = button(170, u'<', 10, "Stop", 0);
-  showFileButton_ = button(195, u'5', 10, "Open parh gif", 0);
-  pauseRecordingButton_ = button(105, u';', 11, "Pause record", 0, true);
+  modeButton_ = button(kModeButtonLeft, u'1', 10, "Window (record/player)", 0);
+  recordButton_ = button(kRecordButtonLeft, u':', 10, "Start record", 0);
+  snapshotButton_ = button(kSnapshotButtonLeft, QChar(0xB5), 12, "A snapshot to the clipboard", 0);
+  settingsButton_ = button(kSettingsButtonLeft, u'@', 10, "Setings", 1);
+  playButton_ = button(kPlayButtonLeft, u'4', 11, "Play", 0);
+  pauseButton_ = button(kPauseButtonLeft, u';', 11, "Pause", 0, true);
+  stopButton_ = button(kStopButtonLeft, u'<', 10, "Stop", 0);
+  showFileButton_ = button(kShowFileButtonLeft, u'5', 10, "Open parh gif", 0);
+  pauseRecordingButton_ = button(kPauseRecordingButtonLeft, u';', 11, "Pause record", 0, true);
   pauseRecordingButton_->hide();
 
   auto label = [this](int left, const char* style) {
     auto* l = new QLabel(this);
-    l->setGeometry(left, 5, 105, 20);
+    l->setGeometry(left, kControlTop, kLabelWidth, kLabelHeight);
     l->setStyleSheet(QString::fromLatin1(style));
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
     return l;
   };
-  frameCountLabel_ = label(130, "color: white; background: transparent;");
-  noticeLabel_ = label(240, "color: #ffd000; background: transparent; font-weight: bold;");
+  frameCountLabel_ = label(kFrameCountLeft, "color: white; background: transparent;");
+  noticeLabel_ = label(kNoticeLeft, "color: #ffd000; background: transparent; font-weight: bold;");
   noticeLabel_->hide();
 
   cancelSaveButton_ = new QPushButton(QStringLiteral("Cancel"), this);
-  cancelSaveButton_->setGeometry(kCancelSaveLeft, 5, kCancelSaveWidth, 20);
+  cancelSaveButton_->setGeometry(kCancelSaveLeft, kControlTop, kCancelSaveWidth, kLabelHeight);
   cancelSaveButton_->setToolTip(
       QStringLiteral("Stop saving; the recording is offered again at the next start"));
   cancelSaveButton_->hide();
 
   positionBar_ = new QSlider(Qt::Horizontal, this);
-  positionBar_->setGeometry(230, 5, 375, 20);
+  positionBar_->setGeometry(kPositionBarLeft, kControlTop, 375, kLabelHeight);
   positionBar_->setRange(0, 10);
   positionBar_->setValue(0);
   ShowPlayerControls(false);
 
-  connect(modeButton_, &TFlatButton::Clicked, this, [this] { controller_->ModeClicked(); });
-  connect(recordButton_, &TFlatButton::Clicked, this, [this] { controller_->RecordClicked(); });
+  connect(modeButton_, &TFlatButton::Clicked, this, [this] { Run(commands_.Mode); });
+  connect(recordButton_, &TFlatButton::Clicked, this, [this] { Run(commands_.Record); });
   connect(pauseRecordingButton_, &TFlatButton::Clicked, this,
-          [this] { controller_->PauseRecordingClicked(); });
-  connect(snapshotButton_, &TFlatButton::Clicked, this, [this] { controller_->SnapshotClicked(); });
-  connect(settingsButton_, &TFlatButton::Clicked, this, [this] { settingsWindow_->Show(true); });
-  connect(playButton_, &TFlatButton::Clicked, this, [this] { controller_->PlayClicked(); });
-  connect(pauseButton_, &TFlatButton::Clicked, this, [this] { controller_->PauseClicked(); });
-  connect(stopButton_, &TFlatButton::Clicked, this, [this] { controller_->StopClicked(); });
-  connect(showFileButton_, &TFlatButton::Clicked, this,
-          [this] { ShowInExplorer(SharedValue(kGifFileValue).AsText(), &window_); });
-  connect(cancelSaveButton_, &QPushButton::clicked, this,
-          [this] { controller_->CancelSaveClicked(); });
+          [this] { Run(commands_.PauseRecording); });
+  connect(snapshotButton_, &TFlatButton::Clicked, this, [this] { Run(commands_.Snapshot); });
+  connect(settingsButton_, &TFlatButton::Clicked, this, [this] { Run(commands_.Settings); });
+  connect(playButton_, &TFlatButton::Clicked, this, [this] { Run(commands_.Play); });
+  connect(pauseButton_, &TFlatButton::Clicked, this, [this] { Run(commands_.Pause); });
+  connect(stopButton_, &TFlatButton::Clicked, this, [this] { Run(commands_.Stop); });
+  connect(showFileButton_, &TFlatButton::Clicked, this, [this] { Run(commands_.ShowFile); });
+  connect(cancelSaveButton_, &QPushButton::clicked, this, [this] { Run(commands_.CancelSave); });
   connect(positionBar_, &QSlider::valueChanged, this,
-          [this](int value) { controller_->PositionMoved(value); });
+          [this](int value) { Run(commands_.Position, value); });
 }
 
-void TToolbarPanel::HandleStartup() {
-  RemoveStaleTemporaries(GifsFolder());
-  controller_->Startup();
+void TToolbarPanel::SetShortcutHints(const QString& startStop, const QString& pause) {
+  startStopHint_ = startStop;
+  pauseHint_ = pause;
+  ShowRecordingState(recordingState_);
 }
 
-void TToolbarPanel::StartupSettings() {
-  settingsWindow_->HandleStartup();
-  ApplyControlSettings();
-}
-
-void TToolbarPanel::ApplyControlSettings() {
-  const TControlSettings settings = ReadControlSettings(settingsStore_.FilePath());
-  controller_->SetCountdown(settings.Countdown);
-  // Only on an X display: another platform (the tests' offscreen one) gets no global keys.
-  if (QGuiApplication::platformName() != QStringLiteral("xcb")) return;
-  hotKeys_ = std::make_unique<TX11HotKeys>();
-  const std::vector<TShortcutRequest> requests = {{settings.StartStop, "start/stop"},
-                                                  {settings.PauseResume, "pause/resume"},
-                                                  {settings.Discard, "discard"}};
-  const std::vector<TShortcutChoice> choices = ChooseShortcuts(requests);
-  QStringList problems;
-  auto grab = [&](size_t index, QString& hint, auto onPress) {
-    const TShortcutChoice& choice = choices[index];
-    if (!choice.Problem.empty()) problems << QString::fromStdString(choice.Problem);
-    if (!choice.Chord) return;
-    const QString shown = QString::fromStdString(requests[index].Text);
-    const QString what = QString::fromStdString(requests[index].Action);
-    switch (hotKeys_->Grab(*choice.Chord, onPress)) {
-      case TX11HotKeys::TGrab::Done:
-        hint = QStringLiteral(" (%1)").arg(shown);
-        break;
-      case TX11HotKeys::TGrab::Taken:
-        problems << QStringLiteral("%1 (%2) is already used by another program.").arg(shown, what);
-        break;
-      case TX11HotKeys::TGrab::Failed:
-        problems << QStringLiteral("%1 (%2) could not be set up.").arg(shown, what);
-        break;
-    }
-  };
-  grab(0, startStopHint_, [this] { controller_->StartStopPressed(); });
-  grab(1, pauseHint_, [this] { controller_->PauseRecordingClicked(); });
-  QString discardHint;  // the shortcut has no button to show it on
-  grab(2, discardHint, [this] { controller_->DiscardPressed(); });
-  ShowRecordingState(controller_->RecordingPaused() ? TRecordingState::Paused
-                     : controller_->Recording()     ? TRecordingState::Recording
-                                                    : TRecordingState::Stopped);
-  if (!problems.isEmpty())
-    Later([this, text = problems.join(QLatin1Char('\n'))] {
-      QMessageBox::warning(&window_, kCaption,
-                           QStringLiteral("Global shortcuts:\n\n%1\n\nChange them in the "
-                                          "[Controls] section of Setings.ini.")
-                               .arg(text));
-    });
-}
-
-void TToolbarPanel::HandleClose() {
-  controller_->Closing();
-  settingsWindow_->SaveRequest();
-}
-
-void TToolbarPanel::HandleResize() {
-  controller_->Resized();
-  if (controller_->ViewfinderActive() && !controller_->Recording()) ShowHoleSize();
-}
-
-void TToolbarPanel::ShowHoleSize() {
-  const TDeviceRect hole = grabber_.CurrentCaptureArea();
+void TToolbarPanel::ShowHoleSize(const TDeviceRect& hole) {
   noticeLabel_->setText(QStringLiteral("%1 x %2").arg(hole.Width).arg(hole.Height));
   noticeLabel_->show();
   holeSizeTimer_->start(1500);
-}
-
-TDeviceRect TToolbarPanel::ScreenArea() const {
-  const QScreen* screen = window_.screen();
-  if (!screen) return {0, 0, 1, 1};
-  const QRect area = screen->geometry();
-  const qreal ratio = screen->devicePixelRatio();
-  return {qRound(area.x() * ratio), qRound(area.y() * ratio), qRound(area.width() * ratio),
-          qRound(area.height() * ratio)};
-}
-
-void TToolbarPanel::AskHoleSize() {
-  THoleDialog dialog(grabber_.ViewfinderHole(), ScreenArea(), &window_);
-  if (dialog.exec() == QDialog::Accepted) controller_->PlaceHole(dialog.Hole());
-}
-
-void TToolbarPanel::PickWindowToFit() {
-  if (!picker_) picker_ = std::make_unique<TX11WindowPicker>();
-  const bool started = picker_->Pick([this](std::optional<TPickedWindow> picked) {
-    if (!picked || picked->Client == window_.internalWinId()) return;
-    const QRect frame = picked->Frame, screen = picked->Screen;
-    const QMargins extents = picked->Extents;
-    controller_->FitToWindow({frame.x(), frame.y(), frame.width(), frame.height()},
-                             {extents.left(), extents.right(), extents.top(), extents.bottom()},
-                             {screen.x(), screen.y(), screen.width(), screen.height()});
-  });
-  if (!started)
-    QMessageBox::information(&window_, kCaption,
-                             QStringLiteral("Another program holds the mouse pointer: a window "
-                                            "cannot be picked now."));
-}
-
-void TToolbarPanel::HandleGifChosen(const QString&) {
-  controller_->GifChosen();
 }
 
 void TToolbarPanel::ShowLook(TWindowLook look) {
@@ -251,6 +114,7 @@ void TToolbarPanel::ShowLook(TWindowLook look) {
 }
 
 void TToolbarPanel::ShowRecordingState(TRecordingState state) {
+  recordingState_ = state;
   const bool recording = state != TRecordingState::Stopped;
   recordButton_->SetGlyph(recording ? u'<' : u':');
   recordButton_->setToolTip(
@@ -367,12 +231,6 @@ void TToolbarPanel::Later(std::function<void()> task) {
   QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
 }
 
-void TToolbarPanel::ShowSnapshot(const TBitmap& snapshot) {
-  QGuiApplication::clipboard()->setImage(ToQImage(snapshot));
-  QMessageBox::information(&window_, QStringLiteral("Information"),
-                           QStringLiteral("A snapshot of the selected area in the clipboard"));
-}
-
 void TToolbarPanel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   QLinearGradient gradient(0, 0, 0, height());
@@ -383,7 +241,8 @@ void TToolbarPanel::paintEvent(QPaintEvent*) {
 
 void TToolbarPanel::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  positionBar_->resize(std::max(0, width() - 230 - 20), positionBar_->height());
+  positionBar_->resize(std::max(0, width() - kPositionBarLeft - kPositionBarRightGap),
+                       positionBar_->height());
 }
 
 void TToolbarPanel::mousePressEvent(QMouseEvent* event) {

@@ -1,12 +1,10 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
-#include <memory>
+#include <functional>
 
-#include "app/screen_grabber.h"
-#include "app/viewfinder.h"
-#include "session/toolbar_controller.h"
-#include "settings/settings_store.h"
+#include "session/toolbar_view.h"
 
 class QLabel;
 class QPushButton;
@@ -16,41 +14,35 @@ class QSlider;
 namespace quillon {
 
 class TFlatButton;
-class TX11HotKeys;
-class TX11WindowPicker;
 class TMainWindow;
-class TSettingsWindow;
 
-// The strip of buttons along the bottom of the main window: it forwards every click to the
-// controller and shows what the controller tells it, on itself and on the main window.
+// What the toolbar's controls ask for, one command a control; the session binds them.
+struct TToolbarCommands {
+  std::function<void()> Mode;
+  std::function<void()> Record;
+  std::function<void()> PauseRecording;
+  std::function<void()> Snapshot;
+  std::function<void()> Settings;
+  std::function<void()> Play;
+  std::function<void()> Pause;
+  std::function<void()> Stop;
+  std::function<void()> ShowFile;
+  std::function<void()> CancelSave;
+  std::function<void(int)> Position;
+};
+
+// The strip of buttons along the bottom of the main window: it hands every click to its commands
+// and shows what the session tells it, on itself and on the main window.
 class TToolbarPanel : public QWidget, public TToolbarView {
  public:
   explicit TToolbarPanel(TMainWindow& window);
-  ~TToolbarPanel() override;
 
-  // Inputs from the main window.
-  void HandleStartup();
-  void HandleClose();
-  void HandleResize();
-  void HandleGifChosen(const QString& path);
-  // The popup menu's "Size and position..." and "Fit to a window".
-  void AskHoleSize();
-  void PickWindowToFit();
-  // The settings window's start-up step, run after the main window's: loads the settings.
-  void StartupSettings();
-  // Picks the screen source before the window shows (a screen-cast portal may ask the user);
-  // returns what the user should be told, or "".
-  std::string OpenScreen() { return grabber_.OpenScreen(); }
-  // The screen comes through a portal that shares the monitor the user picked; the next
-  // recording may ask again.
-  bool PicksAMonitor() const { return grabber_.PicksAMonitor(); }
-  void ChooseMonitorAgain() { grabber_.ForgetMonitor(); }
+  void SetCommands(TToolbarCommands commands) { commands_ = std::move(commands); }
+  // " (the shortcut)" after the tooltips of the Record and pause buttons; empty for none.
+  void SetShortcutHints(const QString& startStop, const QString& pause);
+  // The hole's size in screen pixels on the toolbar, for a moment.
+  void ShowHoleSize(const TDeviceRect& hole);
 
-  // Frames of the GIF the player holds (0 when none).
-  int FrameCount() const { return controller_->Player().FrameCount(); }
-
-  TToolbarController& Controller() { return *controller_; }
-  TSettingsStore& SettingsStore() { return settingsStore_; }
   TFlatButton& ModeButton() { return *modeButton_; }
   TFlatButton& RecordButton() { return *recordButton_; }
   TFlatButton& SnapshotButton() { return *snapshotButton_; }
@@ -90,14 +82,14 @@ class TToolbarPanel : public QWidget, public TToolbarView {
 
  private:
   void BuildControls();
-  void ShowSnapshot(const TBitmap& snapshot);
-  // Reads the controls section of the settings file: the countdown and the global shortcuts.
-  void ApplyControlSettings();
-  // The hole's size in screen pixels on the toolbar, for a moment after each change.
-  void ShowHoleSize();
-  TDeviceRect ScreenArea() const;
+  // Runs `command` when it is bound.
+  template <typename... TArgs>
+  static void Run(const std::function<void(TArgs...)>& command, TArgs... args) {
+    if (command) command(args...);
+  }
 
   TMainWindow& window_;
+  TToolbarCommands commands_;
   TFlatButton* modeButton_;
   TFlatButton* recordButton_;
   TFlatButton* snapshotButton_;
@@ -111,16 +103,8 @@ class TToolbarPanel : public QWidget, public TToolbarView {
   QLabel* noticeLabel_;
   QPushButton* cancelSaveButton_;
   QSlider* positionBar_;
-
-  TViewfinder viewfinder_;
-  TScreenGrabber grabber_;
-  TSettingsStore settingsStore_;
-  TSettingsWindow* settingsWindow_;
-  std::unique_ptr<TToolbarController> controller_;
-  std::unique_ptr<TX11HotKeys> hotKeys_;
-  std::unique_ptr<TX11WindowPicker> picker_;
   QTimer* holeSizeTimer_;
-  // " (the shortcut)" after the tooltips of the Record and pause buttons, when there is one.
+  TRecordingState recordingState_ = TRecordingState::Stopped;
   QString startStopHint_;
   QString pauseHint_;
 };

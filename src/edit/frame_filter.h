@@ -18,8 +18,8 @@ class TFrameFilter : public TFrameSource {
   int Height() const override { return inner_.Height(); }
   size_t FrameCount() const override { return inner_.FrameCount(); }
   int BytesPerPixel() const override { return inner_.BytesPerPixel(); }
-  std::span<const TGIFRgb> Palette() const override { return inner_.Palette(); }
-  std::span<const TGIFRgb> FramePalette() const override { return inner_.FramePalette(); }
+  std::span<const TRgb> Palette() const override { return inner_.Palette(); }
+  std::span<const TRgb> FramePalette() const override { return inner_.FramePalette(); }
   void Rewind() override;
   bool Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) override;
   bool NextView(std::span<const uint8_t>& pixels, uint16_t& delayCs) override;

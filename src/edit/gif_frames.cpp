@@ -34,13 +34,11 @@ TGifFrames::TGifFrames(const std::string& path, size_t cacheBudget)
   if (!std::filesystem::is_regular_file(path, error))
     throw std::runtime_error("cannot read '" + path + "': no such file");
   player_.AutoPlay = false;
-  // Composed only when asked for: there is no target to draw into.
-  player_.OutputMode = TOutputMode::TargetBitmap;
   player_.CacheBudget = cacheBudget;
   // A name with a slash is taken as it is.
   player_.OpenFile(std::filesystem::absolute(path, error).string());
   if (player_.FrameCount() == 0) {
-    const std::string& why = player_.Gif().ErrorText();
+    const std::string why = GifErrorText(player_.Gif().Error());
     throw std::runtime_error("cannot read '" + path + "': " + (why.empty() ? "no frames" : why));
   }
 }

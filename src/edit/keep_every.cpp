@@ -18,7 +18,7 @@ bool TKeepEvery::NextFrame(std::span<const uint8_t>& pixels, int64_t& delayCs) {
   uint16_t delay = 0;
   if (!inner_.NextView(view, delay)) return false;
   delayCs = delay;
-  const std::span<const TGIFRgb> palette = inner_.FramePalette();
+  const std::span<const TRgb> palette = inner_.FramePalette();
   palette_.assign(palette.begin(), palette.end());
   if (every_ == 1) {
     pixels = view;

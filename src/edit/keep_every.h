@@ -13,7 +13,7 @@ class TKeepEvery : public TFrameFilter {
   // `every` at least 1.
   TKeepEvery(TFrameSource& inner, int every);
   size_t FrameCount() const override;
-  std::span<const TGIFRgb> FramePalette() const override { return palette_; }
+  std::span<const TRgb> FramePalette() const override { return palette_; }
 
  protected:
   bool NextFrame(std::span<const uint8_t>& pixels, int64_t& delayCs) override;
@@ -21,7 +21,7 @@ class TKeepEvery : public TFrameFilter {
  private:
   size_t every_;
   std::vector<uint8_t> kept_;  // the frame given last, held while those after it are read
-  std::vector<TGIFRgb> palette_;
+  std::vector<TRgb> palette_;
 };
 
 }  // namespace quillon

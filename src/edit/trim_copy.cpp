@@ -108,10 +108,7 @@ std::optional<std::string> TrimByCopying(TGifFrames& original, size_t first, siz
 
   const int bits = TableBits(global.Count);
   TGIFImage shell;
-  std::vector<TGIFRgb> colors;
-  for (int i = 0; i < global.Count; ++i)
-    colors.push_back({global.Entries[i].R, global.Entries[i].G, global.Entries[i].B});
-  shell.Header.GlobalTable.LoadRgbTriples(colors, global.Count);
+  shell.Header.GlobalTable.LoadPalette(std::span(global.Entries).first(size_t(global.Count)));
   shell.SetScreenWidth(gif.CanvasWidth);
   shell.SetScreenHeight(gif.CanvasHeight);
   auto owned = std::make_unique<TGIFSubImage>(&shell);

@@ -18,9 +18,10 @@ int ForEachComposedFrame(const std::string& path,
   std::error_code error;
   player.OpenFile(std::filesystem::absolute(path, error).string());
   if (player.FrameCount() == 0)
-    throw std::runtime_error(
-        path + ": " +
-        (player.Gif().ErrorText().empty() ? std::string("no frames") : player.Gif().ErrorText()));
+    throw std::runtime_error(path + ": " +
+                             (player.Gif().Error().Kind == TGifErrorKind::None
+                                  ? std::string("no frames")
+                                  : GifErrorText(player.Gif().Error())));
   if (player.Composite().IsEmpty())
     throw std::runtime_error(path + ": the logical screen is 0 x 0, nothing to show");
   TComposedFrame frame;

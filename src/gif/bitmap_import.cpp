@@ -49,7 +49,7 @@ class TTrueColorImport {
   }
 
   void Finish() {
-    for (int i = 0; i < table_.Count(); ++i) std::swap(table_[i].Red, table_[i].Blue);
+    for (int i = 0; i < table_.Count(); ++i) std::swap(table_[i].R, table_[i].B);
   }
 
  private:
@@ -86,7 +86,7 @@ void TGIFSubImage::CopyFrom(const TBitmap& bitmap) {
   if (bitmap.IsEmpty()) return;
   // A frame's sides are 16-bit in the file.
   if (bitmap.Width() > 0xFFFF || bitmap.Height() > 0xFFFF)
-    throw GIFException(dib_messages::kInvalidImageDimensions);
+    throw GIFException(TGifErrorKind::InvalidImageDimensions);
   SetWidth(bitmap.Width());
   SetHeight(bitmap.Height());
 
@@ -98,7 +98,7 @@ void TGIFSubImage::CopyFrom(const TBitmap& bitmap) {
     working = ReduceToPalette(bitmap, settings.ColorReduction, settings.DitherMode,
                               settings.ReductionBits);
     // Reduction modes that give no image (an unknown mode) leave nothing to import.
-    if (working.IsEmpty()) throw GIFException(reduction_messages::kUnsupportedReduction);
+    if (working.IsEmpty()) throw GIFException(TGifErrorKind::UnsupportedReduction);
   }
   AllocatePixels();
 
@@ -124,7 +124,11 @@ void TGIFSubImage::CopyFrom(const TBitmap& bitmap) {
 
 int TGIFImage::AddFrame(const TBitmap& bitmap) {
   auto frame = std::make_unique<TGIFSubImage>(this);
-  frame->CopyFrom(bitmap);
+  try {
+    frame->CopyFrom(bitmap);
+  } catch (const GIFException& error) {
+    throw error.AtFrame(Frames.Count());
+  }
   return AddFrame(std::move(frame));
 }
 

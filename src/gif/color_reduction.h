@@ -11,11 +11,6 @@
 
 namespace quillon {
 
-namespace reduction_messages {
-// An import whose reduction mode yields no image.
-inline constexpr const char* kUnsupportedReduction = "Unsupported color reduction";
-}  // namespace reduction_messages
-
 // The palette of the Quantize modes, built by median cut from weighted colours: up to
 // `colorCount` of them, or with `withSystemColors` up to 236 between the first and the last ten
 // system colours. Colours equal to a system colour need no entry of their own.

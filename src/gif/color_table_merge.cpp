@@ -45,11 +45,11 @@ struct TColorTableMerge::TEntry {
   int64_t Uses = 0;
   int OldIndex = 0;
   int NewIndex = kUnassigned;
-  TGIFRgb Rgb;
+  TRgb Rgb;
   TEntry* Representative = nullptr;  // the entry a duplicate colour was folded into
 
-  uint32_t ColorKey() const { return uint32_t(Rgb.Red) + 256u * Rgb.Green + 65536u * Rgb.Blue; }
-  int ComponentSum() const { return int(Rgb.Red) + Rgb.Green + Rgb.Blue; }
+  uint32_t ColorKey() const { return uint32_t(Rgb.R) + 256u * Rgb.G + 65536u * Rgb.B; }
+  int ComponentSum() const { return int(Rgb.R) + Rgb.G + Rgb.B; }
 };
 
 struct TColorTableMerge::TTable {
@@ -60,7 +60,7 @@ struct TColorTableMerge::TTable {
 TColorTableMerge::TColorTableMerge() = default;
 TColorTableMerge::~TColorTableMerge() = default;
 
-int TColorTableMerge::AddTable(std::span<const TGIFRgb> entries, std::span<const int64_t> uses) {
+int TColorTableMerge::AddTable(std::span<const TRgb> entries, std::span<const int64_t> uses) {
   // Sorted whole, unused entries included, as the order of ties depends on them; only the used
   // ones are kept, so a long recording keeps little per frame.
   std::vector<TEntry> sorted(entries.size());
@@ -135,8 +135,8 @@ void TColorTableMerge::AssignNewIndices() {
 int TColorTableMerge::NearestKept(int sum) const {
   int best = 765, bestIndex = 0;
   for (int j = 0; j < count_; ++j) {
-    const TGIFRgb& kept = table_[size_t(j)];
-    const int distance = std::abs(int(kept.Red) + kept.Green + kept.Blue - sum);
+    const TRgb& kept = table_[size_t(j)];
+    const int distance = std::abs(int(kept.R) + kept.G + kept.B - sum);
     if (distance < best) {
       best = distance;
       bestIndex = j;

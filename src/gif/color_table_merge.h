@@ -22,11 +22,11 @@ class TColorTableMerge {
 
   // One table with how often each of its entries is used (`uses` has one count per entry);
   // returns its number for Mapping. Tables are folded in the order they are added.
-  int AddTable(std::span<const TGIFRgb> entries, std::span<const int64_t> uses);
+  int AddTable(std::span<const TRgb> entries, std::span<const int64_t> uses);
   // Builds the merged table.
   void Run();
 
-  std::span<const TGIFRgb> Colors() const { return {table_.data(), size_t(count_)}; }
+  std::span<const TRgb> Colors() const { return {table_.data(), size_t(count_)}; }
   // Old index of table `table` -> index in the merged table; unused entries map to 0.
   const TColorIndexMap& Mapping(int table) const;
 
@@ -39,7 +39,7 @@ class TColorTableMerge {
 
   std::vector<std::unique_ptr<TTable>> tables_;
   std::vector<TEntry*> all_;
-  std::array<TGIFRgb, 256> table_{};
+  std::array<TRgb, 256> table_{};
   int count_ = 0;
 };
 

@@ -22,7 +22,7 @@ constexpr size_t kInfoHeaderSize = 40;
 }  // namespace
 
 void TDIB::CheckRow(int y, int height) {
-  if (y < 0 || y >= height) throw GIFException(dib_messages::kScanLineOutOfRange);
+  if (y < 0 || y >= height) throw GIFException(TGifErrorKind::ScanLineOutOfRange);
 }
 
 TDIBReader::TDIBReader(const TBitmap& bitmap, TPixelFormat format)
@@ -43,8 +43,8 @@ TDIBWriter::TDIBWriter(TBitmap& bitmap, std::span<const TRgb> palette, int heigh
                        TPixelFormat format)
     : TDIB(format), bitmap_(bitmap), width_(width), height_(height) {
   if (format != TPixelFormat::Pf8 && format != TPixelFormat::Pf24)
-    throw GIFException(dib_messages::kUnsupportedPixelFormat);
-  if (width <= 0 || height <= 0) throw GIFException(dib_messages::kInvalidImageDimensions);
+    throw GIFException(TGifErrorKind::UnsupportedPixelFormat);
+  if (width <= 0 || height <= 0) throw GIFException(TGifErrorKind::InvalidImageDimensions);
   palette_.assign(palette.begin(), palette.begin() + std::min<size_t>(palette.size(), 256));
 }
 
@@ -86,7 +86,7 @@ uint8_t* TDIBWriter::Row(int y) {
 }
 
 void TDIBWriter::Commit() {
-  if (pixels_.empty()) throw GIFException(dib_messages::kImageHasNoDib);
+  if (pixels_.empty()) throw GIFException(TGifErrorKind::ImageHasNoDib);
   std::vector<uint8_t> file(kFileHeaderSize);
   file[0] = 'B';
   file[1] = 'M';

@@ -9,18 +9,10 @@
 
 namespace quillon {
 
-namespace dib_messages {
-inline constexpr const char* kUnsupportedPixelFormat = "Unsupported PixelFormat";
-inline constexpr const char* kInvalidImageDimensions = "Invalid image dimensions";
-inline constexpr const char* kImageHasNoDib = "Image has no DIB";
-inline constexpr const char* kScanLineOutOfRange = "Scan line index out of range";
-inline constexpr const char* kOutOfMemory = "Failed to allocate memory for GIF DIB";
-}  // namespace dib_messages
-
 // Running out of memory for an image's pixels.
 class TDIBOutOfMemory : public std::bad_alloc {
  public:
-  const char* what() const noexcept override { return dib_messages::kOutOfMemory; }
+  const char* what() const noexcept override { return "Failed to allocate memory for GIF DIB"; }
 };
 
 // Row access to a bitmap in one pixel format.

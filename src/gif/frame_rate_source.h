@@ -22,7 +22,7 @@ class TFrameRateSource final : public TFrameSource {
   // At most this many: how many frames join is known only once they are read.
   size_t FrameCount() const override { return source_.FrameCount(); }
   int BytesPerPixel() const override { return source_.BytesPerPixel(); }
-  std::span<const TGIFRgb> Palette() const override { return source_.Palette(); }
+  std::span<const TRgb> Palette() const override { return source_.Palette(); }
   void Rewind() override;
   bool Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) override;
 

@@ -30,16 +30,13 @@ class TFrameSource {
   virtual int BytesPerPixel() const { return 1; }
   // The colours the indices stand for, one table for the whole recording; every index a frame
   // uses is below its size.
-  virtual std::span<const TGIFRgb> Palette() const;
+  virtual std::span<const TRgb> Palette() const;
   // The colours of the frame Next gave last when it has a table of its own (up to 256 entries),
   // which its indices then stand for; empty when it uses Palette().
-  virtual std::span<const TGIFRgb> FramePalette() const { return {}; }
+  virtual std::span<const TRgb> FramePalette() const { return {}; }
 
  private:
   std::vector<uint8_t> viewed_;  // what NextView gives where the source has no frame to lend
 };
-
-// The halftone palette as colour table entries.
-std::span<const TGIFRgb> HalftoneEntries();
 
 }  // namespace quillon

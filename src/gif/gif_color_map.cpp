@@ -20,15 +20,15 @@ void TGIFColorMap::Reserve(int n) {
 }
 
 int TGIFColorMap::AppendColor(TGIFColor color) {
-  if (count_ >= kMaxColors) throw GIFException(gif_messages::kColorTableOverflow);
+  if (count_ >= kMaxColors) throw GIFException(TGifErrorKind::ColorTableOverflow);
   if (count_ >= Allocated()) Reserve(count_ + 1);
-  entries_[size_t(count_)] = TGIFRgb::FromColor(color);
+  entries_[size_t(count_)] = RgbOfGIFColor(color);
   sorted_ = false;
   return count_++;
 }
 
 int TGIFColorMap::FindColor(TGIFColor color) const {
-  const TGIFRgb wanted = TGIFRgb::FromColor(color);
+  const TRgb wanted = RgbOfGIFColor(color);
   if (sorted_) {
     for (int i = 0; i < count_; ++i)
       if (entries_[size_t(i)] == wanted) return i;
@@ -45,7 +45,7 @@ int TGIFColorMap::EnsureColor(TGIFColor color) {
 }
 
 void TGIFColorMap::RemoveAt(int index) {
-  if (index < 0 || index >= count_) throw GIFException(gif_messages::kInvalidColorIndex);
+  if (index < 0 || index >= count_) throw GIFException(TGifErrorKind::InvalidColorIndex);
   std::copy(entries_.begin() + index + 1, entries_.begin() + count_, entries_.begin() + index);
   --count_;
   sorted_ = false;
@@ -70,24 +70,12 @@ void TGIFColorMap::LoadRgbQuads(const uint8_t* records, int n) {
   count_ = n;
 }
 
-void TGIFColorMap::LoadRgbTriples(std::span<const TGIFRgb> triples, int n) {
-  Reset();
-  n = std::min({n, int(triples.size()), kMaxColors});
-  if (n <= 0) return;
-  Reserve(n);
-  std::copy_n(triples.begin(), n, entries_.begin());
-  count_ = n;
-}
-
 void TGIFColorMap::LoadPalette(std::span<const TRgb> palette) {
   Reset();
   const int n = std::min(int(palette.size()), kMaxColors);
   if (n == 0) return;
   Reserve(n);
-  for (int i = 0; i < n; ++i) {
-    const TRgb& c = palette[size_t(i)];
-    entries_[size_t(i)] = {c.R, c.G, c.B};
-  }
+  std::copy_n(palette.begin(), n, entries_.begin());
   count_ = n;
 }
 
@@ -101,9 +89,9 @@ void TGIFColorMap::CopyFrom(const TGIFColorMap& table) {
 
 void TGIFColorMap::SaveToStream(TStream& stream) const {
   if (count_ == 0) return;
-  stream.WriteChecked(entries_.data(), size_t(count_) * sizeof(TGIFRgb));
+  stream.WriteChecked(entries_.data(), size_t(count_) * sizeof(TRgb));
   // Padding up to the table size the flags announce.
-  const TGIFRgb black;
+  const TRgb black;
   for (int i = count_; i < (1 << IndexBits()); ++i) stream.WriteChecked(&black, sizeof black);
 }
 

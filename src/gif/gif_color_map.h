@@ -35,11 +35,11 @@ class TGIFColorMap {
   bool Sorted() const { return sorted_; }
   void SetSorted(bool sorted) { sorted_ = sorted; }
   // Entries 0..Allocated-1; those from Count on are unused.
-  std::span<TGIFRgb> Entries() { return entries_; }
-  std::span<const TGIFRgb> Entries() const { return entries_; }
-  const TGIFRgb& operator[](int index) const { return entries_.at(size_t(index)); }
-  TGIFRgb& operator[](int index) { return entries_.at(size_t(index)); }
-  TGIFColor ColorAt(int index) const { return (*this)[index].Color(); }
+  std::span<TRgb> Entries() { return entries_; }
+  std::span<const TRgb> Entries() const { return entries_; }
+  const TRgb& operator[](int index) const { return entries_.at(size_t(index)); }
+  TRgb& operator[](int index) { return entries_.at(size_t(index)); }
+  TGIFColor ColorAt(int index) const { return GIFColorOf((*this)[index]); }
 
   void Reset();
   // Room for n entries: 16 for up to 16, else n rounded up to 32, at most 256; keeps the content.
@@ -56,7 +56,7 @@ class TGIFColorMap {
 
   // 4-byte records stored as blue, green, red, unused.
   void LoadRgbQuads(const uint8_t* records, int n);
-  void LoadRgbTriples(std::span<const TGIFRgb> triples, int n);
+  // The entries of `palette`, up to the most a table holds.
   void LoadPalette(std::span<const TRgb> palette);
   void CopyFrom(const TGIFColorMap& table);
 
@@ -68,7 +68,7 @@ class TGIFColorMap {
   void ReportWarning(const std::string& message) const;
 
  private:
-  std::vector<TGIFRgb> entries_;
+  std::vector<TRgb> entries_;
   int count_ = 0;
   bool sorted_ = false;
 };

@@ -198,7 +198,7 @@ void EncodeValid(TStream& target, int minCodeSize, int colorCount, std::span<con
   const bool stopped = valid < pixels.size();
   try {
     if (!pixels.empty()) encoder->EncodePixels(pixels.data(), valid, stopped, colorCount, choice);
-    if (stopped) throw GIFException(gif_messages::kColorNotInTable);
+    if (stopped) throw GIFException(TGifErrorKind::ColorNotInTable);
     encoder->OutputEnd();
     encoder->Writer().Flush();
   } catch (const GIFException&) {
@@ -215,7 +215,7 @@ void Encode(TStream& target, int minCodeSize, int colorCount, std::span<const ui
             const TPixelChoice* choice, int width, int height) {
   minCodeSize = std::clamp(minCodeSize, 2, 8);
   const size_t count = width > 0 && height > 0 ? size_t(width) * size_t(height) : 0;
-  if (pixels.size() < count) throw GIFException(gif_messages::kInvalidGifData);
+  if (pixels.size() < count) throw GIFException(TGifErrorKind::InvalidGifData);
   pixels = pixels.first(count);
 
   target.WriteByte(uint8_t(minCodeSize));
@@ -233,7 +233,7 @@ void EncodeImageData(TStream& target, int minCodeSize, int colorCount,
 void EncodeImageData(TStream& target, int minCodeSize, int colorCount, std::span<uint8_t> pixels,
                      std::span<const uint8_t> others, int width, int height,
                      const TNearColors* near) {
-  if (others.size() < pixels.size()) throw GIFException(gif_messages::kInvalidGifData);
+  if (others.size() < pixels.size()) throw GIFException(TGifErrorKind::InvalidGifData);
   const TPixelChoice choice{others.data(), pixels.data(), near};
   Encode(target, minCodeSize, colorCount, pixels, &choice, width, height);
 }

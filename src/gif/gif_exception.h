@@ -3,31 +3,32 @@
 #include <stdexcept>
 #include <string>
 
+#include "shared/gif_error.h"
+
 namespace quillon {
 
-// The one error of the GIF codec. It carries one of the fixed messages below.
+// The one error of the GIF codec: what failed and on which frame; what() is its text for a
+// person.
 class GIFException : public std::runtime_error {
  public:
-  explicit GIFException(const std::string& message) : std::runtime_error(message) {}
-};
+  explicit GIFException(TGifErrorKind kind, int frame = -1, std::string detail = {})
+      : GIFException(TGifError{kind, frame, std::move(detail)}) {}
+  explicit GIFException(TGifError error)
+      : std::runtime_error(GifErrorText(error)), error_(std::move(error)) {}
 
-// The codec's fixed messages, shared by errors and warnings.
-namespace gif_messages {
-inline constexpr const char* kObjectTypeNotSupported = "Object type not supported for operation";
-inline constexpr const char* kColorTableOverflow = "Color table overflow";
-inline constexpr const char* kInvalidColorIndex = "Invalid color index";
-inline constexpr const char* kInvalidPixelCoordinates = "Invalid pixel coordinates";
-inline constexpr const char* kImageIsEmpty = "Image is empty";
-inline constexpr const char* kWidthTooSmall = "Image width too small for contained frames";
-inline constexpr const char* kHeightTooSmall = "Image height too small for contained frames";
-inline constexpr const char* kExceedsScreen = "Image exceeds Logical Screen size";
-inline constexpr const char* kUnsupportedVersion = "Unsupported GIF version";
-inline constexpr const char* kStreamWriteError = "Stream write error";
-inline constexpr const char* kCannotCreateFile = "Cannot create file %s";
-inline constexpr const char* kColorNotInTable = "Color not in color table";
-inline constexpr const char* kInvalidGifData = "Invalid GIF data";
-// A recording's save that finds no frame to write.
-inline constexpr const char* kNoFrames = "The recording has no frames: nothing was saved";
-}  // namespace gif_messages
+  const TGifError& Error() const { return error_; }
+  // The same failure placed on `frame`, unless it already names one or is a failure to write,
+  // which concerns the file rather than the frame being written.
+  GIFException AtFrame(int frame) const {
+    TGifError placed = error_;
+    const bool writing =
+        placed.Kind == TGifErrorKind::StreamWrite || placed.Kind == TGifErrorKind::FileSystem;
+    if (placed.Frame < 0 && !writing) placed.Frame = frame;
+    return GIFException(std::move(placed));
+  }
+
+ private:
+  TGifError error_;
+};
 
 }  // namespace quillon

@@ -61,7 +61,7 @@ void TGIFGraphicControlExtension::MarkTransparent(bool transparent) {
 void TGIFGraphicControlExtension::UseTransparentIndex(int index) {
   const int count = OwnerFrame().EffectiveColorMap().Count();
   if ((index >= count && count > 0) || index < 0 || index > 255) {
-    ReportWarning(gif_messages::kInvalidColorIndex);
+    ReportWarning(GifErrorText({TGifErrorKind::InvalidColorIndex}));
     index = 0;
   }
   transparentIndex_ = uint8_t(index);

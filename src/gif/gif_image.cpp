@@ -66,7 +66,7 @@ void TGIFSubImage::ChangeBounds(int left, int top, int width, int height) {
   const int right = Descriptor.Left + Descriptor.Width;
   if (document->Width() < right) {
     if (document->Width() >= 1) {
-      ReportWarning(gif_messages::kWidthTooSmall);
+      ReportWarning(GifErrorText({TGifErrorKind::WidthTooSmall}));
       warned = true;
     }
     document->SetScreenWidth(right);
@@ -74,12 +74,12 @@ void TGIFSubImage::ChangeBounds(int left, int top, int width, int height) {
   const int bottom = Descriptor.Top + Descriptor.Height;
   if (document->Height() < bottom) {
     if (document->Height() >= 1) {
-      ReportWarning(gif_messages::kHeightTooSmall);
+      ReportWarning(GifErrorText({TGifErrorKind::HeightTooSmall}));
       warned = true;
     }
     document->SetScreenHeight(bottom);
   }
-  if (warned) ReportWarning(gif_messages::kExceedsScreen);
+  if (warned) ReportWarning(GifErrorText({TGifErrorKind::ExceedsScreen}));
 }
 
 const TGIFColorMap& TGIFSubImage::EffectiveColorMap() const {
@@ -95,15 +95,15 @@ TGIFColorMap& TGIFSubImage::EffectiveColorMap() {
 
 uint8_t TGIFSubImage::PixelAt(int x, int y) const {
   if (x < 0 || x >= Width() || y < 0 || y >= Height())
-    throw GIFException(gif_messages::kInvalidPixelCoordinates);
-  if (Pixels.empty()) throw GIFException(gif_messages::kImageIsEmpty);
+    throw GIFException(TGifErrorKind::InvalidPixelCoordinates);
+  if (Pixels.empty()) throw GIFException(TGifErrorKind::ImageIsEmpty);
   return Pixels[size_t(y) * size_t(Width()) + size_t(x)];
 }
 
 uint8_t* TGIFSubImage::RowAt(int y) {
-  if (y < 0 || y >= Height()) throw GIFException(gif_messages::kInvalidPixelCoordinates);
+  if (y < 0 || y >= Height()) throw GIFException(TGifErrorKind::InvalidPixelCoordinates);
   if (Pixels.empty()) AllocatePixels();
-  if (Pixels.empty()) throw GIFException(gif_messages::kImageIsEmpty);
+  if (Pixels.empty()) throw GIFException(TGifErrorKind::ImageIsEmpty);
   return Pixels.data() + size_t(y) * size_t(Width());
 }
 
@@ -141,20 +141,20 @@ void TGIFImage::Reset() {
 
 void TGIFImage::SetScreenWidth(int width) {
   for (const TGIFSubImage* frame : Frames)
-    if (width < frame->Left() + frame->Width()) throw GIFException(gif_messages::kWidthTooSmall);
+    if (width < frame->Left() + frame->Width()) throw GIFException(TGifErrorKind::WidthTooSmall);
   Header.Screen.LogicalWidth = uint16_t(width);
 }
 
 void TGIFImage::SetScreenHeight(int height) {
   for (const TGIFSubImage* frame : Frames)
-    if (height < frame->Top() + frame->Height()) throw GIFException(gif_messages::kHeightTooSmall);
+    if (height < frame->Top() + frame->Height()) throw GIFException(TGifErrorKind::HeightTooSmall);
   Header.Screen.LogicalHeight = uint16_t(height);
 }
 
 int TGIFImage::AddFrame(std::unique_ptr<TGIFSubImage> frame) {
   // A frame unlinks itself from the document it was made for, so only such a frame can be kept.
   if (!frame || frame->Document() != this || Frames.IndexOf(frame.get()) >= 0)
-    throw GIFException(gif_messages::kObjectTypeNotSupported);
+    throw GIFException(TGifErrorKind::ObjectTypeNotSupported);
   return Frames.Append(std::move(frame));
 }
 

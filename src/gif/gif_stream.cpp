@@ -16,7 +16,7 @@ void TStream::WriteLong(uint32_t value) {
 }
 
 void TStream::WriteChecked(const void* data, size_t count) {
-  if (Write(data, count) != count) throw GIFException(gif_messages::kStreamWriteError);
+  if (Write(data, count) != count) throw GIFException(TGifErrorKind::StreamWrite);
 }
 
 size_t TMemoryStream::Write(const void* data, size_t count) {

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "shared/rgb.h"
+
 namespace quillon {
 
 class TGIFImage;
@@ -15,19 +17,14 @@ inline constexpr TGIFColor MakeGIFColor(uint8_t red, uint8_t green, uint8_t blue
   return TGIFColor(red) | (TGIFColor(green) << 8) | (TGIFColor(blue) << 16);
 }
 
-// One colour table entry, stored exactly as in a GIF file.
-struct TGIFRgb {
-  uint8_t Red = 0;
-  uint8_t Green = 0;
-  uint8_t Blue = 0;
-
-  TGIFColor Color() const { return MakeGIFColor(Red, Green, Blue); }
-  static TGIFRgb FromColor(TGIFColor color) {
-    return {uint8_t(color), uint8_t(color >> 8), uint8_t(color >> 16)};
-  }
-  friend bool operator==(const TGIFRgb&, const TGIFRgb&) = default;
-};
-static_assert(sizeof(TGIFRgb) == 3);
+inline constexpr TGIFColor GIFColorOf(const TRgb& rgb) {
+  return MakeGIFColor(rgb.R, rgb.G, rgb.B);
+}
+inline constexpr TRgb RgbOfGIFColor(TGIFColor color) {
+  return {uint8_t(color), uint8_t(color >> 8), uint8_t(color >> 16)};
+}
+// Colour tables are written as they are held: three bytes an entry.
+static_assert(sizeof(TRgb) == 3);
 
 // Colour reduction applied when a bitmap that is not 1, 4 or 8 bits per pixel becomes a frame.
 enum class TReductionMode : uint8_t {

@@ -40,7 +40,7 @@ void TGIFHeader::SaveToStream(TStream& stream) {
 
 void TGIFHeader::SaveToStream(TStream& stream, int version) {
   if (version != kGIF87a && version != kGIF89a)
-    throw GIFException(gif_messages::kUnsupportedVersion);
+    throw GIFException(TGifErrorKind::UnsupportedVersion);
   RefreshFlags();
   stream.WriteChecked(version == kGIF87a ? "GIF87a" : "GIF89a", 6);
   stream.WriteWord(Screen.LogicalWidth);
@@ -111,10 +111,15 @@ int TGIFImage::Version() const {
 
 void TGIFImage::SaveToStream(TStream& stream) {
   TProgressScope progress(*this, gif_progress::kSaving);
-  Header.SaveToStream(stream);
   const int count = Frames.Count();
+  if (count == 0) throw GIFException(TGifErrorKind::NoFrames);
+  Header.SaveToStream(stream);
   for (int i = 0; i < count; ++i) {
-    Frames[i]->SaveToStream(stream);
+    try {
+      Frames[i]->SaveToStream(stream);
+    } catch (const GIFException& error) {
+      throw error.AtFrame(i);
+    }
     ReportProgress(TProgressStage::Running, RoundedPercent(i + 1, count), gif_progress::kSaving);
   }
   TGIFTrailer(this).SaveToStream(stream);
@@ -123,17 +128,11 @@ void TGIFImage::SaveToStream(TStream& stream) {
 
 namespace {
 
-std::string CannotCreateMessage(const std::string& fileName) {
-  const std::string pattern = gif_messages::kCannotCreateFile;
-  const size_t at = pattern.find("%s");
-  return pattern.substr(0, at) + fileName + pattern.substr(at + 2);
-}
-
 // The file through the core's safe replace, its bytes gathered into large writes.
 class TSafeFileStream : public TStream {
  public:
   TSafeFileStream(const std::string& target, TPublish publish) : file_(target, publish) {
-    if (!file_.Opened()) throw GIFException(CannotCreateMessage(target));
+    if (!file_.Opened()) throw GIFException(TGifErrorKind::CannotCreateFile, -1, target);
     buffer_.reserve(kBufferSize);
   }
 
@@ -147,7 +146,7 @@ class TSafeFileStream : public TStream {
   // Writes what is left and gives the file its name; returns that name.
   std::string Commit() {
     Drain();
-    if (!file_.Commit()) throw GIFException(file_.Failure());
+    if (!file_.Commit()) throw GIFException(TGifErrorKind::FileSystem, -1, file_.Failure());
     return file_.Target();
   }
 
@@ -158,7 +157,7 @@ class TSafeFileStream : public TStream {
   void Drain() {
     const bool written = file_.Write(buffer_.data(), buffer_.size());
     buffer_.clear();
-    if (!written) throw GIFException(file_.Failure());
+    if (!written) throw GIFException(TGifErrorKind::FileSystem, -1, file_.Failure());
   }
 
   TSafeReplace file_;

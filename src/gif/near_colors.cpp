@@ -7,15 +7,7 @@
 
 namespace quillon {
 
-namespace {
-
-TRgb ToRgb(const TGIFRgb& c) {
-  return {c.Red, c.Green, c.Blue};
-}
-
-}  // namespace
-
-TNearColors::TNearColors(std::span<const TGIFRgb> colors, int distance, int excluded) {
+TNearColors::TNearColors(std::span<const TRgb> colors, int distance, int excluded) {
   const size_t count = std::min<size_t>(colors.size(), 256);
   const int limit = distance * distance;
   std::vector<std::pair<int, uint8_t>> near;
@@ -25,7 +17,7 @@ TNearColors::TNearColors(std::span<const TGIFRgb> colors, int distance, int excl
     near.clear();
     for (size_t b = 0; b < count; ++b) {
       if (b == a || int(b) == excluded) continue;
-      const int d = ColorDistance(ToRgb(colors[a]), ToRgb(colors[b]));
+      const int d = ColorDistance(colors[a], colors[b]);
       if (d <= limit) near.emplace_back(d, uint8_t(b));
     }
     std::sort(near.begin(), near.end());

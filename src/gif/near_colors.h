@@ -13,7 +13,7 @@ namespace quillon {
 // transparent one) may be left out: it is nobody's neighbour and has none.
 class TNearColors {
  public:
-  TNearColors(std::span<const TGIFRgb> colors, int distance, int excluded = -1);
+  TNearColors(std::span<const TRgb> colors, int distance, int excluded = -1);
 
   std::span<const uint8_t> Of(uint8_t index) const {
     return std::span(entries_).subspan(starts_[index], starts_[index + 1] - starts_[index]);

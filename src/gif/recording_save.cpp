@@ -106,11 +106,11 @@ TUseChange UseChange(const TPicture& previous, const TPicture& current, int widt
 
 // What the first pass learns of one frame.
 struct TFramePlan {
-  uint16_t Delay = 0;          // hundredths of a second, with the frames joined to it
-  bool SameAsBefore = false;   // equal to the frame before it
-  bool Joined = false;         // shown by lengthening the frame before it; not written
-  std::vector<TGIFRgb> Local;  // the frame's own colours, written as its local table; or empty
-  TPixelRect Bounds;           // what differs from the frame before; empty when not compared
+  uint16_t Delay = 0;         // hundredths of a second, with the frames joined to it
+  bool SameAsBefore = false;  // equal to the frame before it
+  bool Joined = false;        // shown by lengthening the frame before it; not written
+  std::vector<TRgb> Local;    // the frame's own colours, written as its local table; or empty
+  TPixelRect Bounds;          // what differs from the frame before; empty when not compared
   // RestorePrevious when the next frame shown puts back what this one covered.
   TDisposal Disposal = TDisposal::Unspecified;
 };
@@ -184,7 +184,7 @@ class TRecordingSave {
         threads_(options.Threads > 0 ? options.Threads : DefaultJobThreads()) {
     if (width_ <= 0 || height_ <= 0 || width_ > 0xFFFF || height_ > 0xFFFF ||
         source.BytesPerPixel() != 1 || source.Palette().empty() || source.Palette().size() > 256)
-      throw GIFException(gif_messages::kInvalidGifData);
+      throw GIFException(TGifErrorKind::InvalidGifData);
   }
 
   void Write(TStream& stream) {
@@ -200,11 +200,13 @@ class TRecordingSave {
  private:
   bool Has(TOptimizationFlags flag) const { return (options_.Flags & flag) != 0; }
 
-  // Reads the next frame, checking its size; false after the last one.
-  bool ReadFrame(std::vector<uint8_t>& pixels, uint16_t& delay) {
+  // Reads frame `frame`, checking its size; false after the last one.
+  bool ReadFrame(size_t frame, std::vector<uint8_t>& pixels, uint16_t& delay) {
     if (!source_.Next(pixels, delay)) return false;
-    if (pixels.size() != size_t(width_) * size_t(height_))
-      throw GIFException(gif_messages::kInvalidGifData);
+    if (const size_t expected = size_t(width_) * size_t(height_); pixels.size() != expected)
+      throw GIFException(TGifErrorKind::InvalidGifData, int(frame),
+                         std::to_string(pixels.size()) + " pixels where the recording's size has " +
+                             std::to_string(expected));
     return true;
   }
 
@@ -213,16 +215,16 @@ class TRecordingSave {
   void CountColors() {
     source_.Rewind();
     TOrderedJobs<TUseChange> jobs(threads_);
-    const std::span<const TGIFRgb> palette = source_.Palette();
+    const std::span<const TRgb> palette = source_.Palette();
     std::vector<uint16_t> delays;
-    std::vector<std::vector<TGIFRgb>> locals;
+    std::vector<std::vector<TRgb>> locals;
     TUses uses{};
     static const TUses kUnused{};
     const size_t expected = std::max<size_t>(source_.FrameCount(), 1);
     TRestoreChoice restore(width_);
     const auto takeOldest = [&] {
       const TUseChange change = jobs.TakeOldest();
-      std::vector<TGIFRgb> local = std::move(locals[plans_.size()]);
+      std::vector<TRgb> local = std::move(locals[plans_.size()]);
       // A frame with its own table counts nothing towards the global one.
       if (local.empty()) {
         if (change.Whole) uses.fill(0);
@@ -240,10 +242,12 @@ class TRecordingSave {
     uint16_t delay = 0;
     TPicture previous;
     bool previousLocal = false;
-    while (ReadFrame(pixels, delay)) {
+    while (ReadFrame(locals.size(), pixels, delay)) {
       auto current = std::make_shared<const std::vector<uint8_t>>(std::move(pixels));
-      const std::span<const TGIFRgb> local = source_.FramePalette();
-      if (local.size() > 256) throw GIFException(gif_messages::kInvalidGifData);
+      const std::span<const TRgb> local = source_.FramePalette();
+      if (local.size() > 256)
+        throw GIFException(TGifErrorKind::InvalidGifData, int(locals.size()),
+                           std::to_string(local.size()) + " colours in its table");
       locals.emplace_back(local.begin(), local.end());
       delays.push_back(delay);
       // Indices into different tables cannot be compared.
@@ -256,11 +260,11 @@ class TRecordingSave {
       while (jobs.Pending() > kQueuedPerThread * size_t(threads_)) takeOldest();
     }
     while (jobs.Pending() > 0) takeOldest();
-    if (plans_.empty()) throw GIFException(gif_messages::kNoFrames);
+    if (plans_.empty()) throw GIFException(TGifErrorKind::NoFrames);
 
     merge_.Run();
     TGIFColorMap& table = shell_.Header.GlobalTable;
-    table.LoadRgbTriples(merge_.Colors(), int(merge_.Colors().size()));
+    table.LoadPalette(merge_.Colors());
     // A spare entry below the next power of two costs no byte: the table is padded with black
     // up to it anyway. Frames then need no search for a transparent index.
     if (Has(ooMerge) && table.Count() < (1 << table.IndexBits()))
@@ -309,8 +313,10 @@ class TRecordingSave {
     TPicture canvas;            // what the screen holds when the next frame is drawn
     bool canvasIsLast = false;  // the canvas is the last frame's picture
     size_t k = 0;
-    for (; ReadFrame(pixels, delay); ++k) {
-      if (k >= plans_.size()) throw GIFException(gif_messages::kInvalidGifData);
+    for (; ReadFrame(k, pixels, delay); ++k) {
+      if (k >= plans_.size())
+        throw GIFException(TGifErrorKind::InvalidGifData, int(k),
+                           "a frame more than the first reading found");
       auto current = std::make_shared<const std::vector<uint8_t>>(std::move(pixels));
       const TFramePlan& plan = plans_[k];
       if (!plan.Joined) {
@@ -324,7 +330,10 @@ class TRecordingSave {
       if (canvasIsLast) canvas = std::move(current);
       while (jobs.Pending() > kQueuedPerThread * size_t(threads_)) writeOldest();
     }
-    if (k != plans_.size()) throw GIFException(gif_messages::kInvalidGifData);
+    if (k != plans_.size())
+      throw GIFException(TGifErrorKind::InvalidGifData, int(k),
+                         "the frames end before the " + std::to_string(plans_.size()) +
+                             " the first reading found");
     while (jobs.Pending() > 0) writeOldest();
   }
 
@@ -334,7 +343,7 @@ class TRecordingSave {
                                              const TPicture& current) const {
     // A frame with its own table, or after one, is stored whole and opaque.
     const TFramePlan& plan = plans_[k];
-    const std::vector<TGIFRgb>& local = plan.Local;
+    const std::vector<TRgb>& local = plan.Local;
     const TPicture previous =
         local.empty() && k > 0 && plans_[k - 1].Local.empty() ? canvas : nullptr;
     const TPicturePair pictures{previous ? previous->data() : nullptr, current->data(), width_,
@@ -357,7 +366,7 @@ class TRecordingSave {
     frame.Descriptor.Top = uint16_t(rect.Top);
     frame.Descriptor.Width = uint16_t(rect.Width());
     frame.Descriptor.Height = uint16_t(rect.Height());
-    if (!local.empty()) frame.LocalTable.LoadRgbTriples(local, int(local.size()));
+    if (!local.empty()) frame.LocalTable.LoadPalette(local);
 
     // Two candidates: the transparent one is taken only when it is smaller than the opaque one,
     // whose encoding stops as soon as it is the larger.

@@ -106,7 +106,7 @@ TColorHistogram WeightedColors(TFrameSource& colors, const std::function<void(in
   {
     TRunAdder adder(histogram);
     while (colors.NextView(current, delay)) {
-      if (current.size() != count * 4) throw GIFException(gif_messages::kInvalidGifData);
+      if (current.size() != count * 4) throw GIFException(TGifErrorKind::InvalidGifData, int(read));
       if (frameColors) {
         TFrameColors frame;
         for (size_t i = 0; i < count; ++i) frame.Add(PixelAt(current.data(), i));
@@ -153,7 +153,7 @@ std::vector<TRgb> BuiltPalette(TFrameSource& colors, TReductionMode mode,
 TReducedFrameSource::TReducedFrameSource(TFrameSource& colors, TReductionMode mode,
                                          const std::function<void(int)>& progress)
     : colors_(colors), cache_(kCacheSize) {
-  if (colors.BytesPerPixel() != 4) throw GIFException(gif_messages::kInvalidGifData);
+  if (colors.BytesPerPixel() != 4) throw GIFException(TGifErrorKind::InvalidGifData);
   switch (mode) {
     case TReductionMode::None: {
       entries_ = BuiltPalette(colors, mode, progress, &frameEntries_);
@@ -187,11 +187,10 @@ TReducedFrameSource::TReducedFrameSource(TFrameSource& colors, TReductionMode mo
   }
   // A recording of one colour everywhere still needs an entry.
   if (entries_.empty()) entries_.push_back({0, 0, 0});
-  for (const TRgb& c : entries_) palette_.push_back({c.R, c.G, c.B});
   Rewind();
 }
 
-std::span<const TGIFRgb> TReducedFrameSource::FramePalette() const {
+std::span<const TRgb> TReducedFrameSource::FramePalette() const {
   return framePalette_;
 }
 
@@ -199,9 +198,7 @@ void TReducedFrameSource::UseTable(size_t frame) {
   const std::vector<TRgb>* table = frame < frameEntries_.size() && !frameEntries_[frame].empty()
                                        ? &frameEntries_[frame]
                                        : &entries_;
-  framePalette_.clear();
-  if (table != &entries_)
-    for (const TRgb& c : *table) framePalette_.push_back({c.R, c.G, c.B});
+  framePalette_ = table != &entries_ ? std::span<const TRgb>(*table) : std::span<const TRgb>();
   if (table == table_) return;
   table_ = table;
   std::fill(cache_.begin(), cache_.end(), TCached{});
@@ -232,9 +229,10 @@ uint8_t TReducedFrameSource::Map(uint32_t color) {
 bool TReducedFrameSource::Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) {
   std::span<const uint8_t> frame;
   if (!colors_.NextView(frame, delayCs)) return false;
+  const int index = int(next_);
   UseTable(next_++);
   const size_t width = size_t(Width()), count = width * size_t(Height());
-  if (frame.size() != count * 4) throw GIFException(gif_messages::kInvalidGifData);
+  if (frame.size() != count * 4) throw GIFException(TGifErrorKind::InvalidGifData, index);
   if (first_) {
     indices_.resize(count);
     for (size_t i = 0; i < count; ++i) indices_[i] = Map(PixelAt(frame.data(), i));

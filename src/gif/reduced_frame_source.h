@@ -38,8 +38,8 @@ class TReducedFrameSource final : public TFrameSource {
   size_t FrameCount() const override { return colors_.FrameCount(); }
   void Rewind() override;
   bool Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) override;
-  std::span<const TGIFRgb> Palette() const override { return palette_; }
-  std::span<const TGIFRgb> FramePalette() const override;
+  std::span<const TRgb> Palette() const override { return entries_; }
+  std::span<const TRgb> FramePalette() const override;
 
  private:
   uint8_t Map(uint32_t color);
@@ -47,11 +47,10 @@ class TReducedFrameSource final : public TFrameSource {
   void UseTable(size_t frame);
 
   TFrameSource& colors_;
-  std::vector<TGIFRgb> palette_;
   std::vector<TRgb> entries_;  // the recording's palette
   // Per frame with a table of its own (None only): its exact colours; empty for the others.
   std::vector<std::vector<TRgb>> frameEntries_;
-  std::vector<TGIFRgb> framePalette_;  // of the frame given last, when it has its own
+  std::span<const TRgb> framePalette_;  // of the frame given last, when it has its own
   size_t next_ = 0;
   const std::vector<TRgb>* table_ = nullptr;  // what Map maps to now
   std::unique_ptr<TColorLookup> lookup_;      // a fixed mode's rule; the nearest entry without one

@@ -12,7 +12,7 @@ namespace quillon {
 TScaledFrameSource::TScaledFrameSource(TFrameSource& source, int width, int height)
     : source_(source), width_(width), height_(height) {
   if (width < 1 || height < 1 || width > source.Width() || height > source.Height())
-    throw GIFException(gif_messages::kInvalidGifData);
+    throw GIFException(TGifErrorKind::InvalidGifData);
   columns_ = Shares(source.Width(), width, columnStarts_);
   rows_ = Shares(source.Height(), height, rowStarts_);
 }
@@ -38,15 +38,15 @@ std::vector<TScaledFrameSource::TShare> TScaledFrameSource::Shares(int from, int
 namespace {
 
 // The colour of pixel x of a row: 4 bytes blue, green, red, unused, or an index into `palette`.
-inline void PixelColor(const uint8_t* row, int x, int bytes, std::span<const TGIFRgb> palette,
+inline void PixelColor(const uint8_t* row, int x, int bytes, std::span<const TRgb> palette,
                        uint32_t (&bgr)[3]) {
   if (bytes == 4) {
     const uint8_t* p = row + size_t(x) * 4;
     bgr[0] = p[0], bgr[1] = p[1], bgr[2] = p[2];
   } else {
     const uint8_t index = row[x];
-    const TGIFRgb color = index < palette.size() ? palette[index] : TGIFRgb{};
-    bgr[0] = color.Blue, bgr[1] = color.Green, bgr[2] = color.Red;
+    const TRgb color = index < palette.size() ? palette[index] : TRgb{};
+    bgr[0] = color.B, bgr[1] = color.G, bgr[2] = color.R;
   }
 }
 
@@ -56,9 +56,9 @@ void TScaledFrameSource::AverageWholeBoxes(std::vector<uint8_t>& pixels) const {
   const int bytes = source_.BytesPerPixel();
   // Each index's colour, blue, green, red, looked up once.
   std::array<std::array<uint32_t, 3>, 256> colors{};
-  const std::span<const TGIFRgb> palette = source_.Palette();
+  const std::span<const TRgb> palette = source_.Palette();
   for (size_t i = 0; i < palette.size() && i < colors.size(); ++i)
-    colors[i] = {palette[i].Blue, palette[i].Green, palette[i].Red};
+    colors[i] = {palette[i].B, palette[i].G, palette[i].R};
   const size_t sourceRow = size_t(source_.Width()) * size_t(bytes);
   const int across = source_.Width() / width_, down = source_.Height() / height_;
   const uint32_t count = uint32_t(across * down);
@@ -91,14 +91,14 @@ bool TScaledFrameSource::Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) {
   const int sourceWidth = source_.Width(), sourceHeight = source_.Height();
   const int bytes = source_.BytesPerPixel();
   if (input_.size() != size_t(sourceWidth) * size_t(sourceHeight) * size_t(bytes))
-    throw GIFException(gif_messages::kInvalidGifData);
+    throw GIFException(TGifErrorKind::InvalidGifData);
   // Whole boxes of pixels (half, a quarter) take the short way, in whole numbers.
   if (sourceWidth % width_ == 0 && sourceHeight % height_ == 0) {
     pixels.assign(size_t(width_) * size_t(height_) * 4, 0);
     AverageWholeBoxes(pixels);
     return true;
   }
-  const std::span<const TGIFRgb> palette = source_.Palette();
+  const std::span<const TRgb> palette = source_.Palette();
   narrowed_.assign(size_t(width_) * 3 * size_t(sourceHeight), 0.0f);
   for (int y = 0; y < sourceHeight; ++y) {
     const uint8_t* row = input_.data() + size_t(y) * size_t(sourceWidth) * size_t(bytes);

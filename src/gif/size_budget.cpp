@@ -148,7 +148,7 @@ TOutputResult SaveOutput(TFrameSource& frames, TReductionMode mode, const TOutpu
   }
 
   TSample sample = TakeSample(frames);
-  if (sample.Frames == 0) throw GIFException(gif_messages::kNoFrames);
+  if (sample.Frames == 0) throw GIFException(TGifErrorKind::NoFrames);
   const double recordedFps =
       double(sample.Frames) * 100.0 / double(std::max<int64_t>(sample.TotalCs, 1));
   // A width given is a share of the picture like any other scale.

@@ -85,7 +85,7 @@ void TPlaybackGif::Reset() {
   BackColor = kNoColor;
   CurrentIndex = -1;
   FirstHasTransparency = false;
-  errorText_.clear();
+  error_ = {};
 }
 
 TPlaybackFrame* TPlaybackGif::Frame(int index) const {
@@ -99,17 +99,16 @@ TRgb TPlaybackGif::BackgroundRgb() const {
 }
 
 void TPlaybackGif::NoteStop(int byte, size_t offset) {
-  char text[96];
-  std::snprintf(text, sizeof text, "unexpected byte 0x%02X at offset %zu ends the file early", byte,
-                offset);
-  errorText_ = text;
+  char text[64];
+  std::snprintf(text, sizeof text, "0x%02X at offset %zu", byte, offset);
+  error_ = {TGifErrorKind::UnexpectedByte, FrameCount(), text};
 }
 
 bool TPlaybackGif::ParseGif(const std::string& fileName) {
   Reset();
   std::ifstream in(fileName, std::ios::binary);
   if (!in) {
-    errorText_ = "cannot read the file";
+    error_ = {TGifErrorKind::CannotRead};
     return false;
   }
   // The signature is checked before the rest is read, so a large file of another kind costs
@@ -128,7 +127,7 @@ bool TPlaybackGif::ParseGif(const std::string& fileName) {
     }
   }
   if (in.bad()) {
-    errorText_ = "cannot read the file";
+    error_ = {TGifErrorKind::CannotRead};
     return false;
   }
   return ParseGifData(std::move(bytes));
@@ -144,7 +143,7 @@ bool TPlaybackGif::ParseGifData(std::vector<uint8_t> bytes) {
   for (uint8_t& c : signature) c = reader.Byte();
   if (!IsGifSignature(signature)) {
     Reset();
-    errorText_ = "not a GIF file";
+    error_ = {TGifErrorKind::NotAGif};
     return false;
   }
 
@@ -255,8 +254,8 @@ bool TPlaybackGif::ParseGifData(std::vector<uint8_t> bytes) {
   if (int64_t(CanvasWidth) * CanvasHeight > kMaxCanvasPixels) {
     const std::string size = std::to_string(CanvasWidth) + " x " + std::to_string(CanvasHeight);
     Reset();
-    errorText_ = "logical screen " + size + " is too large to play (more than " +
-                 std::to_string(kMaxCanvasPixels) + " pixels)";
+    error_ = {TGifErrorKind::CanvasTooLarge, -1,
+              size + ", more than " + std::to_string(kMaxCanvasPixels) + " pixels"};
     return false;
   }
   CurrentIndex = 0;

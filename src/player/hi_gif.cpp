@@ -15,13 +15,6 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
     text.replace(pos, from.size(), to);
 }
 
-template <typename T>
-T ReadInput(const std::function<std::optional<T>()>& input, T fallback) {
-  if (input)
-    if (std::optional<T> value = input()) return *value;
-  return fallback;
-}
-
 }  // namespace
 
 THIGif::THIGif(std::unique_ptr<TFrameTimer> timer) : timer_(std::move(timer)) {
@@ -49,7 +42,8 @@ std::string THIGif::ResolveFileName(const std::string& name) {
 
 void THIGif::OpenFile(std::optional<std::string> fileName) {
   timer_->SetEnabled(false);
-  if (!fileName) fileName = ReadInput(FileNameInput, SourceFile);
+  if (!fileName && FileNameInput) fileName = FileNameInput();
+  if (!fileName) fileName = SourceFile;
   const std::string path = ResolveFileName(*fileName);
   std::error_code error;
   // Regular files only (links followed): reading a FIFO or a device could block for ever.
@@ -64,39 +58,13 @@ void THIGif::OpenFile(std::optional<std::string> fileName) {
 
   gif_.ParseGif(path);
   if (OnOpened) OnOpened();
-  target_ = TargetBitmapInput ? TargetBitmapInput() : nullptr;
-  if (!target_) target_ = TargetBitmap;
-  targetWindow_ = TargetWindowInput ? TargetWindowInput() : nullptr;
-  if (!targetWindow_) targetWindow_ = TargetWindow;
-  fill_ = ReadInput(FillColorInput, FillColor);
-  offsetX_ = ReadInput(OffsetXInput, OffsetX);
-  offsetY_ = ReadInput(OffsetYInput, OffsetY);
+  fill_ = FillColor;
 
   if (gif_.FrameCount() > 0) StartPlayback();
 }
 
 void THIGif::StartPlayback() {
-  backdrop_ = TBitmap(gif_.CanvasWidth, gif_.CanvasHeight, TPixelFormat::Pf24);
   gif_.CurrentIndex = gif_.CurrentIndex - 1 < gif_.FrameCount() ? gif_.CurrentIndex - 1 : 0;
-  switch (OutputMode) {
-    case TOutputMode::TargetBitmap:
-      if (!target_ || target_->IsEmpty()) return;
-      for (int y = 0; y < backdrop_.Height(); ++y)
-        for (int x = 0; x < backdrop_.Width(); ++x) {
-          const int tx = offsetX_ + x, ty = offsetY_ + y;
-          if (tx >= 0 && ty >= 0 && tx < target_->Width() && ty < target_->Height())
-            backdrop_.SetPixelColor(x, y, target_->PixelColor(tx, ty));
-        }
-      break;
-    case TOutputMode::TargetWindow:
-      if (!targetWindow_) return;
-      backdrop_.Draw(
-          targetWindow_->GrabPixels(offsetX_, offsetY_, backdrop_.Width(), backdrop_.Height()), 0,
-          0);
-      break;
-    case TOutputMode::NewBitmap:
-      break;
-  }
   if (AutoPlay) timer_->SetEnabled(true);
   NextFrame();
 }
@@ -109,9 +77,7 @@ void THIGif::NextFrame() {
   }
   gif_.CurrentIndex = gif_.CurrentIndex + 1 >= count ? 0 : std::max(gif_.CurrentIndex + 1, 0);
   const int stored = gif_.Frame(gif_.CurrentIndex)->DelayMs;
-  int delay = ReadInput(DelayInput, stored);
-  if (delay == 0 && stored < 10) delay = FallbackDelay;
-  timer_->SetInterval(delay != 0 ? std::max(10, delay) : std::max(10, stored));
+  timer_->SetInterval(std::max(10, stored == 0 ? FallbackDelay : stored));
   Output();
   if (count < 2) timer_->SetEnabled(false);
 }
@@ -124,52 +90,23 @@ void THIGif::Resume() {
   timer_->SetEnabled(true);
 }
 
-void THIGif::SeekFrame(std::optional<int> frame) {
+void THIGif::SeekFrame(int frame) {
   const int count = gif_.FrameCount();
   if (count == 0) return;
   timer_->SetEnabled(false);
-  const int n = std::max(0, frame ? *frame : ReadInput(FrameNumberInput, 0));
+  const int n = std::max(0, frame);
   gif_.CurrentIndex = n - 1 < count ? n - 1 : 0;
   NextFrame();
 }
 
-void THIGif::DrawComposite(TBitmap& target, int x, int y) const {
-  DrawThroughMask(state_.Composite, CompositeMask(), target, x, y);
-}
-
 void THIGif::Output() {
-  switch (OutputMode) {
-    case TOutputMode::NewBitmap: {
-      TBitmap picture(gif_.CanvasWidth, gif_.CanvasHeight, TPixelFormat::Pf24);
-      FillRect(picture, 0, 0, picture.Width(), picture.Height(), fill_);
-      ComposeTo();
-      DrawComposite(picture, 0, 0);
-      if (OnFrame) OnFrame(&picture);
-      break;
-    }
-    case TOutputMode::TargetBitmap:
-      if (!target_ || target_->IsEmpty()) return;
-      ComposeTo();
-      target_->Draw(backdrop_, offsetX_, offsetY_);
-      if (target_->PixelFormat() == TPixelFormat::Pf24) {
-        DrawComposite(*target_, offsetX_, offsetY_);
-      } else {
-        TBitmap picture = backdrop_;
-        DrawComposite(picture, 0, 0);
-        target_->Draw(picture, offsetX_, offsetY_);
-      }
-      if (OnFrame) OnFrame(nullptr);
-      break;
-    case TOutputMode::TargetWindow: {
-      if (!targetWindow_) return;
-      ComposeTo();
-      TBitmap picture = backdrop_;
-      DrawComposite(picture, 0, 0);
-      targetWindow_->PaintPixels(picture, offsetX_, offsetY_);
-      if (OnFrame) OnFrame(nullptr);
-      break;
-    }
-  }
+  ComposeTo();
+  // The picture on the fill colour is made only for someone who takes it.
+  if (!OnFrame) return;
+  TBitmap picture(gif_.CanvasWidth, gif_.CanvasHeight, TPixelFormat::Pf24);
+  FillRect(picture, 0, 0, picture.Width(), picture.Height(), fill_);
+  DrawThroughMask(state_.Composite, CompositeMask(), picture, 0, 0);
+  OnFrame(picture);
 }
 
 // How frame `index` is cleared away before the next frame is drawn.

@@ -10,6 +10,7 @@
 
 #include "gif/gif_format.h"
 #include "shared/bitmap.h"
+#include "shared/gif_error.h"
 #include "shared/rgb.h"
 
 namespace quillon {
@@ -122,13 +123,14 @@ class TPlaybackGif {
   size_t DecodedBudget = kDefaultDecodedBudget;
 
   // Reads a GIF87a/GIF89a file. An empty file gives true with no frames. On failure the object
-  // is reset and ErrorText() says why.
+  // is reset and Error() says why.
   bool ParseGif(const std::string& fileName);
   // The same from bytes in memory.
   bool ParseGifData(std::vector<uint8_t> bytes);
   // Why the last parse failed, or where a successful one stopped at a byte it did not expect
-  // (the frames before it are kept); "" otherwise.
-  const std::string& ErrorText() const { return errorText_; }
+  // (the frames before it are kept, the error's frame is the one that byte stands in for); kind
+  // None otherwise.
+  const TGifError& Error() const { return error_; }
 
   void Reset();
 
@@ -154,7 +156,7 @@ class TPlaybackGif {
   void Hold(TPlaybackFrame& frame) const;
   void Drop(TPlaybackFrame& frame) const;
   void NoteStop(int byte, size_t offset);
-  std::string errorText_;
+  TGifError error_;
   // The decoded frames, least recently used first: a cache, so changed by const reads.
   mutable std::list<TPlaybackFrame*> used_;
   mutable size_t decodedBytes_ = 0;

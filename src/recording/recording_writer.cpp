@@ -27,8 +27,8 @@ class TCancellableFrames final : public TFrameSource {
   int Height() const override { return frames_.Height(); }
   size_t FrameCount() const override { return frames_.FrameCount(); }
   int BytesPerPixel() const override { return frames_.BytesPerPixel(); }
-  std::span<const TGIFRgb> Palette() const override { return frames_.Palette(); }
-  std::span<const TGIFRgb> FramePalette() const override { return frames_.FramePalette(); }
+  std::span<const TRgb> Palette() const override { return frames_.Palette(); }
+  std::span<const TRgb> FramePalette() const override { return frames_.FramePalette(); }
   void Rewind() override {
     StopIfCancelled();
     frames_.Rewind();

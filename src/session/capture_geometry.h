@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/toolbar_geometry.h"
+
 namespace quillon {
 
 // A rectangle by its edges; right and bottom are exclusive.
@@ -13,11 +15,6 @@ struct TEdges {
   int Height() const { return Bottom - Top; }
   friend bool operator==(const TEdges&, const TEdges&) = default;
 };
-
-// Height of the toolbar strip along the bottom of the main window.
-constexpr int kToolbarHeight = 30;
-// Thickness of the viewfinder's sizing frame.
-constexpr int kViewfinderBorder = 4;
 
 // The see-through rectangle of the viewfinder in window coordinates, for an outer size of
 // width x height and a sizing frame e wide: 2e from the left, top and right edges, 2e plus the

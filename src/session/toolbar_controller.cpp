@@ -65,14 +65,12 @@ TToolbarController::TToolbarController(TToolbarView& view, TViewfinderShape& vie
   recorder_.OnLabelVisible = [this](bool visible) { view_.ShowCountVisible(visible); };
   recorder_.OnMustStop = [this](const std::string& reason) { StopForFault(reason); };
 
-  player_.OutputMode = TOutputMode::NewBitmap;
   player_.AutoPlay = true;
   player_.FillColor = playerFill;
   player_.FileNameInput = [this] { return std::optional<std::string>(gifFile_.AsText()); };
-  player_.OnFrame = [this](const TBitmap* frame) {
-    if (!frame) return;
+  player_.OnFrame = [this](const TBitmap& frame) {
     view_.ShowBanner(false);
-    view_.ShowFrame(*frame);
+    view_.ShowFrame(frame);
     view_.ShowPosition(player_.CurrentIndex());
   };
 }

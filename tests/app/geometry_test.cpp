@@ -13,7 +13,7 @@
 #include "platform/x11_screen.h"
 #include "session/capture_geometry.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 TEST(FitRectTest, KeepsTheAspectRatioWithEqualBands) {
@@ -122,4 +122,4 @@ TEST(DrawCursorTest, BlendsPremultipliedPixelsAtTheCornerAndClips) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

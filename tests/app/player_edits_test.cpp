@@ -14,6 +14,7 @@
 
 #include "app/main_window.h"
 #include "app/player_edits.h"
+#include "app/session_root.h"
 #include "app/toolbar_panel.h"
 #include "app/trim_markers.h"
 #include "library/gif_folder.h"
@@ -24,7 +25,7 @@
 #include "support/qt_application.h"
 #include "support/test_folder.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -41,9 +42,9 @@ class PlayerEditsTest : public testing::QtApplicationTest {
   void SetUp() override {
     SetProgramFolder(folder_.Path().string() + "/");
     SharedValue::ResetAllForTests();
-    window_ = std::make_unique<TMainWindow>();
-    window_->Startup();
-    window_->Toolbar().StartupSettings();
+    session_ = std::make_unique<TSessionRoot>();
+    window_ = &session_->Window();
+    session_->Start();
     for (QObject* child : window_->children())
       if (auto* edits = dynamic_cast<TPlayerEdits*>(child)) edits_ = edits;
     ASSERT_NE(edits_, nullptr);
@@ -53,19 +54,19 @@ class PlayerEditsTest : public testing::QtApplicationTest {
   void PlayGif(int delay) {
     testing::WriteSolidFramesGif(original_, kColors, 16, 8, delay);
     SharedValue("fie_gif").Set(original_);
-    window_->Toolbar().Controller().ModeClicked();
-    window_->Toolbar().HandleGifChosen(QString::fromStdString(original_));
-    ASSERT_TRUE(window_->Toolbar().PlayerControlsVisible());
+    session_->Controller().ModeClicked();
+    window_->OnGifChosen(QString::fromStdString(original_));
+    ASSERT_TRUE(session_->Panel().PlayerControlsVisible());
     ASSERT_EQ(Player().FrameCount(), 8);
   }
 
-  THIGif& Player() { return window_->Toolbar().Controller().Player(); }
+  THIGif& Player() { return session_->Controller().Player(); }
   TTrimMarkers& Markers() { return edits_->Markers(); }
 
   // Shows frame `frame` and presses `key` there.
   void KeyAt(int frame, char key) {
-    window_->Toolbar().PositionBar().setValue(frame);
-    QTest::keyClick(window_.get(), key);
+    session_->Panel().PositionBar().setValue(frame);
+    QTest::keyClick(window_, key);
   }
 
   // Runs the popup menu's entry `text` and waits for the GIF it saves; its path.
@@ -85,7 +86,8 @@ class PlayerEditsTest : public testing::QtApplicationTest {
 
   testing::TestFolder folder_{"quillon_player_edits"};
   const std::string original_ = (folder_ / "eight.gif").string();
-  std::unique_ptr<TMainWindow> window_;
+  std::unique_ptr<TSessionRoot> session_;
+  TMainWindow* window_ = nullptr;
   TPlayerEdits* edits_ = nullptr;
 };
 
@@ -93,7 +95,7 @@ TEST_F(PlayerEditsTest, BracketKeysSetTheMarkersAtTheFrameShown) {
   PlayGif(100);
   window_->show();
   window_->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
   EXPECT_FALSE(Markers().IsSet());
   KeyAt(5, ']');
   KeyAt(2, '[');
@@ -111,7 +113,7 @@ TEST_F(PlayerEditsTest, PlayLoopsWithinTheMarkers) {
   Markers().SetIn(2);
   Markers().SetOut(4);
   // Play starts where the position bar is, then goes on from the in marker after the out one.
-  window_->Toolbar().Controller().PlayClicked();
+  session_->Controller().PlayClicked();
   QTest::qWait(100);
   std::set<int> shown;
   for (int i = 0; i < 60; ++i) {
@@ -136,7 +138,7 @@ TEST_F(PlayerEditsTest, MenuEditsAreSavedAsNewGifsThatThePlayerThenShows) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Entry);
     SharedValue("fie_gif").Set(original_);
-    window_->Toolbar().HandleGifChosen(QString::fromStdString(original_));
+    window_->OnGifChosen(QString::fromStdString(original_));
     Markers().SetIn(2);
     Markers().SetOut(5);
     const std::string saved = RunEntry(QString::fromUtf8(c.Entry));
@@ -169,4 +171,4 @@ TEST_F(PlayerEditsTest, TrimEntriesWaitForMarkers) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -21,6 +21,7 @@
 #include "app/hole_dialog.h"
 #include "app/image_area.h"
 #include "app/main_window.h"
+#include "app/session_root.h"
 #include "app/toolbar_panel.h"
 #include "recording/spool_file.h"
 #include "session/capture_geometry.h"
@@ -31,7 +32,7 @@
 #include "support/giflib_writer.h"
 #include "support/qt_application.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -52,16 +53,17 @@ class AppTest : public testing::QtApplicationTest {
     fs::create_directories(folder_);
     SetProgramFolder(folder_.string());
     SharedValue::ResetAllForTests();
-    window_ = std::make_unique<TMainWindow>();
-    window_->Startup();
-    Panel().StartupSettings();
+    session_ = std::make_unique<TSessionRoot>();
+    window_ = &session_->Window();
+    session_->Start();
   }
   void TearDown() override {
-    window_.reset();
+    session_.reset();
     fs::remove_all(folder_);
   }
 
-  TToolbarPanel& Panel() { return window_->Toolbar(); }
+  TToolbarPanel& Panel() { return session_->Panel(); }
+  TToolbarController& Controller() { return session_->Controller(); }
   static void Click(TFlatButton& button) { QTest::mouseClick(&button, Qt::LeftButton); }
   int Mode() const { return SharedValue("mode").AsInt(); }
 
@@ -86,7 +88,7 @@ class AppTest : public testing::QtApplicationTest {
   void RecordAndStop(int frames) {
     Click(Panel().RecordButton());
     for (int i = 0; i < frames; ++i)
-      Panel().Controller().Recorder().AddCapturedFrame(Capture(uint8_t(20 + 7 * i)));
+      Controller().Recorder().AddCapturedFrame(Capture(uint8_t(20 + 7 * i)));
     Click(Panel().RecordButton());
   }
   // The same, and the save to its end.
@@ -95,7 +97,7 @@ class AppTest : public testing::QtApplicationTest {
     WaitForSave();
   }
   void WaitForSave() {
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !Panel().Controller().Saving(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Controller().Saving(); }, 60000));
   }
   std::vector<fs::path> SavedGifs() const {
     std::vector<fs::path> files;
@@ -106,7 +108,7 @@ class AppTest : public testing::QtApplicationTest {
   }
   // Accepts every message box that opens from now on; their texts collect in boxTexts_.
   void AnswerMessageBoxes() {
-    auto* timer = new QTimer(window_.get());
+    auto* timer = new QTimer(window_);
     QObject::connect(timer, &QTimer::timeout, [this] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         boxTexts_ << box->text();
@@ -117,7 +119,8 @@ class AppTest : public testing::QtApplicationTest {
   }
 
   fs::path folder_;
-  std::unique_ptr<TMainWindow> window_;
+  std::unique_ptr<TSessionRoot> session_;
+  TMainWindow* window_ = nullptr;
   QStringList boxTexts_;
 };
 
@@ -126,10 +129,10 @@ TEST_F(AppTest, StartsAsIdleViewfinderWithDefaultSettings) {
   EXPECT_TRUE(window_->isVisible());
   EXPECT_TRUE(window_->IsViewfinderStyle());
   EXPECT_TRUE(window_->windowFlags() & Qt::WindowStaysOnTopHint);
-  EXPECT_TRUE(Panel().Controller().ViewfinderActive());
-  EXPECT_FALSE(Panel().Controller().Recording());
+  EXPECT_TRUE(Controller().ViewfinderActive());
+  EXPECT_FALSE(Controller().Recording());
   EXPECT_FALSE(Panel().PlayerControlsVisible());
-  EXPECT_FALSE(Panel().Controller().CaptureTimer().Enabled());
+  EXPECT_FALSE(Controller().CaptureTimer().Enabled());
   EXPECT_EQ(Panel().RecordButton().toolTip(), "Start record");
   EXPECT_EQ(window_->palette().color(QPalette::Window), QColor(0x008080));
   EXPECT_EQ(fs::file_size(folder_ / "Setings.ini"), 85u);
@@ -142,7 +145,7 @@ TEST_F(AppTest, StartsAsIdleViewfinderWithDefaultSettings) {
   EXPECT_FALSE(shape.contains(QPoint(hole.Right - 1, hole.Bottom - 1)));
   EXPECT_TRUE(shape.contains(QPoint(hole.Left - 1, hole.Top)));
   EXPECT_TRUE(shape.contains(QPoint(hole.Left, hole.Bottom)));
-  EXPECT_TRUE(shape.contains(Panel().mapTo(window_.get(), QPoint(5, 5))));
+  EXPECT_TRUE(shape.contains(Panel().mapTo(window_, QPoint(5, 5))));
 }
 
 TEST_F(AppTest, TwoModeClicksReturnToTheViewfinderAtTheNewSize) {
@@ -204,59 +207,59 @@ TEST_F(AppTest, PlayResumesAtThePausedFrameAndAfterStopAtTheFirst) {
   UseTenFrameGif();
   Click(Panel().ModeButton());
   Panel().PlayerControlsVisible();
-  Panel().Controller().PlayClicked();
-  EXPECT_TRUE(Panel().Controller().Player().Playing());
+  Controller().PlayClicked();
+  EXPECT_TRUE(Controller().Player().Playing());
   EXPECT_EQ(Panel().PositionBar().maximum(), 10);
   EXPECT_EQ(ShownColor(), kFrameColors[0]);
 
   Panel().PositionBar().setValue(7);  // as a drag of the thumb reports it
-  EXPECT_EQ(Panel().Controller().Player().CurrentIndex(), 7);
-  EXPECT_FALSE(Panel().Controller().Player().Playing());
-  Panel().Controller().PlayClicked();
-  Panel().Controller().PauseClicked();
-  EXPECT_EQ(Panel().Controller().PlayMemory(), 7);
-  EXPECT_FALSE(Panel().Controller().Player().Playing());
-  Panel().Controller().PlayClicked();
-  EXPECT_EQ(Panel().Controller().Player().CurrentIndex(), 7);
+  EXPECT_EQ(Controller().Player().CurrentIndex(), 7);
+  EXPECT_FALSE(Controller().Player().Playing());
+  Controller().PlayClicked();
+  Controller().PauseClicked();
+  EXPECT_EQ(Controller().PlayMemory(), 7);
+  EXPECT_FALSE(Controller().Player().Playing());
+  Controller().PlayClicked();
+  EXPECT_EQ(Controller().Player().CurrentIndex(), 7);
   EXPECT_EQ(ShownColor(), kFrameColors[7]);
-  EXPECT_TRUE(Panel().Controller().Player().Playing());
+  EXPECT_TRUE(Controller().Player().Playing());
 
-  Panel().Controller().StopClicked();
-  EXPECT_EQ(Panel().Controller().PlayMemory(), 0);
+  Controller().StopClicked();
+  EXPECT_EQ(Controller().PlayMemory(), 0);
   EXPECT_EQ(Panel().PositionBar().value(), 0);
-  EXPECT_FALSE(Panel().Controller().Player().Playing());
+  EXPECT_FALSE(Controller().Player().Playing());
   EXPECT_EQ(ShownColor(), kFrameColors[7]);  // the image area keeps its frame
-  Panel().Controller().PlayClicked();
-  EXPECT_EQ(Panel().Controller().Player().CurrentIndex(), 0);
+  Controller().PlayClicked();
+  EXPECT_EQ(Controller().Player().CurrentIndex(), 0);
   EXPECT_EQ(ShownColor(), kFrameColors[0]);
 }
 
 TEST_F(AppTest, PositionBarAtItsMaximumShowsFrameZero) {
   UseTenFrameGif();
   Click(Panel().ModeButton());
-  Panel().Controller().PlayClicked();
+  Controller().PlayClicked();
   Panel().PositionBar().setValue(4);
   EXPECT_EQ(ShownColor(), kFrameColors[4]);
   Panel().PositionBar().setValue(10);
-  EXPECT_EQ(Panel().Controller().Player().CurrentIndex(), 0);
+  EXPECT_EQ(Controller().Player().CurrentIndex(), 0);
   EXPECT_EQ(ShownColor(), kFrameColors[0]);
-  EXPECT_EQ(Panel().Controller().PlayMemory(), 10);
+  EXPECT_EQ(Controller().PlayMemory(), 10);
 }
 
 TEST_F(AppTest, GifChosenInRecordModePlaysWithHiddenControls) {
   const std::string path = UseTenFrameGif();
   window_->OnGifChosen(QString::fromStdString(path));
-  EXPECT_EQ(Panel().FrameCount(), 10);
-  EXPECT_TRUE(Panel().Controller().Player().Playing());
+  EXPECT_EQ(Controller().Player().FrameCount(), 10);
+  EXPECT_TRUE(Controller().Player().Playing());
   EXPECT_FALSE(Panel().PlayerControlsVisible());
   EXPECT_EQ(Mode(), 1);
 
   Click(Panel().ModeButton());  // leaving the viewfinder pauses the player
-  EXPECT_FALSE(Panel().Controller().Player().Playing());
+  EXPECT_FALSE(Controller().Player().Playing());
   window_->OnGifChosen(QString::fromStdString(path));
   EXPECT_TRUE(Panel().PlayerControlsVisible());
   EXPECT_FALSE(window_->Banner().isVisible());
-  EXPECT_TRUE(Panel().Controller().Player().Playing());
+  EXPECT_TRUE(Controller().Player().Playing());
 }
 
 TEST_F(AppTest, ProgressBarLiftsTheToolbarByItsHeight) {
@@ -274,8 +277,8 @@ TEST_F(AppTest, ProgressBarLiftsTheToolbarByItsHeight) {
 TEST_F(AppTest, RecordingLocksTheSizeAndTurnsTheFrameRed) {
   const QSize size = window_->size();
   Click(Panel().RecordButton());
-  EXPECT_TRUE(Panel().Controller().Recording());
-  EXPECT_TRUE(Panel().Controller().CaptureTimer().Enabled());
+  EXPECT_TRUE(Controller().Recording());
+  EXPECT_TRUE(Controller().CaptureTimer().Enabled());
   EXPECT_EQ(Panel().RecordButton().toolTip(), "Stop record");
   EXPECT_EQ(Panel().RecordButton().Glyph(), u'<');
   EXPECT_EQ(window_->palette().color(QPalette::Window), QColor(0xFF0000));
@@ -287,8 +290,8 @@ TEST_F(AppTest, RecordingLocksTheSizeAndTurnsTheFrameRed) {
   // The Record button does nothing in player mode; the capture goes on there.
   Click(Panel().ModeButton());
   Click(Panel().RecordButton());
-  EXPECT_TRUE(Panel().Controller().Recording());
-  EXPECT_TRUE(Panel().Controller().CaptureTimer().Enabled());
+  EXPECT_TRUE(Controller().Recording());
+  EXPECT_TRUE(Controller().CaptureTimer().Enabled());
 }
 
 TEST_F(AppTest, APausedRecordingShowsAmberKeepsItsSizeAndResumesRed) {
@@ -297,20 +300,20 @@ TEST_F(AppTest, APausedRecordingShowsAmberKeepsItsSizeAndResumesRed) {
   Click(Panel().RecordButton());
   ASSERT_TRUE(Panel().PauseRecordingButton().isVisibleTo(&Panel()));
   Click(Panel().PauseRecordingButton());
-  EXPECT_TRUE(Panel().Controller().RecordingPaused());
+  EXPECT_TRUE(Controller().RecordingPaused());
   EXPECT_EQ(window_->palette().color(QPalette::Window), QColor(0xFFA000));
   EXPECT_EQ(Panel().PauseRecordingButton().toolTip(), "Resume record");
   EXPECT_TRUE(Panel().NoticeLabel().isVisibleTo(&Panel()));
   EXPECT_EQ(Panel().NoticeLabel().text(), "Paused");
-  EXPECT_FALSE(Panel().Controller().CaptureTimer().Enabled());
+  EXPECT_FALSE(Controller().CaptureTimer().Enabled());
   window_->resize(size + QSize(40, 30));
   EXPECT_EQ(window_->size(), size);
 
   Click(Panel().PauseRecordingButton());
-  EXPECT_FALSE(Panel().Controller().RecordingPaused());
+  EXPECT_FALSE(Controller().RecordingPaused());
   EXPECT_EQ(window_->palette().color(QPalette::Window), QColor(0xFF0000));
   EXPECT_FALSE(Panel().NoticeLabel().isVisibleTo(&Panel()));
-  EXPECT_TRUE(Panel().Controller().CaptureTimer().Enabled());
+  EXPECT_TRUE(Controller().CaptureTimer().Enabled());
   Click(Panel().RecordButton());
   EXPECT_FALSE(Panel().PauseRecordingButton().isVisibleTo(&Panel()));
 }
@@ -332,7 +335,7 @@ TEST_F(AppTest, TheHoleSizeIsNotShownInThePlayer) {
 }
 
 TEST_F(AppTest, HoleDialogOffersTheCommonSizesWithinTheScreen) {
-  THoleDialog dialog({10, 20, 300, 200}, {0, 0, 1024, 768}, window_.get());
+  THoleDialog dialog({10, 20, 300, 200}, {0, 0, 1024, 768}, window_);
   EXPECT_EQ(dialog.Hole(), (TDeviceRect{10, 20, 300, 200}));
   for (QPushButton* preset : dialog.findChildren<QPushButton*>())
     if (preset->text() == "800x600") preset->click();
@@ -344,11 +347,11 @@ TEST_F(AppTest, HoleDialogOffersTheCommonSizesWithinTheScreen) {
 
 TEST_F(AppTest, RecordingSavesALoopingGifAndShowsItPausedInPlayerMode) {
   Click(Panel().RecordButton());
-  Panel().Controller().Recorder().AddCapturedFrame(Capture(20));
-  Panel().Controller().Recorder().AddCapturedFrame(Capture(27));
+  Controller().Recorder().AddCapturedFrame(Capture(20));
+  Controller().Recorder().AddCapturedFrame(Capture(27));
   EXPECT_EQ(Panel().FrameCountLabel().text(), "Count - 2");
   EXPECT_TRUE(Panel().FrameCountLabel().isVisibleTo(&Panel()));
-  Panel().Controller().Recorder().AddCapturedFrame(Capture(34));
+  Controller().Recorder().AddCapturedFrame(Capture(34));
   Click(Panel().RecordButton());
   WaitForSave();
 
@@ -370,15 +373,15 @@ TEST_F(AppTest, RecordingSavesALoopingGifAndShowsItPausedInPlayerMode) {
 
   EXPECT_EQ(Mode(), 0);
   EXPECT_FALSE(window_->IsViewfinderStyle());
-  EXPECT_EQ(Panel().FrameCount(), 3);
-  EXPECT_EQ(Panel().Controller().Player().CurrentIndex(), 0);
-  EXPECT_FALSE(Panel().Controller().Player().Playing());
+  EXPECT_EQ(Controller().Player().FrameCount(), 3);
+  EXPECT_EQ(Controller().Player().CurrentIndex(), 0);
+  EXPECT_FALSE(Controller().Player().Playing());
   EXPECT_EQ(ShownColor(), HalftonePalette()[20]);
   EXPECT_TRUE(Panel().PlayerControlsVisible());
   EXPECT_FALSE(window_->Banner().isVisible());
   EXPECT_FALSE(Panel().FrameCountLabel().isVisibleTo(&Panel()));
-  EXPECT_FALSE(window_->ProgressBar().isVisibleTo(window_.get()));
-  EXPECT_FALSE(Panel().Controller().CaptureTimer().Enabled());
+  EXPECT_FALSE(window_->ProgressBar().isVisibleTo(window_));
+  EXPECT_FALSE(Controller().CaptureTimer().Enabled());
 
   // Back in the viewfinder and out again: the recording still gives the player controls.
   Click(Panel().ModeButton());
@@ -387,9 +390,9 @@ TEST_F(AppTest, RecordingSavesALoopingGifAndShowsItPausedInPlayerMode) {
 }
 
 TEST_F(AppTest, TimerEditedAtRunTimeTimesTheNextRecording) {
-  Panel().SettingsStore().SetValue(TSetting::Timer, 100);
+  session_->SettingsStore().SetValue(TSetting::Timer, 100);
   Click(Panel().RecordButton());
-  EXPECT_EQ(Panel().Controller().CaptureTimer().Interval(), 100);
+  EXPECT_EQ(Controller().CaptureTimer().Interval(), 100);
   Click(Panel().RecordButton());
   Record(2);
   const auto files = SavedGifs();
@@ -410,9 +413,9 @@ TEST_F(AppTest, RecordingStoppedBeforeItsFirstFrameWritesNothing) {
   Record(0);
   EXPECT_TRUE(SavedGifs().empty());
   EXPECT_EQ(Mode(), 1);
-  EXPECT_TRUE(Panel().Controller().ViewfinderActive());
-  EXPECT_FALSE(Panel().Controller().Recording());
-  EXPECT_FALSE(Panel().Controller().CaptureTimer().Enabled());
+  EXPECT_TRUE(Controller().ViewfinderActive());
+  EXPECT_FALSE(Controller().Recording());
+  EXPECT_FALSE(Controller().CaptureTimer().Enabled());
   EXPECT_EQ(window_->palette().color(QPalette::Window), QColor(0x008080));
 }
 
@@ -424,8 +427,8 @@ TEST_F(AppTest, FailedSaveIsReportedAndReturnsToRecordMode) {
   EXPECT_TRUE(boxTexts_[0].contains(QString::fromStdString((folder_ / "Gifs/").string())))
       << boxTexts_[0].toStdString();
   EXPECT_EQ(Mode(), 1);
-  EXPECT_TRUE(Panel().Controller().ViewfinderActive());
-  EXPECT_FALSE(window_->ProgressBar().isVisibleTo(window_.get()));
+  EXPECT_TRUE(Controller().ViewfinderActive());
+  EXPECT_FALSE(window_->ProgressBar().isVisibleTo(window_));
   EXPECT_FALSE(Panel().FrameCountLabel().isVisibleTo(&Panel()));
   for (const auto& entry : fs::recursive_directory_iterator(folder_))
     EXPECT_NE(entry.path().extension(), ".gif") << entry.path();
@@ -446,7 +449,7 @@ class TPaintCounter : public QObject {
 // A full-screen recording is saved on a thread of its own: meanwhile the window repaints and takes
 // a Mode click (which the save refuses), and its Cancel leaves no file and keeps the spool.
 TEST_F(AppTest, WhileA1080pSaveRunsTheWindowAnswersAndCancelKeepsTheSpool) {
-  TRecorder& recorder = Panel().Controller().Recorder();
+  TRecorder& recorder = Controller().Recorder();
   recorder.DropFramesWhenBehind = false;
   Click(Panel().RecordButton());
   uint32_t noise = 1;
@@ -461,7 +464,7 @@ TEST_F(AppTest, WhileA1080pSaveRunsTheWindowAnswersAndCancelKeepsTheSpool) {
     recorder.AddCapturedFrame(frame);
   }
   Click(Panel().RecordButton());
-  ASSERT_TRUE(Panel().Controller().Saving());
+  ASSERT_TRUE(Controller().Saving());
   EXPECT_TRUE(Panel().CancelSaveButton().isVisibleTo(&Panel()));
 
   TPaintCounter counter;
@@ -471,16 +474,16 @@ TEST_F(AppTest, WhileA1080pSaveRunsTheWindowAnswersAndCancelKeepsTheSpool) {
   window_->removeEventFilter(&counter);
   Click(Panel().ModeButton());
   EXPECT_EQ(Mode(), 1);
-  ASSERT_TRUE(Panel().Controller().Saving()) << "the save ended before the window was tried";
+  ASSERT_TRUE(Controller().Saving()) << "the save ended before the window was tried";
 
   Panel().CancelSaveButton().click();
   WaitForSave();
   EXPECT_TRUE(SavedGifs().empty());
   EXPECT_EQ(FindSpools(folder_.string()).size(), 1u);
-  EXPECT_FALSE(window_->ProgressBar().isVisibleTo(window_.get()));
+  EXPECT_FALSE(window_->ProgressBar().isVisibleTo(window_));
   EXPECT_FALSE(Panel().CancelSaveButton().isVisibleTo(&Panel()));
   EXPECT_EQ(Mode(), 1);
-  EXPECT_TRUE(Panel().Controller().ViewfinderActive());
+  EXPECT_TRUE(Controller().ViewfinderActive());
 }
 
 // Whatever is clicked or picked while a recording is being saved, the save ends in the player,
@@ -510,16 +513,16 @@ TEST_F(AppTest, SaveEndsInThePlayerOnTheNewRecording) {
     if (Mode() == 0) Click(Panel().ModeButton());
     const size_t before = SavedGifs().size();
     RecordAndStop(3);
-    ASSERT_TRUE(Panel().Controller().Saving()) << c.Name;
+    ASSERT_TRUE(Controller().Saving()) << c.Name;
     c.DuringSave();
     WaitForSave();
     ASSERT_EQ(SavedGifs().size(), before + 1) << c.Name;
     EXPECT_EQ(Mode(), 0) << c.Name;
     EXPECT_TRUE(Panel().PlayerControlsVisible()) << c.Name;
-    EXPECT_EQ(SharedValue("fie_gif").AsText(), Panel().Controller().LastOutputName()) << c.Name;
-    EXPECT_EQ(Panel().Controller().Player().FrameCount(), 3) << c.Name << ": not the new recording";
+    EXPECT_EQ(SharedValue("fie_gif").AsText(), Controller().LastOutputName()) << c.Name;
+    EXPECT_EQ(Controller().Player().FrameCount(), 3) << c.Name << ": not the new recording";
   }
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

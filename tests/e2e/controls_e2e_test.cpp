@@ -22,6 +22,7 @@
 #include "recording/recorder.h"
 #include "recording/spool_file.h"
 #include "screen_painter.h"
+#include "session/toolbar_geometry.h"
 #include "shared/halftone_palette.h"
 #include "support/desktop_driver.h"
 #include "support/giflib_frames.h"
@@ -35,16 +36,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr int kEdge = 4;      // the viewfinder's sizing frame
-constexpr int kToolbar = 30;  // the toolbar strip
-// Left edges of the toolbar's buttons, each 20 wide.
-constexpr int kModeButton = 5, kRecordButton = 30, kSettingsButton = 80, kShowFileButton = 195;
+constexpr int kEdge = kViewfinderBorder;
+constexpr int kToolbar = kToolbarHeight;
 constexpr const char* kStartStopKeys = "ctrl+alt+shift+F9";
 
 // The pointer's spot on the button at `left` of the toolbar of the window at `place`.
 std::pair<int, int> ButtonAt(const TTruePlace& place, int left) {
   const int inset = place.Top == 0 ? kEdge : 0;  // the viewfinder draws its sizing frame
-  return {place.X + inset + left + 10, place.Y + place.Height - inset - kToolbar / 2};
+  return {place.X + inset + left + kButtonSide / 2, place.Y + place.Height - inset - kToolbar / 2};
 }
 
 void ClickButton(const TTruePlace& place, int left) {
@@ -177,9 +176,9 @@ class ControlsTest : public ::testing::Test {
 
   // Records about `ms` with the Record button of the viewfinder at `place`; the saved GIF.
   GiflibAnimation Record(const TTruePlace& place, std::chrono::milliseconds ms) {
-    ClickButton(place, kRecordButton);
+    ClickButton(place, kRecordButtonLeft);
     std::this_thread::sleep_for(ms);
-    ClickButton(place, kRecordButton);
+    ClickButton(place, kRecordButtonLeft);
     const std::vector<fs::path> gifs = WaitForGifs(0);
     EXPECT_FALSE(gifs.empty()) << "no GIF saved";
     return gifs.empty() ? GiflibAnimation() : ReadWithGiflib(gifs.back().string());
@@ -225,7 +224,7 @@ TEST_F(ControlsTest, StartStopShortcutInThePlayerRecordsFromTheSameRectangle) {
 TEST_F(ControlsTest, TimerTypedInTheSettingsWindowTimesTheNextRecording) {
   const TTruePlace start = MoveOverTheBlock(StartQuillon());
   ASSERT_GT(start.Width, 0);
-  ClickButton(start, kSettingsButton);
+  ClickButton(start, kSettingsButtonLeft);
   ASSERT_TRUE(WaitFor([] { return TruePlace("^Seting$").has_value(); }, 10s))
       << "no settings window";
   std::this_thread::sleep_for(300ms);
@@ -269,7 +268,7 @@ TEST_F(ControlsTest, FolderButtonMinimisesOnceAndModeSwitchesKeepTheWindowUp) {
   std::this_thread::sleep_for(500ms);
 
   const std::string id = MainWindowId();
-  ClickButton(*player, kShowFileButton);
+  ClickButton(*player, kShowFileButtonLeft);
   ASSERT_TRUE(WaitFor([&] { return WmState(id) == "Iconic"; }, 10s)) << "not minimised";
   EXPECT_TRUE(WaitFor([&] { return fs::exists(folder_ / "opened"); }, 10s)) << "no folder shown";
   // Restored as a task bar does it; the window manager's restore ends where the window was.
@@ -284,7 +283,7 @@ TEST_F(ControlsTest, FolderButtonMinimisesOnceAndModeSwitchesKeepTheWindowUp) {
       << "the desktop could not restore the window";
 
   for (const bool viewfinder : {true, false, true}) {
-    ClickButton(*player, kModeButton);
+    ClickButton(*player, kModeButtonLeft);
     player = WaitForShape(viewfinder);
     ASSERT_TRUE(player) << "the mode switch to the " << (viewfinder ? "viewfinder" : "player")
                         << " left no window on the screen";
@@ -300,7 +299,7 @@ TEST_F(ControlsTest, FolderButtonMinimisesOnceAndModeSwitchesKeepTheWindowUp) {
 TEST_F(ControlsTest, SizeDialogFromThePlayerShowsAndKeepsTheHole) {
   const TTruePlace start = StartQuillon();
   ASSERT_GT(start.Width, 0);
-  ClickButton(start, kModeButton);
+  ClickButton(start, kModeButtonLeft);
   const std::optional<TTruePlace> player = WaitForShape(false);
   ASSERT_TRUE(player) << "no player";
   std::this_thread::sleep_for(500ms);

@@ -26,13 +26,14 @@
 #include <tuple>
 
 #include "screen_painter.h"
+#include "session/toolbar_geometry.h"
 #include "shared/halftone_palette.h"
 #include "support/desktop_driver.h"
 #include "support/giflib_frames.h"
 
 extern char** environ;
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -47,8 +48,8 @@ using testing::TTruePlace;
 using testing::WaitFor;
 using testing::WindowPlace;
 
-constexpr int kEdge = 4;      // the viewfinder's sizing frame
-constexpr int kToolbar = 30;  // the toolbar strip
+constexpr int kEdge = kViewfinderBorder;
+constexpr int kToolbar = kToolbarHeight;
 
 QImage Screenshot() {
   const std::string path =
@@ -199,7 +200,7 @@ TEST_F(EndToEndTest, RecordsWhatShowsThroughTheViewfinderAndPlaysIt) {
     static char name[] = "app_e2e_tests";
     static char* argv[] = {name, nullptr};
     static QGuiApplication application(argc, argv);  // to read the clipboard
-    Click(targetX + kEdge + 55 + 10, buttonsY);
+    Click(targetX + kEdge + kSnapshotButtonLeft + kButtonSide / 2, buttonsY);
     const std::string box = "xdotool search --onlyvisible --name '^Information$'";
     ASSERT_TRUE(WaitFor([&] { return !Shell(box).empty(); }, 20s)) << "no message box";
     const QImage snapshot =
@@ -220,7 +221,7 @@ TEST_F(EndToEndTest, RecordsWhatShowsThroughTheViewfinderAndPlaysIt) {
   }
 
   // Record, wait, Record; the pointer stays on the Record button, outside the area.
-  const int recordX = targetX + kEdge + 30 + 10, recordY = buttonsY;
+  const int recordX = targetX + kEdge + kRecordButtonLeft + kButtonSide / 2, recordY = buttonsY;
   const QDateTime started = QDateTime::currentDateTime();
   Click(recordX, recordY);
   std::this_thread::sleep_for(1500ms);
@@ -259,7 +260,8 @@ TEST_F(EndToEndTest, RecordsWhatShowsThroughTheViewfinderAndPlaysIt) {
   // The window is now the player, paused on the first frame: the image area shows it where the
   // hole was, and the player controls are on the toolbar.
   QImage screen;
-  const int playX = targetX + 120 + 2, playY = targetY + window->Height - kToolbar + 5 + 2;
+  const int playX = targetX + kPlayButtonLeft + 2,
+            playY = targetY + window->Height - kToolbar + kControlTop + 2;
   ASSERT_TRUE(WaitFor(
       [&] {
         screen = Screenshot();
@@ -322,7 +324,7 @@ TEST_F(EndToEndTest, RecordsWhatShowsThroughTheViewfinderAndPlaysIt) {
 
   // Choosing the recording set it playing; Pause holds one frame in the image area. "Save frame
   // image as", a name ending in .png: the file holds exactly that frame, as the screen shows it.
-  Click(targetX + 145 + 10, playY + 8);
+  Click(targetX + kPauseButtonLeft + kButtonSide / 2, playY + 8);
   std::this_thread::sleep_for(500ms);
   screen = Screenshot();
   const fs::path png = folder_ / "shown frame.png";
@@ -432,7 +434,7 @@ TEST_F(EndToEndTest, QuantizeWindowsRecordsFewColorsExactly) {
       << "no Quillon window";
   ASSERT_NO_FATAL_FAILURE(DragWindowTo(*window, 100, 100));
 
-  const int recordX = window->X + kEdge + 30 + 10;
+  const int recordX = window->X + kEdge + kRecordButtonLeft + kButtonSide / 2;
   const int recordY = window->Y + window->Height - kEdge - kToolbar / 2;
   Click(recordX, recordY);
   std::this_thread::sleep_for(1500ms);
@@ -556,7 +558,8 @@ TEST_F(WindowManagerTest, RecordsTheHoleWhereverTheWindowIsAndKeepsItsPlace) {
   auto toolbarY = [](const TTruePlace& p) { return p.Y + p.Height - kEdge - kToolbar / 2; };
 
   // Recorded where the window manager put it, before any move.
-  ExpectFramesShowTheHole(Record(start.X + kEdge + 30 + 10, toolbarY(start), 0), start, 1);
+  ExpectFramesShowTheHole(
+      Record(start.X + kEdge + kRecordButtonLeft + kButtonSide / 2, toolbarY(start), 0), start, 1);
 
   // The player keeps the viewfinder's outer rectangle, decorations included, and so does the
   // way back, however often.
@@ -570,7 +573,8 @@ TEST_F(WindowManagerTest, RecordsTheHoleWhereverTheWindowIsAndKeepsItsPlace) {
         10s))
         << "the player's outer rectangle moved or grew, round " << round;
     if (!player) break;
-    Click(player->X + 15, player->Y + player->Height - 15);  // Mode
+    Click(player->X + kModeButtonLeft + kButtonSide / 2,
+          player->Y + player->Height - kToolbar / 2);  // Mode
     std::optional<TTruePlace> viewfinder;
     EXPECT_TRUE(WaitFor(
         [&] {
@@ -581,7 +585,9 @@ TEST_F(WindowManagerTest, RecordsTheHoleWhereverTheWindowIsAndKeepsItsPlace) {
         },
         10s))
         << "the viewfinder came back elsewhere, round " << round;
-    if (round == 0) Click(start.X + kEdge + 15, toolbarY(start));  // Mode, to the player again
+    if (round == 0)
+      Click(start.X + kEdge + kModeButtonLeft + kButtonSide / 2,
+            toolbarY(start));  // Mode, to the player again
   }
 
   // A drag by the toolbar moves the window by exactly the pointer's travel, here over the
@@ -610,8 +616,9 @@ TEST_F(WindowManagerTest, RecordsTheHoleWhereverTheWindowIsAndKeepsItsPlace) {
       << "the edge drag made the window " << (sized ? sized->Width : -1) << " wide";
   ASSERT_TRUE(sized);
 
-  const std::set<int> patterns =
-      ExpectFramesShowTheHole(Record(sized->X + kEdge + 40, toolbarY(*sized), 1), *sized, 1);
+  const std::set<int> patterns = ExpectFramesShowTheHole(
+      Record(sized->X + kEdge + kRecordButtonLeft + kButtonSide / 2, toolbarY(*sized), 1), *sized,
+      1);
   EXPECT_GE(patterns.size(), 2u) << "the painted block's pictures were not recorded";
 }
 
@@ -621,7 +628,7 @@ TEST_F(WindowManagerTest, RecordsDevicePixelsAtTwiceTheScale) {
   unsetenv("QT_SCALE_FACTOR");
   const TTruePlace start = WaitForViewfinder();
   ASSERT_GT(start.Width, 0);
-  const int recordX = start.X + 2 * (kEdge + 30 + 10);
+  const int recordX = start.X + 2 * (kEdge + kRecordButtonLeft + kButtonSide / 2);
   const int recordY = start.Y + start.Height - 2 * (kEdge + kToolbar / 2);
   ExpectFramesShowTheHole(Record(recordX, recordY, 0), start, 2);
 }
@@ -705,7 +712,8 @@ TEST_F(WindowManagerTest, SizeDialogMakesTheHoleItAsksFor) {
       << (place ? place->Width : -1) << "x" << (place ? place->Height : -1);
   ASSERT_TRUE(place);
   const testing::GiflibAnimation gif =
-      Record(place->X + kEdge + 40, place->Y + place->Height - kEdge - kToolbar / 2, 0);
+      Record(place->X + kEdge + kRecordButtonLeft + kButtonSide / 2,
+             place->Y + place->Height - kEdge - kToolbar / 2, 0);
   EXPECT_EQ(gif.Width, 640);
   EXPECT_EQ(gif.Height, 480);
   ExpectFramesShowTheHole(gif, *place, 1);
@@ -757,4 +765,4 @@ TEST_F(WindowManagerTest, FitToAWindowRecordsExactlyThatWindow) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "screen_painter.h"
+#include "session/toolbar_geometry.h"
 #include "support/desktop_driver.h"
 #include "support/giflib_frames.h"
 #include "support/test_folder.h"
@@ -30,10 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr int kEdge = 4;           // the viewfinder's sizing frame
-constexpr int kToolbar = 30;       // the toolbar strip
-constexpr int kRecordButton = 30;  // left edge of the Record button
-constexpr int kBarLeft = 230;      // the position bar's left edge on the toolbar
+constexpr int kEdge = kViewfinderBorder;
+constexpr int kToolbar = kToolbarHeight;
 
 // The middles of the runs of the markers' yellow in the screen row `y` from `left`, `width`
 // long.
@@ -134,7 +133,7 @@ TEST_F(EditTest, WindowManagerMarkersDraggedOnThePositionBarSaveTheFramesBetween
       },
       10s))
       << "the window did not follow the drag";
-  const int recordX = start->X + kEdge + kRecordButton + 10;
+  const int recordX = start->X + kEdge + kRecordButtonLeft + kButtonSide / 2;
   const int recordY = start->Y + start->Height - kEdge - kToolbar / 2;
   Click(recordX, recordY);
   std::this_thread::sleep_for(1800ms);
@@ -150,9 +149,10 @@ TEST_F(EditTest, WindowManagerMarkersDraggedOnThePositionBarSaveTheFramesBetween
       << "no player after the recording";
   std::this_thread::sleep_for(500ms);
   // The markers' row: the lowest rows of the position bar, which sits 5 below the toolbar's top.
-  const int barTop = player->Y + player->Height - kToolbar + 5;
+  const int barTop = player->Y + player->Height - kToolbar + kControlTop;
   const int markerY = barTop + 18;
-  const int barLeft = player->X + kBarLeft, barWidth = player->Width - kBarLeft - 20;
+  const int barLeft = player->X + kPositionBarLeft,
+            barWidth = player->Width - kPositionBarLeft - kPositionBarRightGap;
   std::vector<int> ends;
   ASSERT_TRUE(
       WaitFor([&] { return (ends = MarkersInRow(barLeft, markerY, barWidth)).size() == 2; }, 10s))
@@ -176,7 +176,8 @@ TEST_F(EditTest, WindowManagerMarkersDraggedOnThePositionBarSaveTheFramesBetween
       << "the markers did not follow the drags: " << ::testing::PrintToString(moved);
 
   // The toolbar button that shows while the markers are set.
-  Click(player->X + player->Width - 10, player->Y + player->Height - kToolbar + 15);
+  Click(player->X + player->Width - kTrimButtonRightGap - kTrimButtonSide / 2,
+        player->Y + player->Height - kToolbar / 2);
   const std::vector<fs::path> gifs = WaitForGifs(1);
   ASSERT_EQ(gifs.size(), 2u) << "no trimmed copy saved";
   const fs::path trimmed = gifs[0] == recorded[0] ? gifs[1] : gifs[0];

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "screen_painter.h"
+#include "session/toolbar_geometry.h"
 #include "shared/temporary_name.h"
 #include "support/desktop_driver.h"
 #include "support/giflib_frames.h"
@@ -37,11 +38,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr int kEdge = 4, kToolbar = 30;
+constexpr int kEdge = kViewfinderBorder, kToolbar = kToolbarHeight;
 
 // The Record button of a viewfinder whose client area is `window`.
 void ClickRecord(const WindowPlace& window) {
-  Click(window.X + kEdge + 30 + 10, window.Y + window.Height - kEdge - kToolbar / 2);
+  Click(window.X + kEdge + kRecordButtonLeft + kButtonSide / 2,
+        window.Y + window.Height - kEdge - kToolbar / 2);
 }
 
 bool Overlap(const WindowPlace& a, const WindowPlace& b) {

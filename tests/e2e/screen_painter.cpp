@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace quillon {
+namespace quillon::testing {
 
 namespace {
 
@@ -102,4 +102,4 @@ void TScreenPainter::Run() {
   xcb_disconnect(c);
 }
 
-}  // namespace quillon
+}  // namespace quillon::testing

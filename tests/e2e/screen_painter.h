@@ -6,7 +6,7 @@
 
 #include "shared/rgb.h"
 
-namespace quillon {
+namespace quillon::testing {
 
 // The known picture the end-to-end test records: a still background on the root window, and a
 // block in it that shows pattern k = (milliseconds since start / 20) mod 64, so every capture
@@ -37,4 +37,4 @@ class TScreenPainter {
   std::thread thread_;
 };
 
-}  // namespace quillon
+}  // namespace quillon::testing

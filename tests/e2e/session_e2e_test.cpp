@@ -17,6 +17,7 @@
 
 #include "recording/recorder.h"
 #include "recording/spool_file.h"
+#include "session/toolbar_geometry.h"
 #include "shared/halftone_palette.h"
 #include "support/desktop_driver.h"
 #include "support/test_folder.h"
@@ -29,13 +30,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr int kEdge = 4;      // the viewfinder's sizing frame
-constexpr int kToolbar = 30;  // the toolbar strip
-// Left edges of the toolbar's controls.
-constexpr int kRecordButton = 30, kCancelSaveButton = 350;
+constexpr int kEdge = kViewfinderBorder;
+constexpr int kToolbar = kToolbarHeight;
 
 void ClickToolbar(const TTruePlace& place, int left) {
-  Click(place.X + kEdge + left + 10, place.Y + place.Height - kEdge - kToolbar / 2);
+  Click(place.X + kEdge + left + kButtonSide / 2, place.Y + place.Height - kEdge - kToolbar / 2);
 }
 
 // How many pixels of the screen row `y` from `left`, `width` long, show the progress bar's green.
@@ -134,7 +133,7 @@ TEST_F(SessionTest, ACancelledSaveLeavesNoFileAndKeepsTheSpool) {
   Shell("xdotool key Return");  // Yes
   ASSERT_TRUE(WaitFor([&] { return ProgressShown(place) > 0; }, 20s)) << "no save seen";
 
-  ClickToolbar(place, kCancelSaveButton);
+  ClickToolbar(place, kCancelSaveLeft);
   ASSERT_TRUE(WaitFor([&] { return ProgressShown(place) == 0; }, 60s)) << "the save went on";
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(StillRunning());
@@ -151,7 +150,7 @@ TEST_F(SessionTest, ACancelledSaveLeavesNoFileAndKeepsTheSpool) {
 TEST_F(SessionTest, EscapeDiscardsATakeAfterOneQuestion) {
   const TTruePlace place = StartQuillon();
   ASSERT_GT(place.Width, 0);
-  ClickToolbar(place, kRecordButton);
+  ClickToolbar(place, kRecordButtonLeft);
   ASSERT_TRUE(WaitFor([&] { return Spools() == 1; }, 10s)) << "the recording did not start";
   std::this_thread::sleep_for(500ms);
 
@@ -171,7 +170,7 @@ TEST_F(SessionTest, EscapeDiscardsATakeAfterOneQuestion) {
   EXPECT_EQ(Spools(), 0u);
 
   // The Record button starts a new take.
-  ClickToolbar(place, kRecordButton);
+  ClickToolbar(place, kRecordButtonLeft);
   EXPECT_TRUE(WaitFor([&] { return Spools() == 1; }, 10s)) << "no new take after the discard";
 }
 

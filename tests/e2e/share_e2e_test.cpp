@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "session/toolbar_geometry.h"
 #include "support/desktop_driver.h"
 #include "support/test_folder.h"
 #include "support/wait_for.h"
@@ -27,9 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr int kEdge = 4;           // the viewfinder's sizing frame
-constexpr int kToolbar = 30;       // the toolbar strip
-constexpr int kRecordButton = 30;  // its left edge in the toolbar; buttons are 20 wide
+constexpr int kEdge = kViewfinderBorder;
+constexpr int kToolbar = kToolbarHeight;
 
 std::string ReadBytes(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -66,7 +66,7 @@ class ShareTest : public ::testing::Test {
   }
 
   void ClickRecord(const TTruePlace& viewfinder) {
-    Click(viewfinder.X + kEdge + kRecordButton + 10,
+    Click(viewfinder.X + kEdge + kRecordButtonLeft + kButtonSide / 2,
           viewfinder.Y + viewfinder.Height - kEdge - kToolbar / 2);
   }
 

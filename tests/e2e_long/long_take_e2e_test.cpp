@@ -16,6 +16,7 @@
 #include "e2e/screen_painter.h"
 #include "recording/spool_file.h"
 #include "recording/spool_reader.h"
+#include "session/toolbar_geometry.h"
 #include "support/desktop_driver.h"
 #include "support/giflib_frames.h"
 #include "support/test_folder.h"
@@ -28,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr int kEdge = 4, kToolbar = 30;
+constexpr int kEdge = kViewfinderBorder, kToolbar = kToolbarHeight;
 constexpr const char* kMainWindow = "^Quillon v1.0$";
 
 // Resident memory of a process in MB, from /proc; 0 once it is gone.
@@ -94,7 +95,7 @@ TEST_F(LongTake, AMinuteAtTimer50StaysSmallAndIsRecoveredAfterAKill) {
   ASSERT_GE(window->X + window->Width, TScreenPainter::kBlockLeft + TScreenPainter::kBlockWidth);
 
   const double before = ResidentMb(pid_);
-  Click(target + kEdge + 30 + 10, target + toolbarY);
+  Click(target + kEdge + kRecordButtonLeft + kButtonSide / 2, target + toolbarY);
   ASSERT_TRUE(WaitFor(
       [&] {
         std::error_code error;

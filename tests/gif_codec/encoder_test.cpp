@@ -8,7 +8,7 @@
 #include "gif/gif_exception.h"
 #include "short_stream.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 // Packs (code, width) pairs least significant bit first, as a GIF decoder reads them.
@@ -249,4 +249,4 @@ TEST(SubBlockWriter, ShortWriteFails) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -10,7 +10,7 @@
 
 #include "gif/gif_image.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -70,8 +70,8 @@ TEST_F(WriteToFile, FailedSaveKeepsTheOldFileAndLeavesNothingNew) {
     uint8_t Pixel;
     const char* Error;
   };
-  for (const Case& c : {Case{"no frames", false, 0, "Unsupported GIF version"},
-                        Case{"bad pixel", true, 2, "Color not in color table"}}) {
+  for (const Case& c : {Case{"no frames", false, 0, "There are no frames: nothing was saved"},
+                        Case{"bad pixel", true, 2, "Color not in color table in frame 1"}}) {
     TGIFImage document;
     if (c.AddFrame) AddFrame(document, c.Pixel);
     const fs::path existing = folder_ / "existing.gif";
@@ -134,4 +134,4 @@ TEST_F(WriteToFile, WriteErrorPartWayKeepsTheOldFile) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -4,7 +4,7 @@
 #include "gif/gif_image.h"
 #include "support/gif_error.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 struct WarningLog {
@@ -87,19 +87,19 @@ TEST(ColorMap, RemoveAndLoad) {
   TGIFColorMap& table = document.Header.GlobalTable;
   const uint8_t quads[] = {3, 2, 1, 0, 6, 5, 4, 0, 9, 8, 7, 0};
   table.LoadRgbQuads(quads, 3);
-  EXPECT_EQ(table[0], (TGIFRgb{1, 2, 3}));
-  EXPECT_EQ(table[2], (TGIFRgb{7, 8, 9}));
+  EXPECT_EQ(table[0], (TRgb{1, 2, 3}));
+  EXPECT_EQ(table[2], (TRgb{7, 8, 9}));
   table.SetSorted(true);
   table.RemoveAt(0);
   EXPECT_FALSE(table.Sorted());
   EXPECT_EQ(table.Count(), 2);
-  EXPECT_EQ(table[0], (TGIFRgb{4, 5, 6}));
+  EXPECT_EQ(table[0], (TRgb{4, 5, 6}));
   EXPECT_EQ(ErrorOf([&] { table.RemoveAt(2); }), "Invalid color index");
   EXPECT_EQ(ErrorOf([&] { table.RemoveAt(-1); }), "Invalid color index");
 
   table.LoadPalette(std::vector<TRgb>{{10, 20, 30}});
   EXPECT_EQ(table.Count(), 1);
-  EXPECT_EQ(table[0], (TGIFRgb{10, 20, 30}));
+  EXPECT_EQ(table[0], (TRgb{10, 20, 30}));
   table.LoadRgbQuads(quads, 0);
   EXPECT_EQ(table.Count(), 0);
 }
@@ -281,4 +281,4 @@ TEST(Lists, RemoveUnlinksWithoutDestroying) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -6,7 +6,7 @@
 #include "gif/gif_image.h"
 #include "support/giflib_reader.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 enum class TPattern { Flat, Noise, Runs, Diagonal, Screen, Stripes, HugeRun };
@@ -65,10 +65,10 @@ std::vector<uint8_t> MakePixels(const TCase& c, uint32_t seed) {
   return pixels;
 }
 
-std::vector<TGIFRgb> MakeTable(int colors, uint32_t seed) {
+std::vector<TRgb> MakeTable(int colors, uint32_t seed) {
   std::mt19937 random(seed);
-  std::vector<TGIFRgb> table(static_cast<size_t>(colors));
-  for (auto& c : table) c = TGIFRgb::FromColor(random() & 0xFFFFFF);
+  std::vector<TRgb> table(static_cast<size_t>(colors));
+  for (auto& c : table) c = RgbOfGIFColor(random() & 0xFFFFFF);
   return table;
 }
 
@@ -104,14 +104,14 @@ TEST_P(RoundTrip, GiflibReadsWhatWasWritten) {
   const TCase& c = GetParam();
   TGIFImage document;
   const auto table = MakeTable(c.Colors, 7);
-  if (c.GlobalTable) document.Header.GlobalTable.LoadRgbTriples(table, c.Colors);
+  if (c.GlobalTable) document.Header.GlobalTable.LoadPalette(table);
 
   // Two frames, the second offset, so frame layout and several images are covered too.
   std::vector<std::vector<uint8_t>> written;
   for (int i = 0; i < 2; ++i) {
     auto frame = std::make_unique<TGIFSubImage>(&document);
     frame->ChangeBounds(i * 3, i * 2, c.Width, c.Height);
-    if (!c.GlobalTable) frame->LocalTable.LoadRgbTriples(table, c.Colors);
+    if (!c.GlobalTable) frame->LocalTable.LoadPalette(table);
     frame->Pixels = MakePixels(c, uint32_t(100 + i));
     written.push_back(frame->Pixels);
     document.AddFrame(std::move(frame));
@@ -126,7 +126,7 @@ TEST_P(RoundTrip, GiflibReadsWhatWasWritten) {
   int bits = 1;
   while ((1 << bits) < c.Colors) ++bits;
   const size_t padded = size_t(1) << bits;
-  std::vector<TGIFRgb> expected = table;
+  std::vector<TRgb> expected = table;
   expected.resize(padded);
   EXPECT_EQ(c.GlobalTable ? gif.GlobalTable : gif.Frames[0].LocalTable, expected);
   EXPECT_EQ(gif.Width, c.Width + 3);
@@ -145,4 +145,4 @@ INSTANTIATE_TEST_SUITE_P(Frames, RoundTrip, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -4,7 +4,7 @@
 
 #include "gif/gif_stream.h"
 
-namespace quillon {
+namespace quillon::testing {
 
 // A sink that takes only the first `limit` bytes, like a full disk.
 class TShortStream : public TStream {
@@ -21,4 +21,4 @@ class TShortStream : public TStream {
   size_t taken_ = 0;
 };
 
-}  // namespace quillon
+}  // namespace quillon::testing

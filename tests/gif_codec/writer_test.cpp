@@ -6,7 +6,7 @@
 #include "gif/gif_image.h"
 #include "short_stream.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -181,6 +181,7 @@ TEST(Writer, TextBlocksAreCutAt255Bytes) {
   EXPECT_EQ(Bytes(block + 3 + 255 + 46, block + 3 + 255 + 46 + 4), (Bytes{2, 'b', 'c', 0}));
 }
 
+// A document without frames says so, rather than blaming the version it cannot have.
 TEST(Writer, SavingWithoutFramesFailsBeforeAnyByte) {
   TGIFImage document;
   std::vector<std::pair<TProgressStage, int>> progress;
@@ -194,7 +195,8 @@ TEST(Writer, SavingWithoutFramesFailsBeforeAnyByte) {
     document.SaveToStream(stream);
     ADD_FAILURE() << "no error";
   } catch (const GIFException& e) {
-    EXPECT_STREQ(e.what(), "Unsupported GIF version");
+    EXPECT_EQ(e.Error(), TGifError{TGifErrorKind::NoFrames});
+    EXPECT_STREQ(e.what(), "There are no frames: nothing was saved");
   }
   EXPECT_EQ(stream.Size(), 0u);
   EXPECT_EQ(progress, (std::vector<std::pair<TProgressStage, int>>{{TProgressStage::Start, 0},
@@ -231,4 +233,4 @@ TEST(Writer, ShortColorTableWriteFails) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

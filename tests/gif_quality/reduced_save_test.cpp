@@ -64,10 +64,8 @@ std::vector<uint32_t> Expected(const TBitmap& capture, Reduce reduce) {
   return screen;
 }
 
-std::vector<TRgb> Colors(std::span<const TGIFRgb> palette) {
-  std::vector<TRgb> colors;
-  for (const TGIFRgb& c : palette) colors.push_back({c.Red, c.Green, c.Blue});
-  return colors;
+std::vector<TRgb> Colors(std::span<const TRgb> palette) {
+  return {palette.begin(), palette.end()};
 }
 
 class ReducedSaveTest : public ::testing::Test {

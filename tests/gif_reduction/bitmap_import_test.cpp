@@ -10,7 +10,7 @@
 #include "gif/gif_image.h"
 #include "support/gif_error.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 TBitmap Indexed(int width, int height, TPixelFormat format, std::vector<TRgb> palette) {
@@ -28,8 +28,7 @@ TBitmap TrueColor(const std::vector<TRgb>& pixels, int width) {
 
 std::vector<TRgb> TableOf(const TGIFColorMap& table) {
   std::vector<TRgb> colors;
-  for (int i = 0; i < table.Count(); ++i)
-    colors.push_back({table[i].Red, table[i].Green, table[i].Blue});
+  for (int i = 0; i < table.Count(); ++i) colors.push_back(table[i]);
   return colors;
 }
 
@@ -115,7 +114,8 @@ TEST(BitmapImportTest, MoreThan256TrueColorsOverflowAndNoFrameIsAdded) {
                                  const std::string& message) {
     events.push_back({stage, percent, message});
   };
-  EXPECT_EQ(ErrorOf([&] { document.AddFrame(TrueColor(pixels, 257)); }), "Color table overflow");
+  EXPECT_EQ(ErrorOf([&] { document.AddFrame(TrueColor(pixels, 257)); }),
+            "Color table overflow in frame 1");
   EXPECT_EQ(document.Frames.Count(), 0);
   EXPECT_EQ(document.Width(), 257);  // the logical screen keeps its growth
   EXPECT_EQ(events, (std::vector<TProgressEvent>{{TProgressStage::Start, 0, "Converting..."},
@@ -184,7 +184,7 @@ TEST(BitmapImportTest, AReductionThatGivesNoImageFailsBeforeAnyProgress) {
     EXPECT_EQ(ErrorOf([&] {
                 document.AddFrame(TrueColor({{1, 2, 3}}, 1));
               }),
-              "Unsupported color reduction");
+              "Unsupported color reduction in frame 1");
     EXPECT_EQ(document.Frames.Count(), 0);
     EXPECT_EQ(events, 0);
   }
@@ -193,7 +193,7 @@ TEST(BitmapImportTest, AReductionThatGivesNoImageFailsBeforeAnyProgress) {
 TEST(BitmapImportTest, SidesBeyondWhatAFrameCanHoldAreRefused) {
   TGIFImage document;
   EXPECT_EQ(ErrorOf([&] { document.AddFrame(TBitmap(70000, 1, TPixelFormat::Pf8)); }),
-            "Invalid image dimensions");
+            "Invalid image dimensions in frame 1");
   EXPECT_EQ(document.Frames.Count(), 0);
 }
 
@@ -256,4 +256,4 @@ TEST(BitmapImportTest, ImportedFramesDecodeWithGiflibToTheReducedColors) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -4,7 +4,7 @@
 
 #include "gif/color_lookup.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 const std::vector<TRgb> kFourGrays = {{0, 0, 0}, {128, 128, 128}, {192, 192, 192}, {255, 255, 255}};
@@ -94,4 +94,4 @@ TEST(FormulaLookupTest, ThresholdsAndLevels) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

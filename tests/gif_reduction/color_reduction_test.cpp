@@ -8,7 +8,7 @@
 #include "gif/gif_exception.h"
 #include "shared/halftone_palette.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 TBitmap ImageOf(const std::vector<TRgb>& pixels, int width,
@@ -169,4 +169,4 @@ TEST(ReduceToPaletteTest, DitheringKeepsTheAverageColorOfAFlatArea) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -6,7 +6,7 @@
 #include "gif/gif_exception.h"
 #include "support/gif_error.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 TEST(DIBWriterTest, RejectsFormatsAndSizesItCannotBuild) {
@@ -79,4 +79,4 @@ TEST(DIBReaderTest, ReadsAConvertedCopyAndLeavesTheBitmapAlone) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -4,7 +4,7 @@
 
 #include "gif/dithering.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 // Answers a fixed colour (index 0) and keeps every colour it was asked about, in order.
@@ -110,4 +110,4 @@ TEST(FloydSteinbergTest, TheNextRowRunsBackAndReadsTheSharedRowAsKept) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

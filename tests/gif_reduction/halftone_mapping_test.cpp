@@ -5,7 +5,7 @@
 
 #include "shared/halftone_palette.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 // The reference: every entry in turn, the first of the least distance wins.
@@ -82,4 +82,4 @@ TEST(HalftoneMappingTest, ColorsEquallyFarFromTwoEntriesTakeTheLowerIndex) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -6,27 +6,27 @@
 
 #include <vector>
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
-std::vector<TGIFRgb> ColorsOf(const TColorTableMerge& merge) {
+std::vector<TRgb> ColorsOf(const TColorTableMerge& merge) {
   return {merge.Colors().begin(), merge.Colors().end()};
 }
 
 TEST(ColorTableMerge, FoldsEqualColorsOrdersThemByUseAndDropsUnusedOnes) {
-  const TGIFRgb a{1, 1, 1}, b{2, 2, 2}, c{3, 3, 3}, unused{4, 4, 4};
+  const TRgb a{1, 1, 1}, b{2, 2, 2}, c{3, 3, 3}, unused{4, 4, 4};
   TColorTableMerge merge;
-  const std::vector<TGIFRgb> first{a, b, unused};
+  const std::vector<TRgb> first{a, b, unused};
   const std::vector<int64_t> firstUses{1, 3, 0};
   // The same colours in another order, `a` twice in the table.
-  const std::vector<TGIFRgb> second{a, c, b, a};
+  const std::vector<TRgb> second{a, c, b, a};
   const std::vector<int64_t> secondUses{2, 6, 2, 1};
   const int firstTable = merge.AddTable(first, firstUses);
   const int secondTable = merge.AddTable(second, secondUses);
   merge.Run();
 
   // Uses: c 6, b 3 + 2, a 1 + 2 + 1.
-  EXPECT_EQ(ColorsOf(merge), (std::vector<TGIFRgb>{c, b, a}));
+  EXPECT_EQ(ColorsOf(merge), (std::vector<TRgb>{c, b, a}));
   const TColorIndexMap& firstMap = merge.Mapping(firstTable);
   EXPECT_EQ(firstMap[0], 2);
   EXPECT_EQ(firstMap[1], 1);
@@ -38,13 +38,13 @@ TEST(ColorTableMerge, FoldsEqualColorsOrdersThemByUseAndDropsUnusedOnes) {
 // 256 reds, red 0 used most; one green used least. Only 256 colours fit: the green takes the kept
 // colour with the nearest component sum.
 TEST(ColorTableMerge, BeyondTheLimitTheLeastUsedTakeTheNearestKeptColor) {
-  std::vector<TGIFRgb> reds;
+  std::vector<TRgb> reds;
   std::vector<int64_t> redUses;
   for (int i = 0; i < 256; ++i) {
     reds.push_back({uint8_t(i), 0, 0});
     redUses.push_back(1000 - i);
   }
-  const std::vector<TGIFRgb> green{{0, 9, 0}};
+  const std::vector<TRgb> green{{0, 9, 0}};
   const std::vector<int64_t> greenUses{1};
   TColorTableMerge merge;
   merge.AddTable(reds, redUses);
@@ -52,9 +52,9 @@ TEST(ColorTableMerge, BeyondTheLimitTheLeastUsedTakeTheNearestKeptColor) {
   merge.Run();
 
   ASSERT_EQ(merge.Colors().size(), 256u);
-  EXPECT_EQ(merge.Colors()[255], (TGIFRgb{255, 0, 0}));
-  EXPECT_EQ(merge.Colors()[merge.Mapping(greenTable)[0]], (TGIFRgb{9, 0, 0}));
+  EXPECT_EQ(merge.Colors()[255], (TRgb{255, 0, 0}));
+  EXPECT_EQ(merge.Colors()[merge.Mapping(greenTable)[0]], (TRgb{9, 0, 0}));
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -294,7 +294,7 @@ TEST_F(SaveTest, ProgressRisesToOneHundred) {
 }
 
 // A source that is empty, gives a frame of another size or fewer frames the second time fails
-// the save, and no file is left. The reason reaches the user as it is.
+// the save, and no file is left. The reason reaches the user with the frame it concerns.
 TEST_F(SaveTest, ABrokenSourceFailsWithoutAFile) {
   TFrameList empty(8, 8);
   TFrameList wrongSize(8, 8);
@@ -304,18 +304,26 @@ TEST_F(SaveTest, ABrokenSourceFailsWithoutAFile) {
   for (int i = 0; i < 3; ++i) shrinking.Add(std::vector<uint8_t>(64, uint8_t(i)), 10);
   const struct {
     TFrameSource* Frames;
-    const char* Error;
+    TGifErrorKind Kind;
+    int Frame;
+    const char* Text;
   } cases[] = {
-      {&empty, "The recording has no frames: nothing was saved"},
-      {&wrongSize, "Invalid GIF data"},
-      {&shrinking, "Invalid GIF data"},
+      {&empty, TGifErrorKind::NoFrames, -1, "There are no frames: nothing was saved"},
+      {&wrongSize, TGifErrorKind::InvalidGifData, 1,
+       "Invalid GIF data in frame 2: 63 pixels where the recording's size has 64"},
+      {&shrinking, TGifErrorKind::InvalidGifData, 2,
+       "Invalid GIF data in frame 3: the frames end before the 3 the first reading found"},
   };
   for (const auto& c : cases) {
     const std::string path = (folder_ / "broken.gif").string();
-    EXPECT_EQ(ErrorOf([&] {
-                SaveRecording(*c.Frames, {.Flags = kAll, .Threads = 0, .Progress = {}}, path);
-              }),
-              c.Error);
+    try {
+      SaveRecording(*c.Frames, {.Flags = kAll, .Threads = 0, .Progress = {}}, path);
+      ADD_FAILURE() << c.Text << ": no error";
+    } catch (const GIFException& e) {
+      EXPECT_EQ(e.Error().Kind, c.Kind) << c.Text;
+      EXPECT_EQ(e.Error().Frame, c.Frame) << c.Text;
+      EXPECT_STREQ(e.what(), c.Text);
+    }
     EXPECT_TRUE(fs::is_empty(folder_));
   }
 }

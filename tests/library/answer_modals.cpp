@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QTimer>
 
-namespace quillon {
+namespace quillon::testing {
 
 void AnswerModals(const std::function<void()>& run,
                   std::vector<std::function<void(QWidget&)>> steps) {
@@ -34,4 +34,4 @@ void AnswerModals(const std::function<void()>& run,
   EXPECT_EQ(next, steps.size()) << "not every expected window opened";
 }
 
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-namespace quillon {
+namespace quillon::testing {
 
 // Answers the modal windows that open while `run` runs: each step gets the active modal
 // window once it differs from the one the step before handled. A window still open two seconds
@@ -12,4 +12,4 @@ namespace quillon {
 void AnswerModals(const std::function<void()>& run,
                   std::vector<std::function<void(QWidget&)>> steps);
 
-}  // namespace quillon
+}  // namespace quillon::testing

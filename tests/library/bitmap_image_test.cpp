@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QPainter>
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 // The player draws its frames into a window with an alpha channel (the viewfinder's hole needs
@@ -41,4 +41,4 @@ TEST(BitmapImageTest, FramesDrawOpaqueOntoATranslucentSurface) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

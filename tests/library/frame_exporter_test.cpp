@@ -11,7 +11,7 @@
 
 #include "qt_test_environment.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -214,4 +214,4 @@ TEST_F(FrameExporterTest, MissingFolderWritesNothing) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -17,7 +17,7 @@
 #include "gif/recording_save.h"
 #include "qt_test_environment.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -88,4 +88,4 @@ TEST_F(GifExporterTest, AFailureIsShownWhenTheExportEnds) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -24,14 +24,13 @@ double PsnrOfFile(const std::string& path, const TBitmap& frame) {
   if (!DecodeWithGiflib(bytes, gif) || gif.Frames.size() != 1) return 0;
   const TDecodedFrame& image = gif.Frames[0];
   if (image.Width != frame.Width() || image.Height != frame.Height()) return 0;
-  const std::vector<TGIFRgb>& table = image.LocalTable.empty() ? gif.GlobalTable : image.LocalTable;
+  const std::vector<TRgb>& table = image.LocalTable.empty() ? gif.GlobalTable : image.LocalTable;
   double error = 0;
   for (int y = 0; y < frame.Height(); ++y)
     for (int x = 0; x < frame.Width(); ++x) {
-      const TGIFRgb got = table.at(image.Pixels[size_t(y) * size_t(frame.Width()) + size_t(x)]);
+      const TRgb got = table.at(image.Pixels[size_t(y) * size_t(frame.Width()) + size_t(x)]);
       const TRgb want = frame.PixelColor(x, y);
-      for (const int d : {got.Red - want.R, got.Green - want.G, got.Blue - want.B})
-        error += double(d) * d;
+      for (const int d : {got.R - want.R, got.G - want.G, got.B - want.B}) error += double(d) * d;
     }
   const double mean = error / (3.0 * frame.Width() * frame.Height());
   return 10 * std::log10(255.0 * 255.0 / std::max(mean, 1e-9));

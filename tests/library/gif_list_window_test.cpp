@@ -20,7 +20,7 @@
 #include "qt_test_environment.h"
 #include "shared/shared_values.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -343,4 +343,4 @@ TEST_F(GifListWindowTest, OtherMenuNumbersDoNothing) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

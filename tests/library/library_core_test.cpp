@@ -9,7 +9,7 @@
 #include "library/gif_folder.h"
 #include "shared/temporary_name.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -144,4 +144,4 @@ TEST_F(GifFolderTest, RegularFileInsideFolderOnly) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -13,7 +13,7 @@
 
 #include "shared/program_folder.h"
 
-namespace quillon {
+namespace quillon::testing {
 
 namespace fs = std::filesystem;
 
@@ -110,4 +110,4 @@ const std::string& TQtTestEnvironment::BusAddress() {
   return g_busAddress;
 }
 
-}  // namespace quillon
+}  // namespace quillon::testing

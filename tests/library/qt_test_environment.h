@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace quillon {
+namespace quillon::testing {
 
 // The folders of the test run: everything lives under one temporary root that also holds HOME,
 // so the desktop trash is a temporary folder too.
@@ -17,4 +17,4 @@ struct TQtTestEnvironment {
   static const std::string& BusAddress();
 };
 
-}  // namespace quillon
+}  // namespace quillon::testing

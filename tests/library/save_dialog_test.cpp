@@ -17,7 +17,7 @@
 #include "library/frame_exporter.h"
 #include "qt_test_environment.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -137,4 +137,4 @@ TEST_F(SaveDialogTest, TypedExtensionDecidesOverTheChosenType) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -12,7 +12,7 @@
 #include "library/file_actions.h"
 #include "qt_test_environment.h"
 
-namespace quillon {
+namespace quillon::testing {
 
 // Stands in for the desktop's file manager on the test's private session bus.
 class FakeFileManager : public QObject {
@@ -103,6 +103,6 @@ TEST_F(ShowInFileManagerTest, EmptyPathDoesNothing) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing
 
 #include "show_in_file_manager_test.moc"

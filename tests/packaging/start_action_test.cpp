@@ -5,7 +5,7 @@
 
 #include "app/command_line.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 struct TCase {
@@ -69,4 +69,4 @@ TEST(StartActionTest, AUsageErrorNamesTheOption) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

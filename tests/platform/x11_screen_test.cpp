@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 // Announces a new root window size as the server does when RandR resizes the screen. Xvfb's
@@ -70,4 +70,4 @@ TEST(X11ScreenTest, FollowsTheScreenSize) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -10,7 +10,7 @@
 
 #include "gif_builder.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -146,4 +146,4 @@ TEST_F(GifToolTest, AWrongCommandLineExitsWithStatus2) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -18,7 +18,7 @@
 #include "support/screen_recording.h"
 #include "support/screen_scenarios.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 using testing::GifBuilder;
@@ -32,18 +32,6 @@ constexpr TRgb kFill{9, 9, 9};
 std::vector<TRgb> EightColors() {
   return {kBlack, kRed, kGreen, kBlue, kYellow, kWhite, {255, 0, 255}, {0, 255, 255}};
 }
-
-class FakeWindow : public TPlayerWindow {
- public:
-  FakeWindow() : Pixels(6, 3) { FillRect(Pixels, 0, 0, 6, 3, kYellow); }
-  TBitmap GrabPixels(int x, int y, int width, int height) override {
-    TBitmap out(width, height);
-    out.Draw(Pixels, -x, -y);
-    return out;
-  }
-  void PaintPixels(const TBitmap& picture, int x, int y) override { Pixels.Draw(picture, x, y); }
-  TBitmap Pixels;
-};
 
 std::vector<TRgb> Pixels(const TBitmap& image) {
   std::vector<TRgb> all;
@@ -65,9 +53,9 @@ class HIGifTest : public ::testing::Test {
     player_ = std::make_unique<THIGif>(std::move(timer));
     player_->FillColor = kFill;
     player_->OnOpened = [this] { ++opened_; };
-    player_->OnFrame = [this](const TBitmap* picture) {
+    player_->OnFrame = [this](const TBitmap& picture) {
       shownIndex_.push_back(player_->CurrentIndex());
-      shown_.push_back(picture ? Pixels(*picture) : std::vector<TRgb>{});
+      shown_.push_back(Pixels(picture));
     };
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -147,10 +135,6 @@ TEST_F(HIGifTest, SeekRecomposesBackwardAndComposesForward) {
     EXPECT_EQ(player_->ComposedIndex(), step.Index);
     EXPECT_EQ(Last(), played[size_t(step.Index)]);
   }
-  // Without a value the frame number input answers, else frame 0.
-  player_->FrameNumberInput = [] { return std::optional<int>(2); };
-  player_->SeekFrame();
-  EXPECT_EQ(Last(), played[2]);
 }
 
 TEST_F(HIGifTest, FirstFrameWithDisposal3IsClearedToTheBackground) {
@@ -244,21 +228,17 @@ TEST_F(HIGifTest, MaskAppearsWhenALaterFrameUsesTransparency) {
 TEST_F(HIGifTest, FrameDisplayTimes) {
   struct Case {
     int StoredDelay;  // hundredths
-    std::optional<int> Input;
     int Interval;
   };
-  const Case cases[] = {{0, {}, 83}, {1, {}, 10},  {25, {}, 250}, {0, 40, 40},
-                        {0, 0, 83},  {30, 0, 300}, {30, 5, 10}};
+  const Case cases[] = {{0, 83}, {1, 10}, {25, 250}, {30, 300}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.StoredDelay << " / " << c.Input.value_or(-1));
+    SCOPED_TRACE(c.StoredDelay);
     GifBuilder gif(1, 1, EightColors());
     gif.Control(1, c.StoredDelay).Image(0, 0, 1, 1, {1});
     gif.Control(1, 0).Image(0, 0, 1, 1, {2});
-    player_->DelayInput = [&] { return c.Input; };
     player_->OpenFile(Save(gif.Trailer()));
     EXPECT_EQ(timer_->Interval(), c.Interval);
   }
-  player_->DelayInput = nullptr;
 }
 
 TEST_F(HIGifTest, SingleFrameIsShownOnce) {
@@ -334,46 +314,5 @@ TEST_F(HIGifTest, FileNameSources) {
   EXPECT_EQ(THIGif::ResolveFileName("/a/b.gif"), "/a/b.gif");
 }
 
-TEST_F(HIGifTest, DrawsIntoATargetBitmapOverWhatWasThere) {
-  TBitmap target(6, 3);
-  FillRect(target, 0, 0, 6, 3, kYellow);
-  player_->OutputMode = TOutputMode::TargetBitmap;
-  player_->TargetBitmap = &target;
-  player_->OffsetX = 1;
-  player_->OffsetY = 1;
-  GifBuilder gif(3, 1, EightColors(), 5);
-  gif.Control(2, 10, 0).Image(0, 0, 3, 1, {0, 1, 0});
-  gif.Control(1, 10, 0).Image(0, 0, 1, 1, {3});
-  player_->OpenFile(Save(gif.Trailer()));
-  ASSERT_EQ(shown_.size(), 1u);
-  EXPECT_TRUE(shown_[0].empty());
-  EXPECT_EQ(target.PixelColor(1, 1), kYellow);
-  EXPECT_EQ(target.PixelColor(2, 1), kRed);
-  timer_->Fire();
-  // The backdrop comes back where frame 0 was cleared away.
-  EXPECT_EQ(target.PixelColor(1, 1), kBlue);
-  EXPECT_EQ(target.PixelColor(2, 1), kYellow);
-
-  // Without a target nothing is shown and the timer stays stopped.
-  player_->TargetBitmap = nullptr;
-  player_->OpenFile(Save(gif));
-  EXPECT_EQ(shown_.size(), 2u);
-  EXPECT_FALSE(timer_->Enabled());
-}
-
-TEST_F(HIGifTest, DrawsIntoATargetWindow) {
-  FakeWindow window;
-  player_->OutputMode = TOutputMode::TargetWindow;
-  player_->TargetWindowInput = [&] { return &window; };
-  player_->OffsetX = 2;
-  GifBuilder gif(3, 1, EightColors(), 5);
-  gif.Control(1, 10, 0).Image(0, 0, 3, 1, {0, 1, 0});
-  player_->OpenFile(Save(gif.Trailer()));
-  EXPECT_EQ(Pixels(window.Pixels)[0], kYellow);
-  EXPECT_EQ(window.Pixels.PixelColor(2, 0), kYellow);
-  EXPECT_EQ(window.Pixels.PixelColor(3, 0), kRed);
-  EXPECT_EQ(window.Pixels.PixelColor(4, 0), kYellow);
-}
-
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include "gif_builder.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 using testing::FourColors;
@@ -29,7 +33,7 @@ std::vector<TRgb> Pixels(const TBitmap& image) {
 TPlaybackGif Parse(const std::vector<uint8_t>& bytes, bool useMasks = false) {
   TPlaybackGif gif;
   gif.UseMasks = useMasks;
-  EXPECT_TRUE(gif.ParseGifData(bytes)) << gif.ErrorText();
+  EXPECT_TRUE(gif.ParseGifData(bytes)) << GifErrorText(gif.Error());
   return gif;
 }
 
@@ -256,7 +260,9 @@ TEST(PlaybackGif, BlockStructure) {
   EXPECT_EQ(parsed.Frame(0)->Disposal, TDisposal::Unspecified);
   EXPECT_EQ(parsed.Frame(1)->DelayMs, 50);
   EXPECT_EQ(parsed.Frame(1)->Disposal, TDisposal::RestorePrevious);
-  EXPECT_NE(parsed.ErrorText().find("0x99"), std::string::npos);
+  EXPECT_EQ(parsed.Error().Kind, TGifErrorKind::UnexpectedByte);
+  EXPECT_EQ(parsed.Error().Frame, 2);
+  EXPECT_EQ(parsed.Error().Detail.rfind("0x99 at offset ", 0), 0u);
 }
 
 TEST(PlaybackGif, SignatureAndEmptyFiles) {
@@ -276,10 +282,56 @@ TEST(PlaybackGif, SignatureAndEmptyFiles) {
     EXPECT_EQ(gif.FrameCount(), 0);
     EXPECT_EQ(gif.CurrentIndex, -1);
     EXPECT_EQ(gif.CanvasWidth, 0);
-    EXPECT_FALSE(gif.ErrorText().empty());
+    EXPECT_EQ(gif.Error().Kind, TGifErrorKind::NotAGif);
   }
   EXPECT_FALSE(gif.ParseGifData({'G', 'I', 'F'}));
   EXPECT_FALSE(gif.ParseGif("/nonexistent/file.gif"));
+}
+
+std::vector<uint8_t> SuiteFile(const std::string& name) {
+  std::ifstream in(std::filesystem::path(QUILLON_TEST_DATA) / name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Damaged copies of the suites' files: what failed and where the frames stop.
+TEST(PlaybackGif, DamagedFilesSayWhatFailedAndOnWhichFrame) {
+  const std::string ancell = "ancell-gif-test-suite/test-suite/";
+  const std::string peterdn = "peterdn-gif-test-suite/gifs/";
+  const auto stray = [](std::vector<uint8_t>& bytes) { bytes.back() = 0x99; };
+  const struct {
+    std::string File;
+    std::function<void(std::vector<uint8_t>&)> Damage;
+    bool Parses;
+    TGifErrorKind Kind;
+    int Frame;
+  } cases[] = {
+      {ancell + "animation.gif", stray, true, TGifErrorKind::UnexpectedByte, 4},
+      {peterdn + "animated_loop.gif", stray, true, TGifErrorKind::UnexpectedByte, 4},
+      {ancell + "comment.gif", stray, true, TGifErrorKind::UnexpectedByte, 1},
+      {ancell + "animation.gif", [](auto& bytes) { bytes[3] = '9'; }, false, TGifErrorKind::NotAGif,
+       -1},
+      {ancell + "animation.gif", [](auto& bytes) { bytes.resize(4); }, false,
+       TGifErrorKind::NotAGif, -1},
+      {ancell + "animation.gif",
+       [](auto& bytes) { bytes[6] = bytes[7] = bytes[8] = bytes[9] = 0xFF; }, false,
+       TGifErrorKind::CanvasTooLarge, -1},
+      // Cut inside the second frame's data: the first frame plays, nothing is wrong with it.
+      {ancell + "animation.gif", [](auto& bytes) { bytes.resize(bytes.size() / 2); }, true,
+       TGifErrorKind::None, -1},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes = SuiteFile(c.File);
+    ASSERT_GT(bytes.size(), 13u) << c.File;
+    c.Damage(bytes);
+    TPlaybackGif gif;
+    EXPECT_EQ(gif.ParseGifData(bytes), c.Parses) << c.File;
+    EXPECT_EQ(gif.Error().Kind, c.Kind) << c.File;
+    EXPECT_EQ(gif.Error().Frame, c.Frame) << c.File;
+    EXPECT_EQ(gif.FrameCount(), c.Parses && c.Frame >= 0 ? c.Frame : gif.FrameCount()) << c.File;
+  }
+  TPlaybackGif missing;
+  EXPECT_FALSE(missing.ParseGif("/nonexistent/file.gif"));
+  EXPECT_EQ(missing.Error(), TGifError{TGifErrorKind::CannotRead});
 }
 
 TEST(PlaybackGif, HugeScreensAndFrames) {
@@ -305,7 +357,7 @@ TEST(PlaybackGif, HugeScreensAndFrames) {
   TPlaybackGif refused;
   EXPECT_FALSE(refused.ParseGifData(bigScreen.Bytes()));
   EXPECT_EQ(refused.FrameCount(), 0);
-  EXPECT_NE(refused.ErrorText().find("too large"), std::string::npos);
+  EXPECT_EQ(refused.Error().Kind, TGifErrorKind::CanvasTooLarge);
   // Without frames there is nothing to allocate, so the file reads fine.
   GifBuilder emptyScreen(65535, 65535, FourColors());
   EXPECT_TRUE(refused.ParseGifData(emptyScreen.Trailer().Bytes()));
@@ -324,4 +376,4 @@ TEST(PlaybackGif, DrawFrameKeepsTheTargetUnderTransparentPixels) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

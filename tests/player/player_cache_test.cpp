@@ -10,7 +10,7 @@
 #include "player/hi_gif.h"
 #include "player/key_canvases.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -67,7 +67,7 @@ class PlayerCache : public ::testing::Test {
     fs::create_directories(dir_);
     path_ = MixedAnimation().Save(dir_ / "mixed.gif");
     THIGif player(std::make_unique<TManualFrameTimer>());
-    player.OnFrame = [&](const TBitmap*) { firstPass_.push_back(Picture(player)); };
+    player.OnFrame = [&](const TBitmap&) { firstPass_.push_back(Picture(player)); };
     player.OpenFile(path_);
     for (int i = 1; i < kFrames; ++i) player.NextFrame();
   }
@@ -86,7 +86,7 @@ TEST_F(PlayerCache, AnyBudgetAndOrderShowsWhatTheFirstPassComposed) {
     THIGif player(std::make_unique<TManualFrameTimer>());
     player.CacheBudget = budget;
     int shown = 0;
-    player.OnFrame = [&](const TBitmap*) {
+    player.OnFrame = [&](const TBitmap&) {
       ++shown;
       EXPECT_TRUE(Picture(player) == firstPass_[size_t(player.CurrentIndex())])
           << "frame " << player.CurrentIndex() << ", step " << shown;
@@ -135,4 +135,4 @@ TEST(KeyCanvases, CopiesStaySpreadEvenlyWithinTheirBudget) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

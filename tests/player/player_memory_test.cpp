@@ -15,7 +15,7 @@
 #include "player/hi_gif.h"
 #include "support/long_gifs.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -92,7 +92,7 @@ int WithinAddressSpace(size_t extra, Body body) {
 int PlayAndSeek(const std::string& path, int frames) {
   THIGif player(std::make_unique<TManualFrameTimer>());
   bool withinBudget = true;
-  player.OnFrame = [&](const TBitmap*) {
+  player.OnFrame = [&](const TBitmap&) {
     // The frame in use is held whatever its size: at most the screen's points, their mask and a
     // palette.
     const size_t frame =
@@ -186,4 +186,4 @@ TEST_F(PlayerMemory, TheToolWritesEveryFrameWithinACapOrSaysWhyNot) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

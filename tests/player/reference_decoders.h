@@ -117,7 +117,7 @@ inline std::vector<RgbaCanvas> ComposeWithPlayer(const std::string& path,
   std::vector<RgbaCanvas> out;
   THIGif player(std::make_unique<TManualFrameTimer>());
   if (order == PlayerOrder::SeekBackwards) player.CacheBudget = 0;
-  player.OnFrame = [&](const TBitmap*) {
+  player.OnFrame = [&](const TBitmap&) {
     const TBitmap& picture = player.Composite();
     const TFrameMask* mask = player.CompositeMask();
     RgbaCanvas canvas{picture.Width(), picture.Height(), {}};

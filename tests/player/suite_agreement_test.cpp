@@ -10,7 +10,7 @@
 
 #include "reference_decoders.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -181,4 +181,4 @@ TEST(SuiteAgreement, FramesMatchWhereTheRulesAgree) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

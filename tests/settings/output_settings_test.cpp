@@ -8,7 +8,7 @@
 
 #include "support/test_folder.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 using testing::TestFolder;
@@ -42,4 +42,4 @@ TEST(OutputSettingsTest, ReadsEachStepAndLeavesBadValuesAtNone) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -280,4 +280,4 @@ TEST_F(SettingsStoreTest, FailedWriteLeavesTheOldFileWhole) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

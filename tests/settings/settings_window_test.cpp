@@ -16,7 +16,7 @@
 
 #include "support/qt_application.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -229,4 +229,4 @@ TEST_F(SettingsWindowTest, WindowIsFixedSizeWithEveryCaptionInView) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -6,7 +6,7 @@
 
 #include "shared/halftone_palette.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 constexpr TPixelFormat kAllFormats[] = {TPixelFormat::Pf1,  TPixelFormat::Pf4,   TPixelFormat::Pf8,
@@ -179,4 +179,4 @@ TEST(BitmapTest, DamagedBmpIsRefusedAndLeavesTheBitmap) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -4,7 +4,7 @@
 
 #include <random>
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 TEST(HalftonePaletteTest, LayoutOfTheEntries) {
@@ -40,4 +40,4 @@ TEST(HalftonePaletteTest, RowMappingAgreesWithPlainSearch) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -45,4 +45,4 @@ TEST(ProgramFolderTest, OverrideEndsInSeparator) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

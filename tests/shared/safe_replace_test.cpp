@@ -17,7 +17,7 @@
 #include "support/racing_flock.h"
 #include "support/test_folder.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -145,4 +145,4 @@ TEST_F(SafeReplaceTest, AGivenModeIsTheFilesModeAlsoOverAnExistingFile) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 TEST(SharedValuesTest, HoldersOfOneNameShareTheValueAndLastDefaultWins) {
@@ -41,4 +41,4 @@ TEST(SharedValuesTest, ListenerHearsWritesThroughItsHolderOnly) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -4,7 +4,7 @@
 
 #include "gif/gif_exception.h"
 
-namespace quillon {
+namespace quillon::testing {
 
 // The message of the GIFException `action` raises, or "" when it raises none.
 template <typename Action>
@@ -17,4 +17,4 @@ std::string ErrorOf(Action&& action) {
   return "";
 }
 
-}  // namespace quillon
+}  // namespace quillon::testing

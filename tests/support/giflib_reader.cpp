@@ -22,8 +22,8 @@ int ReadFromMemory(GifFileType* gif, GifByteType* buffer, int count) {
   return int(n);
 }
 
-std::vector<TGIFRgb> Table(const ColorMapObject* map) {
-  std::vector<TGIFRgb> table;
+std::vector<TRgb> Table(const ColorMapObject* map) {
+  std::vector<TRgb> table;
   if (!map) return table;
   for (int i = 0; i < map->ColorCount; ++i)
     table.push_back({map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue});

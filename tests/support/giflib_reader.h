@@ -11,13 +11,13 @@ namespace quillon::testing {
 // A GIF as giflib reads it: the independent check of what the codec writes.
 struct TDecodedFrame {
   int Left = 0, Top = 0, Width = 0, Height = 0;
-  std::vector<TGIFRgb> LocalTable;  // empty when the frame has none
+  std::vector<TRgb> LocalTable;  // empty when the frame has none
   std::vector<uint8_t> Pixels;
 };
 
 struct TDecodedGif {
   int Width = 0, Height = 0;
-  std::vector<TGIFRgb> GlobalTable;
+  std::vector<TRgb> GlobalTable;
   std::vector<TDecodedFrame> Frames;
 };
 

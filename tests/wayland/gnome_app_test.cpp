@@ -20,7 +20,7 @@
 #include "wallpaper.h"
 #include "xwayland_quillon.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -128,4 +128,4 @@ TEST_F(GnomeAppTest, RecordsThroughGnomesPortalWhatTheHoleShowsAlsoAfterAMove) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

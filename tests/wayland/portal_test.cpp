@@ -23,7 +23,7 @@
 #include "shared/program_folder.h"
 #include "support/wait_for.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 using testing::TPortalSession;
@@ -228,4 +228,4 @@ TEST_F(PortalTest, SaysSoWhenTheSharingEnds) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -12,7 +12,7 @@
 #include "support/wait_for.h"
 #include "sway_session.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 using testing::TSwaySession;
@@ -196,4 +196,4 @@ TEST(ScreenSourceChoiceTest, WaylandSessionWithNothingThatSeesTheScreenSaysSo) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 // A 4 x 2 picture whose pixel (x, y) holds red x, green y, blue 9 in the given byte order, with
@@ -70,4 +70,4 @@ TEST(VideoFrameTest, AreaWhollyBesideThePictureIsBlack) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -19,6 +19,7 @@
 
 #include "picture_sequence.h"
 #include "portal_session.h"
+#include "session/toolbar_geometry.h"
 #include "support/giflib_frames.h"
 #include "support/wait_for.h"
 #include "sway_session.h"
@@ -26,7 +27,7 @@
 #include "wallpaper.h"
 #include "xwayland_quillon.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -263,7 +264,7 @@ TEST_F(WaylandAppTest, ThePlayerCoversTheDesktopBeneath) {
   ASSERT_TRUE(inPlayer()) << "no player";
   const std::optional<TWindowPlace> window = FindWindow();
   ASSERT_TRUE(window);
-  X("xdotool mousemove " + std::to_string(window->X + 120 + 10) + " " +
+  X("xdotool mousemove " + std::to_string(window->X + kPlayButtonLeft + kButtonSide / 2) + " " +
     std::to_string(window->Y + window->Height - kToolbar / 2) + " click 1 mousemove 5 5");
   ASSERT_TRUE(WaitFor([&] { return !inPlayer(); }, 5s)) << "Play shows no frame";
   // The frame must not change with what lies beneath the window: stripes 16 pixels wide turn
@@ -318,4 +319,4 @@ TEST_F(WaylandAppTest, SaysSoWhenNothingCanSeeTheScreen) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing

@@ -59,10 +59,10 @@ GiflibAnimation TXWaylandQuillon::Record(const TWindowPlace& hole,
   };
   const std::set<fs::path> before = gifs();
   // The pointer stays on the Record button, outside the area.
-  ClickToolbar(hole, 30 + 10);
+  ClickToolbar(hole, kRecordButtonLeft + kButtonSide / 2);
   if (whileRecording) whileRecording();
   std::this_thread::sleep_for(1500ms);
-  ClickToolbar(hole, 30 + 10);
+  ClickToolbar(hole, kRecordButtonLeft + kButtonSide / 2);
   fs::path made;
   WaitFor(
       [&] {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "session/toolbar_geometry.h"
 #include "support/giflib_frames.h"
 #include "wallpaper.h"
 
@@ -15,8 +16,8 @@ namespace quillon::testing {
 // xdotool as a person would: finds the viewfinder, clicks its toolbar, reads what it saved.
 class TXWaylandQuillon {
  public:
-  static constexpr int kEdge = 4;      // the viewfinder's sizing frame
-  static constexpr int kToolbar = 30;  // the toolbar strip
+  static constexpr int kEdge = kViewfinderBorder;
+  static constexpr int kToolbar = kToolbarHeight;
 
   // `x` runs a shell command line as an X client of the session and returns what it printed;
   // `folder` is the program folder.
@@ -32,7 +33,9 @@ class TXWaylandQuillon {
   // Clicks the toolbar of the viewfinder around `hole` at `left` from its edge.
   void ClickToolbar(const TWindowPlace& hole, int left) const;
   // The Mode button, between the viewfinder and the player.
-  void ClickMode(const TWindowPlace& hole) const { ClickToolbar(hole, 5 + 10); }
+  void ClickMode(const TWindowPlace& hole) const {
+    ClickToolbar(hole, kModeButtonLeft + kButtonSide / 2);
+  }
   // Presses Record, waits (doing `whileRecording` first), presses it again; returns the new GIF
   // in Gifs/ as giflib reads it (empty when none came).
   GiflibAnimation Record(const TWindowPlace& hole,

@@ -78,16 +78,16 @@ int DecodeCommand(const Arguments& args) {
   player.CacheBudget = 0;
   if (fill) player.FillColor = *fill;
   QImage image;
-  player.OnFrame = [&](const TBitmap* picture) {
+  player.OnFrame = [&](const TBitmap& picture) {
     if (fill)
-      ToRgba(*picture, nullptr, image);
+      ToRgba(picture, nullptr, image);
     else if (!player.Composite().IsEmpty())
       ToRgba(player.Composite(), player.CompositeMask(), image);
   };
   try {
     player.OpenFile(file.string());
-    if (player.FrameCount() == 0 && !player.Gif().ErrorText().empty())
-      return Fail(paths[0] + ": " + player.Gif().ErrorText());
+    if (player.FrameCount() == 0 && player.Gif().Error().Kind != TGifErrorKind::None)
+      return Fail(paths[0] + ": " + GifErrorText(player.Gif().Error()));
     if (player.FrameCount() > 0 && player.Composite().IsEmpty())
       return Fail(paths[0] + ": the logical screen is 0 x 0, nothing to show");
 

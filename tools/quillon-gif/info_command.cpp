@@ -45,7 +45,8 @@ void PrintText(const TPlaybackGif& gif) {
         i, f.Left, f.Top, f.Width, f.Height, f.DelayMs, int(f.Disposal), f.TransparentSlot,
         YesNo(f.Interlaced), f.TableBits);
   }
-  if (!gif.ErrorText().empty()) std::printf("note: %s\n", gif.ErrorText().c_str());
+  if (const std::string note = GifErrorText(gif.Error()); !note.empty())
+    std::printf("note: %s\n", note.c_str());
 }
 
 void PrintJson(const TPlaybackGif& gif) {
@@ -63,7 +64,7 @@ void PrintJson(const TPlaybackGif& gif) {
         f.TransparentSlot, f.Interlaced ? "true" : "false", f.TableBits);
   }
   std::printf("%s], \"note\": %s}\n", gif.FrameCount() ? "\n" : "",
-              JsonString(gif.ErrorText()).c_str());
+              JsonString(GifErrorText(gif.Error())).c_str());
 }
 
 }  // namespace
@@ -84,7 +85,7 @@ int InfoCommand(const Arguments& args) {
   if (!std::filesystem::is_regular_file(file, error)) return Fail(file + ": no such file");
   TPlaybackGif gif;
   try {
-    if (!gif.ParseGif(file)) return Fail(file + ": " + gif.ErrorText());
+    if (!gif.ParseGif(file)) return Fail(file + ": " + GifErrorText(gif.Error()));
   } catch (const std::bad_alloc&) {
     return Fail(file + ": " + kNoMemoryText);
   }

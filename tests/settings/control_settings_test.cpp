@@ -11,7 +11,7 @@
 #include "platform/key_chord.h"
 #include "support/test_folder.h"
 
-namespace quillon {
+namespace quillon::testing {
 namespace {
 
 TEST(KeyChordTest, ReadsModifiersAndOneKey) {
@@ -105,4 +105,4 @@ TEST(ControlSettingsTest, DefaultsUnlessTheControlsSectionSaysOtherwise) {
 }
 
 }  // namespace
-}  // namespace quillon
+}  // namespace quillon::testing
