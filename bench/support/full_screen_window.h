@@ -15,6 +15,7 @@ class TFullScreenWindow : public TRecordingWindow {
   void SetShape(const QRegion&) override {}
   void SetBackground(const QColor&) override {}
   void MakeTopmost() override {}
+  void StepBack() override {}
   void SetOuterSize(int, int) override {}
   ResizeHandler CurrentResizeHandler() const override { return {}; }
   void SetResizeHandler(ResizeHandler) override {}
