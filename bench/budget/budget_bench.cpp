@@ -17,6 +17,7 @@
 #include "gif/size_budget.h"
 #include "recording/recorder.h"
 #include "support/giflib_frames.h"
+#include "support/run_program.h"
 #include "support/scratch_folder.h"
 #include "support/screen_recording.h"
 
@@ -93,25 +94,6 @@ TMade Save(const TOutputSteps& steps, const std::string& name) {
   const TOutputResult result = SaveOutput(frames, TReductionMode::Quantize, steps, options,
                                           path.string(), TPublish::Replace, true);
   return {result.Bytes, FilePsnr(path)};
-}
-
-// Runs a program without a shell, its output to /dev/null; returns its wall time in seconds.
-double RunProgram(std::vector<std::string> arguments) {
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const auto start = Clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // Each step alone: PSNR lost for every 100 KB it saves against the plain file (lower is

@@ -15,6 +15,7 @@
 #include "export/share_formats.h"
 #include "gif/frame_list.h"
 #include "gif/recording_save.h"
+#include "support/run_program.h"
 #include "support/scratch_folder.h"
 #include "support/screen_recording.h"
 
@@ -45,23 +46,6 @@ double Seconds(const std::function<void()>& run) {
   const auto start = Clock::now();
   run();
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Runs a program without a shell, its output to /dev/null.
-void RunProgram(std::vector<std::string> arguments) {
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
 }
 
 double SizeOverGif(const std::string& name, TShareFormat format, int quality = -1) {

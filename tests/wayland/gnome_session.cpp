@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "support/wait_for.h"
+#include "test_daemon.h"
 
 namespace quillon::testing {
 
@@ -71,13 +72,7 @@ std::string TGnomeSession::Run(const std::string& command, int seconds) const {
                      "env -i PATH=/usr/local/bin:/usr/bin:/bin";
   for (const std::string& variable : environment_) line += " " + variable;
   line += " sh -c '" + command + "' 2>&1";
-  std::string output;
-  if (FILE* pipe = popen(line.c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    pclose(pipe);
-  }
-  return output;
+  return OutputOf(line);
 }
 
 bool TGnomeSession::AsksToShare() const {

@@ -71,13 +71,7 @@ std::unique_ptr<TPortalSession> TPortalSession::Wlr(const std::string& waylandDi
                             "org.freedesktop.DBus.NameHasOwner "
                             "string:org.freedesktop.portal.Desktop 2>/dev/null";
   for (int tries = 0; tries < 100; ++tries) {
-    std::string reply;
-    if (FILE* pipe = popen(owned.c_str(), "r")) {
-      char buffer[256];
-      while (fgets(buffer, sizeof buffer, pipe)) reply += buffer;
-      pclose(pipe);
-    }
-    if (reply.find("true") != std::string::npos) return session;
+    if (OutputOf(owned).find("true") != std::string::npos) return session;
     usleep(100000);
   }
   session->Fail("xdg-desktop-portal did not take its name");

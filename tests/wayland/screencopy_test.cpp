@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "platform/screen_source.h"
-#include "shared/program_folder.h"
 #include "platform/wlr_screen_source.h"
+#include "shared/program_folder.h"
 #include "support/wait_for.h"
 #include "sway_session.h"
 

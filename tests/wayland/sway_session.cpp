@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/wait_for.h"
+#include "test_daemon.h"
 
 namespace quillon::testing {
 
@@ -124,13 +125,7 @@ std::string TSwaySession::Environment() const {
 std::string TSwaySession::Run(const std::string& command, int seconds) const {
   const std::string line = "timeout -k 2 " + std::to_string(seconds) + " " + user_.Prefix() +
                            "env -i " + Environment() + " sh -c '" + command + "' 2>&1";
-  std::string output;
-  if (FILE* pipe = popen(line.c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    pclose(pipe);
-  }
-  return output;
+  return OutputOf(line);
 }
 
 bool TSwaySession::SwayMsg(const std::string& arguments) const {

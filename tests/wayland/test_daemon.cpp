@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -62,6 +63,16 @@ bool TTestDaemon::IsRunning() {
 bool WaitForPath(const std::string& path, int milliseconds) {
   return WaitFor([&] { return std::filesystem::exists(path); },
                  std::chrono::milliseconds(milliseconds), 25ms);
+}
+
+std::string OutputOf(const std::string& commandLine) {
+  std::string output;
+  if (FILE* pipe = popen(commandLine.c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    pclose(pipe);
+  }
+  return output;
 }
 
 }  // namespace quillon::testing

@@ -23,6 +23,9 @@ class TTestDaemon {
   pid_t pid_ = -1;
 };
 
+// What a shell command line printed (its standard output).
+std::string OutputOf(const std::string& commandLine);
+
 // Waits up to `milliseconds` for `path` to exist.
 bool WaitForPath(const std::string& path, int milliseconds);
 
