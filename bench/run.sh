@@ -37,7 +37,7 @@ for program in "$build"/bench/*/*_bench; do
         $1 == "name" { for (i = 1; i <= NF; i++) { header = $i; gsub(/"/, "", header); column[header] = i }; next }
         {
           name = $1; gsub(/"/, "", name)
-          if (name != bench "_median") next
+          if (name != bench "_median" && name != bench) next
           if (figure in column && $column[figure] != "") {
             show(figure, sprintf("%.3f", $column[figure]))
           } else {

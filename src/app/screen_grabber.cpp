@@ -62,16 +62,17 @@ const TBitmap& TScreenGrabber::GrabArea(const TDeviceRect& device, TDepth depth)
   if (grabbed_.Width() != pixels.Width || grabbed_.Height() != pixels.Height ||
       grabbed_.PixelFormat() != format) {
     grabbed_ = TBitmap(pixels.Width, pixels.Height, format);
+    halftone_.Forget();
     if (format == TPixelFormat::Pf8)
       grabbed_.SetPalette({HalftonePalette().begin(), HalftonePalette().end()});
   }
-  for (int y = 0; y < pixels.Height; ++y) {
-    const uint8_t* source = pixels.Bits + y * pixels.Stride;
-    if (format == TPixelFormat::Pf8)
-      MapRowToHalftone(source, grabbed_.Row(y), size_t(pixels.Width));
-    else
-      std::memcpy(grabbed_.Row(y), source, size_t(pixels.Width) * 4);
+  if (format == TPixelFormat::Pf8) {
+    halftone_.Map(pixels.Bits, pixels.Stride, pixels.Width, pixels.Height, grabbed_.Row(0),
+                  grabbed_.Stride());
+    return grabbed_;
   }
+  for (int y = 0; y < pixels.Height; ++y)
+    std::memcpy(grabbed_.Row(y), pixels.Bits + y * pixels.Stride, size_t(pixels.Width) * 4);
   return grabbed_;
 }
 

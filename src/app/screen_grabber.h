@@ -9,6 +9,7 @@
 #include "session/capture_geometry.h"
 #include "session/toolbar_view.h"
 #include "shared/bitmap.h"
+#include "shared/halftone_frames.h"
 
 namespace quillon {
 
@@ -58,6 +59,7 @@ class TScreenGrabber : public TCaptureSource {
   TRecordingWindow& window_;
   TScreenAccess access_;
   TBitmap grabbed_;
+  THalftoneFrames halftone_;
 };
 
 }  // namespace quillon
