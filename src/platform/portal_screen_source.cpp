@@ -34,7 +34,7 @@ std::unique_ptr<TPortalScreenSource> TPortalScreenSource::Open(
   source->stream_ = std::make_unique<TPipeWireStream>(cast->Fd, cast->Node);
   if (!source->stream_->IsOpen() ||
       !source->stream_->WithLatestFrame(kFirstFrameTimeoutMs, [](TVideoFrame&) {})) {
-    problem = "the screen-cast portal's stream shows no picture";
+    problem = "the shared screen sent no picture within 3 seconds";
     return nullptr;
   }
   return source;

@@ -32,10 +32,10 @@ TScreenSource* TScreenAccess::Acquire(std::string& problem) {
     problem = "Quillon cannot see the screen: " + portalProblem + ".";
     return nullptr;
   }
-  // The portal cannot share here (Debian's xdg-desktop-portal-wlr without a GPU): the other
-  // sources from now on.
+  // The portal cannot share here (Debian's xdg-desktop-portal-wlr without a GPU, a stream without
+  // pictures): the other sources from now on, and the user learns why.
   perRecording_ = false;
-  TScreenSourceChoice choice = OpenScreenSource(tokenFile_, false);
+  TScreenSourceChoice choice = OpenScreenSource(tokenFile_, portalProblem);
   source_ = std::move(choice.Source);
   problem = choice.Message;
   return source_.get();

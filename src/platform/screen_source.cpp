@@ -15,18 +15,21 @@ bool InWaylandSession() {
   return (session && std::strcmp(session, "wayland") == 0) || std::getenv("WAYLAND_DISPLAY");
 }
 
-TScreenSourceChoice OpenScreenSource(const std::string& tokenFile, bool tryPortal) {
+TScreenSourceChoice OpenScreenSource(const std::string& tokenFile,
+                                     std::optional<std::string> portalProblem) {
   if (!InWaylandSession()) return {std::make_unique<TX11ScreenSource>(), {}};
-  std::string portalProblem = "the screen-cast portal cannot share here", wlrProblem;
-  if (tryPortal) {
-    if (auto portal = TPortalScreenSource::Open(tokenFile, X11Monitors(), portalProblem))
+  if (!portalProblem) {
+    portalProblem.emplace();
+    if (auto portal = TPortalScreenSource::Open(tokenFile, X11Monitors(), *portalProblem))
       return {std::move(portal), {}};
   }
+  std::string wlrProblem;
   if (auto wlr = TWlrScreenSource::Open(nullptr, wlrProblem)) return {std::move(wlr), {}};
-  return {std::make_unique<TX11ScreenSource>(),
-          "This is a Wayland session, and Quillon found no way to see the screen here (" +
-              portalProblem + "; " + wlrProblem +
-              "). It can record only the windows of X11 programs (XWayland)."};
+  return {
+      std::make_unique<TX11ScreenSource>(),
+      "This is a Wayland session, and Quillon found no way to see the screen here (" +
+          (portalProblem->empty() ? "the screen-cast portal cannot share here" : *portalProblem) +
+          "; " + wlrProblem + "). It can record only the windows of X11 programs (XWayland)."};
 }
 
 }  // namespace quillon

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/screen_pixels.h"
@@ -29,9 +30,10 @@ struct TScreenSourceChoice {
 
 bool InWaylandSession();
 
-// An X11 session reads the X server. A Wayland session asks the screen-cast portal (unless
-// `tryPortal` is false; its restore token kept in `tokenFile`), else uses wlr-screencopy, else
-// reads the X server (only X11 windows show) and says so.
-TScreenSourceChoice OpenScreenSource(const std::string& tokenFile, bool tryPortal = true);
+// An X11 session reads the X server. A Wayland session asks the screen-cast portal (its restore
+// token kept in `tokenFile`), else uses wlr-screencopy, else reads the X server (only X11 windows
+// show) and says so. Given why the portal failed already, it is not asked again.
+TScreenSourceChoice OpenScreenSource(const std::string& tokenFile,
+                                     std::optional<std::string> portalProblem = std::nullopt);
 
 }  // namespace quillon

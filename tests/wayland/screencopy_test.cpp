@@ -193,6 +193,12 @@ TEST(ScreenSourceChoiceTest, WaylandSessionWithNothingThatSeesTheScreenSaysSo) {
   EXPECT_NE(choice.Message.find("only the windows of X11 programs"), std::string::npos)
       << choice.Message;
   ASSERT_TRUE(choice.Source);
+  // Where the portal was asked already, its reason reaches the user.
+  const TScreenSourceChoice after = OpenScreenSource(
+      ProgramFolder() + ".screencast-token", "the shared screen sent no picture within 3 seconds");
+  EXPECT_NE(after.Message.find("(the shared screen sent no picture within 3 seconds;"),
+            std::string::npos)
+      << after.Message;
 }
 
 }  // namespace
