@@ -14,7 +14,7 @@ packages=(
   xdg-desktop-portal-wlr gnome-shell xdg-desktop-portal-gnome libglib2.0-bin
   kwin-wayland xdg-desktop-portal-kde plasma-workspace qml-module-org-kde-kirigami2
   qml-module-org-kde-kquickcontrolsaddons qml-module-org-kde-pipewire
-  qml-module-qtquick-controls2 qml-module-qtquick-layouts
+  qml-module-qtquick-controls2 qml-module-qtquick-layouts qtwayland5
   clang libclang-rt-14-dev clang-format clang-tidy
   dpkg-dev file desktop-file-utils appstream groff-base
 )
