@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -15,7 +14,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,14 +21,11 @@
 #include <thread>
 #include <vector>
 
-#include "screen_painter.h"
-#include "session/toolbar_geometry.h"
 #include "shared/temporary_name.h"
-#include "support/desktop_driver.h"
+#include "support/desktop_test.h"
 #include "support/giflib_frames.h"
-#include "support/test_folder.h"
-
-extern char** environ;
+#include "support/main_window.h"
+#include "support/screen_painter.h"
 
 namespace quillon::testing {
 namespace {
@@ -38,15 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr int kEdge = kViewfinderBorder, kToolbar = kToolbarHeight;
-
-// The Record button of a viewfinder whose client area is `window`.
-void ClickRecord(const WindowPlace& window) {
-  Click(window.X + kEdge + kRecordButtonLeft + kButtonSide / 2,
-        window.Y + window.Height - kEdge - kToolbar / 2);
-}
-
-bool Overlap(const WindowPlace& a, const WindowPlace& b) {
+bool Overlap(const TWindowPlace& a, const TWindowPlace& b) {
   return a.X < b.X + b.Width && b.X < a.X + a.Width && a.Y < b.Y + b.Height && b.Y < a.Y + a.Height;
 }
 
@@ -128,82 +115,39 @@ class TSaveHold {
   bool attached_ = false;
 };
 
-class SavesTest : public ::testing::Test {
+class SavesTest : public TDesktopTest {
  protected:
+  SavesTest() : TDesktopTest(true) {}
   void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-    ASSERT_NE(Shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id"), std::string::npos)
-        << "no window manager is running";
-    fs::copy_file(fs::path(QUILLON_BUILD_DIR) / "quillon", folder_ / "quillon");
+    TDesktopTest::SetUp();
     // A capture every 50 ms, so a save takes a moment; no global shortcuts, which only one
     // instance could have.
-    std::ofstream(folder_ / "Setings.ini")
-        << "[Optimization]\r\nCrop=1\r\nMerge=1\r\nCleanup=1\r\nColorMap=1\r\n"
-           "ColorReduction=2\r\nTimer=50\r\n[Controls]\r\nStartStop=\r\nPauseResume=\r\n";
+    folder_.WriteSettings({"[Optimization]", "Crop=1", "Merge=1", "Cleanup=1", "ColorMap=1",
+                           "ColorReduction=2", "Timer=50", "[Controls]",
+                           "StartStop=", "PauseResume="});
     fs::create_directories(gifs_);
     painter_ = std::make_unique<TScreenPainter>();
     ASSERT_TRUE(painter_->Started());
   }
-  void TearDown() override {
-    for (pid_t pid : pids_) {
-      kill(pid, SIGKILL);
-      kill(pid, SIGCONT);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-
-  // Starts `argv` with standard input from `input` (unless -1); its process, ended with the test.
-  pid_t Spawn(std::vector<std::string> argv, int input = -1) {
-    std::vector<char*> pointers;
-    for (std::string& argument : argv) pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (input >= 0) posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-    pid_t pid = 0;
-    const int failed =
-        posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(failed, 0) << argv[0];
-    if (failed == 0) pids_.push_back(pid);
-    return failed == 0 ? pid : -1;
-  }
-  pid_t StartQuillon() { return Spawn({(folder_ / "quillon").string()}); }
 
   // The window of the program `pid` once the window manager has placed it.
-  std::optional<WindowPlace> WaitForWindow(pid_t pid) {
-    if (!WaitFor([&] { return FindWindowOf(pid).has_value(); }, 20s)) return std::nullopt;
+  std::optional<TWindowPlace> WaitForWindow(pid_t pid) const {
+    if (!WaitFor([&] { return desktop_.FindWindowOf(pid).has_value(); }, 20s)) return std::nullopt;
     std::this_thread::sleep_for(1s);
-    return FindWindowOf(pid);
+    return desktop_.FindWindowOf(pid);
   }
 
   // Drags the viewfinder of the program `pid` by its toolbar, as a hand does, until its client
   // area's top left corner is at (x, y).
-  void DragTo(pid_t pid, WindowPlace& window, int x, int y) {
-    const int fromX = window.X + 300, fromY = window.Y + window.Height - kEdge - kToolbar / 2;
-    const int toX = fromX + x - window.X, toY = fromY + y - window.Y;
-    const auto at = [](int px, int py) { return std::to_string(px) + " " + std::to_string(py); };
-    Shell("xdotool mousemove " + at(fromX, fromY) + " mousedown 1 sleep 0.3 mousemove " +
-          at((fromX + toX) / 2, (fromY + toY) / 2) + " sleep 0.3 mousemove " + at(toX, toY) +
-          " sleep 0.3 mouseup 1");
-    std::optional<WindowPlace> moved;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-          moved = FindWindowOf(pid);
-          return moved && moved->X == x && moved->Y == y;
-        },
-        10s))
-        << "the window did not follow the drag: " << (moved ? moved->X : -1) << ","
-        << (moved ? moved->Y : -1);
-    window = *moved;
+  void DragTo(pid_t pid, TWindowPlace& window, int x, int y) const {
+    ASSERT_TRUE(desktop_.DragWindow(window, ToolbarGrip(window), x - window.X, y - window.Y,
+                                    [&] { return desktop_.FindWindowOf(pid); }))
+        << "the window did not follow the drag: " << window.X << "," << window.Y;
   }
 
-  // The exit status of `pid` once it ends; -1 when it has not ended within a minute.
-  int WaitForExit(pid_t pid) {
-    int status = 0;
-    if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60s)) return -1;
-    std::erase(pids_, pid);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  // The Record button of a viewfinder whose client area is `window`.
+  void ClickRecord(const TWindowPlace& window) const {
+    desktop_.Click(ViewfinderButton(window, kRecordButtonLeft));
   }
 
   // The names in Gifs/: finished GIFs, and files being written.
@@ -217,17 +161,15 @@ class SavesTest : public ::testing::Test {
     return names;
   }
 
-  TestFolder folder_{"quillon_saves"};
   const fs::path gifs_ = folder_ / "Gifs";
   std::unique_ptr<TScreenPainter> painter_;
-  std::vector<pid_t> pids_;
 };
 
 TEST_F(SavesTest, TwoInstancesStoppingInTheSameMinuteKeepBothRecordings) {
-  const pid_t first = StartQuillon();
-  std::optional<WindowPlace> a = WaitForWindow(first);
-  const pid_t second = StartQuillon();
-  std::optional<WindowPlace> b = WaitForWindow(second);
+  const pid_t first = StartQuillon().Pid();
+  std::optional<TWindowPlace> a = WaitForWindow(first);
+  const pid_t second = StartQuillon().Pid();
+  std::optional<TWindowPlace> b = WaitForWindow(second);
   ASSERT_TRUE(a && b) << "no Quillon windows";
   // Both open in the middle of the screen: the user drags them apart by their toolbars, the
   // second, on top, first; the first over the painted block, whose pictures change, so its save
@@ -262,8 +204,8 @@ TEST_F(SavesTest, TwoInstancesStoppingInTheSameMinuteKeepBothRecordings) {
   size_t moving = 0;
   for (const std::string& gif : gifs) {
     const GiflibAnimation animation = ReadWithGiflib((gifs_ / gif).string());
-    EXPECT_EQ(animation.Width, a->Width - 4 * kEdge) << gif;
-    EXPECT_EQ(animation.Height, a->Height - 4 * kEdge - kToolbar) << gif;
+    EXPECT_EQ(animation.Width, HoleOf(*a).Width) << gif;
+    EXPECT_EQ(animation.Height, HoleOf(*a).Height) << gif;
     EXPECT_GE(animation.Frames.size(), 1u) << gif;
     if (animation.Frames.size() > 1) ++moving;
   }
@@ -275,10 +217,10 @@ TEST_F(SavesTest, AnInstanceStartingWhileAnotherProgramSavesLeavesThatSaveAlone)
   int input[2];
   ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);  // only the encode's standard input is its end
   const fs::path output = gifs_ / "x.gif";
-  const pid_t encode =
-      Spawn({QUILLON_GIF, "encode", "--raw", std::to_string(kWidth) + "x" + std::to_string(kHeight),
+  TChildProcess& encode =
+      Start({QUILLON_GIF, "encode", "--raw", std::to_string(kWidth) + "x" + std::to_string(kHeight),
              "-o", output.string(), "-"},
-            input[0]);
+            {.Input = input[0]});
   close(input[0]);
   // Noise, so the save takes a moment.
   std::vector<char> frame(size_t(kWidth) * kHeight * 3);
@@ -291,16 +233,16 @@ TEST_F(SavesTest, AnInstanceStartingWhileAnotherProgramSavesLeavesThatSaveAlone)
       done += size_t(written);
     }
   }
-  TSaveHold hold(encode);
+  TSaveHold hold(encode.Pid());
   if (!hold.Attached()) GTEST_SKIP() << "this machine does not allow tracing a program";
   close(input[1]);
   ASSERT_TRUE(hold.HoldAtPublish([&] { return !Gifs(true).empty(); }))
       << "the encode's save could not be held";
 
   // A start clears what writes cut short left in Gifs/, before its window shows.
-  ASSERT_TRUE(WaitForWindow(StartQuillon())) << "no Quillon window";
+  ASSERT_TRUE(WaitForWindow(StartQuillon().Pid())) << "no Quillon window";
   hold.Release();
-  EXPECT_EQ(WaitForExit(encode), 0);
+  EXPECT_EQ(encode.WaitForExit(1min), 0);
   const GiflibAnimation gif = ReadWithGiflib(output.string());
   EXPECT_EQ(gif.Frames.size(), size_t(kFrames));
   EXPECT_EQ(Gifs(true), std::vector<std::string>{});

@@ -39,11 +39,11 @@ TDesktopSession::TDesktopSession(const std::string& script, const QImage& wallpa
   fs::copy_file(script, copy);
   user_.HandOver(runtime_);
   fs::permissions(runtime_, fs::perms::owner_all);
-  session_ = std::make_unique<TTestDaemon>(
+  session_ = std::make_unique<TChildProcess>(
       user_.AsUser({"env", "-i", "PATH=/usr/local/bin:/usr/bin:/bin", "/bin/sh", copy, runtime_,
                     picture, std::to_string(wallpaper.width()),
                     std::to_string(wallpaper.height())}),
-      std::vector<std::string>{}, runtime_ + "/session.log");
+      TChildSetup{.Output = runtime_ + "/session.log"});
   const fs::path ready = runtime_ + "/environment", failed = runtime_ + "/problem";
   if (!WaitFor([&] { return fs::exists(ready) || fs::exists(failed) || !session_->IsRunning(); },
                std::chrono::seconds(kSessionStart))) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "test_daemon.h"
+#include "support/child_process.h"
 #include "test_user.h"
 
 namespace quillon::testing {
@@ -38,7 +38,7 @@ class TDesktopSession {
   std::string runtime_;
   std::string problem_;
   std::vector<std::string> environment_;
-  std::unique_ptr<TTestDaemon> session_;
+  std::unique_ptr<TChildProcess> session_;
 };
 
 }  // namespace quillon::testing

@@ -9,7 +9,19 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/wait_for.h"
+
 namespace quillon::testing {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool WaitForPath(const std::string& path, std::chrono::milliseconds limit) {
+  return WaitFor([&] { return std::filesystem::exists(path); }, limit, 25ms);
+}
+
+}  // namespace
 
 TPortalSession::TPortalSession() {
   char folder[] = "/tmp/quillon-portal-XXXXXX";
@@ -33,12 +45,12 @@ TPortalSession::TPortalSession() {
                   "XDG_CONFIG_HOME=" + folder_ + "/config",
                   "HOME=" + folder_};
   Start({"dbus-daemon", "--config-file=" + folder_ + "/bus.conf", "--nofork", "--nopidfile"});
-  if (!WaitForPath(bus, 10000)) {
+  if (!WaitForPath(bus, 10s)) {
     Fail("dbus-daemon did not start");
     return;
   }
   Start({"pipewire"});
-  if (!WaitForPath(folder_ + "/pipewire-0", 10000)) {
+  if (!WaitForPath(folder_ + "/pipewire-0", 10s)) {
     Fail("pipewire did not start");
     return;
   }
@@ -50,7 +62,7 @@ std::unique_ptr<TPortalSession> TPortalSession::Fake(int width, int height) {
   if (!session->problem_.empty()) return session;
   session->Start(
       {QUILLON_FAKE_PORTAL, session->folder_, std::to_string(width), std::to_string(height)});
-  if (!WaitForPath(session->folder_ + "/ready", 15000))
+  if (!WaitForPath(session->folder_ + "/ready", 15s))
     session->Fail("the fake portal did not start");
   return session;
 }
@@ -89,7 +101,8 @@ void TPortalSession::Start(const std::vector<std::string>& argv,
                            const std::vector<std::string>& extraEnvironment) {
   std::vector<std::string> environment = environment_;
   environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-  daemons_.push_back(std::make_unique<TTestDaemon>(argv, environment, folder_ + "/daemons.log"));
+  daemons_.push_back(std::make_unique<TChildProcess>(
+      argv, TChildSetup{.Environment = environment, .Output = folder_ + "/daemons.log"}));
 }
 
 bool TPortalSession::StartsScreenCast(std::string& why) const {

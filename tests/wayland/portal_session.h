@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "test_daemon.h"
+#include "support/child_process.h"
 
 namespace quillon::testing {
 
@@ -44,7 +44,7 @@ class TPortalSession {
   std::string folder_;
   std::string problem_;
   std::vector<std::string> environment_;
-  std::vector<std::unique_ptr<TTestDaemon>> daemons_;  // ended last to first
+  std::vector<std::unique_ptr<TChildProcess>> daemons_;  // ended last to first
 };
 
 }  // namespace quillon::testing

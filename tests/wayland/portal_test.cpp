@@ -20,14 +20,13 @@
 #include "platform/screen_source.h"
 #include "platform/screencast_portal.h"
 #include "portal_session.h"
+#include "session_test.h"
 #include "shared/program_folder.h"
 #include "support/wait_for.h"
 
 namespace quillon::testing {
 namespace {
 
-using testing::TPortalSession;
-using testing::WaitFor;
 using namespace std::chrono_literals;
 
 constexpr int kPictureWidth = 320;
@@ -43,28 +42,20 @@ int ShownPicture(const TScreenPixels& pixels, int x, int y) {
       [](uint32_t rgb) { return rgb; });
 }
 
-class PortalTest : public ::testing::Test {
+class PortalTest : public TSessionTest<TPortalSession> {
  protected:
   static void SetUpTestSuite() {
-    portal_ = TPortalSession::Fake(kPictureWidth, kPictureHeight).release();
-    setenv("DBUS_SESSION_BUS_ADDRESS", portal_->BusAddress().c_str(), 1);
+    session_ = TPortalSession::Fake(kPictureWidth, kPictureHeight);
+    setenv("DBUS_SESSION_BUS_ADDRESS", session_->BusAddress().c_str(), 1);
     // A Wayland session without a compositor to reach: only the portal can see the screen.
-    setenv("WAYLAND_DISPLAY", (portal_->Folder() + "/no-compositor").c_str(), 1);
-    SetProgramFolder(portal_->Folder() + "/");
+    setenv("WAYLAND_DISPLAY", (session_->Folder() + "/no-compositor").c_str(), 1);
+    SetProgramFolder(session_->Folder() + "/");
     static int argc = 1;
     static char name[] = "portal_test";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);  // QtDBus delivers signals through it
   }
-  static void TearDownTestSuite() {
-    delete portal_;
-    portal_ = nullptr;
-  }
-  void SetUp() override { ASSERT_EQ(portal_->Problem(), ""); }
-
-  static TPortalSession* portal_;
 };
-TPortalSession* PortalTest::portal_ = nullptr;
 
 TEST_F(PortalTest, CopiesThePlayedPicturesCroppedToTheArea) {
   std::printf("portal: the test's own ScreenCast portal\n");
@@ -108,10 +99,10 @@ TEST_F(PortalTest, PlacesTheSharedMonitorWhereThePortalAndXWaylandHaveIt) {
       // logical place.
       {"device root", "160 0 160 100", {{0, 0, 320, 200}, {320, 0, 320, 200}}, {320, 0, 320, 200}},
   };
-  const std::string tokenFile = portal_->Folder() + "/.screencast-token";
+  const std::string tokenFile = session_->Folder() + "/.screencast-token";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    std::ofstream(portal_->Folder() + "/place") << c.Place;
+    std::ofstream(session_->Folder() + "/place") << c.Place;
     std::string problem;
     const std::unique_ptr<TPortalScreenSource> source =
         TPortalScreenSource::Open(tokenFile, c.Monitors, problem);
@@ -134,35 +125,35 @@ TEST_F(PortalTest, PlacesTheSharedMonitorWhereThePortalAndXWaylandHaveIt) {
     }
     EXPECT_TRUE(matched) << "not the stream's pixels under " << x << "," << y;
     // A fresh node for the next case: the test portal's node serves a few streams only.
-    portal_->EndSharing();
+    session_->EndSharing();
     ASSERT_TRUE(WaitFor([&] { return !source->Lost().empty(); }, 5s));
   }
   // Without a position among several monitors the stream cannot be placed: no guess.
-  std::ofstream(portal_->Folder() + "/place") << "unplaced 320 200";
+  std::ofstream(session_->Folder() + "/place") << "unplaced 320 200";
   std::string problem;
   EXPECT_FALSE(
       TPortalScreenSource::Open(tokenFile, {{0, 0, 320, 200}, {320, 0, 320, 200}}, problem));
   EXPECT_NE(problem.find("Choose the monitor again"), std::string::npos) << problem;
-  std::filesystem::remove(portal_->Folder() + "/place");
+  std::filesystem::remove(session_->Folder() + "/place");
 }
 
 TEST_F(PortalTest, KeepsTheRestoreTokenForTheNextSession) {
-  const std::string tokenFile = portal_->Folder() + "/.screencast-token";
+  const std::string tokenFile = session_->Folder() + "/.screencast-token";
   std::filesystem::remove(tokenFile);
   std::string problem;
   ASSERT_TRUE(TPortalScreenSource::Open(tokenFile, {}, problem)) << problem;
-  EXPECT_EQ(portal_->ReceivedRestoreToken(), "");
+  EXPECT_EQ(session_->ReceivedRestoreToken(), "");
   std::string token;
   std::getline(std::ifstream(tokenFile), token);
   EXPECT_EQ(token, "fake-token-1");
   ASSERT_TRUE(TPortalScreenSource::Open(tokenFile, {}, problem)) << problem;
-  EXPECT_EQ(portal_->ReceivedRestoreToken(), "fake-token-1");
+  EXPECT_EQ(session_->ReceivedRestoreToken(), "fake-token-1");
 }
 
 // A token the portal refuses, or junk too long to be one, is dropped: the session starts as the
 // first time did, and the new token is kept, readable by the user alone.
 TEST_F(PortalTest, ARefusedOrJunkTokenIsDroppedAndTheNewOneKeptPrivately) {
-  const std::string tokenFile = portal_->Folder() + "/.screencast-token";
+  const std::string tokenFile = session_->Folder() + "/.screencast-token";
   struct Case {
     const char* Name;
     std::string Content;
@@ -176,7 +167,7 @@ TEST_F(PortalTest, ARefusedOrJunkTokenIsDroppedAndTheNewOneKeptPrivately) {
     const std::optional<TScreenCast> cast = portal.Start(problem);
     ASSERT_TRUE(cast) << problem;
     close(cast->Fd);
-    EXPECT_EQ(portal_->ReceivedRestoreToken(), "");
+    EXPECT_EQ(session_->ReceivedRestoreToken(), "");
     std::string token;
     std::getline(std::ifstream(tokenFile), token);
     EXPECT_EQ(token, "fake-token-1");
@@ -194,7 +185,7 @@ TEST_F(PortalTest, AsksForACursorModeThePortalOffers) {
       {"4", "4"},     // that, when it is all there is
       {"0", "none"},  // none named: ask for none, so the portal keeps its own
   };
-  const std::string folder = portal_->Folder();
+  const std::string folder = session_->Folder();
   for (const Case& c : cases) {
     std::ofstream(folder + "/cursor-modes") << c.Offered;
     std::string problem;
@@ -211,16 +202,16 @@ TEST_F(PortalTest, AsksForACursorModeThePortalOffers) {
 
 TEST_F(PortalTest, SaysSoWhenTheSharingEnds) {
   std::string problem;
-  auto source = TPortalScreenSource::Open(portal_->Folder() + "/.screencast-token", {}, problem);
+  auto source = TPortalScreenSource::Open(session_->Folder() + "/.screencast-token", {}, problem);
   ASSERT_TRUE(source) << problem;
   EXPECT_EQ(source->Lost(), "");
-  portal_->EndSharing();
+  session_->EndSharing();
   EXPECT_TRUE(WaitFor([&] { return !source->Lost().empty(); }, 5s)) << "the end went unnoticed";
   EXPECT_EQ(source->CopyArea(0, 0, 10, 10).Bits, nullptr);
   // Sharing anew works (and the later tests have a node again).
   EXPECT_TRUE(WaitFor(
       [&] {
-        source = TPortalScreenSource::Open(portal_->Folder() + "/.screencast-token", {}, problem);
+        source = TPortalScreenSource::Open(session_->Folder() + "/.screencast-token", {}, problem);
         return source && source->Lost().empty();
       },
       10s))

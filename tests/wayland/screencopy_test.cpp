@@ -8,6 +8,7 @@
 
 #include "platform/screen_source.h"
 #include "platform/wlr_screen_source.h"
+#include "session_test.h"
 #include "shared/program_folder.h"
 #include "support/wait_for.h"
 #include "sway_session.h"
@@ -15,8 +16,6 @@
 namespace quillon::testing {
 namespace {
 
-using testing::TSwaySession;
-using testing::WaitFor;
 using namespace std::chrono_literals;
 
 constexpr int kWidth = 640;
@@ -44,18 +43,10 @@ QImage ToImage(const TScreenPixels& pixels) {
   return image;
 }
 
-class ScreencopyTest : public ::testing::Test {
+class ScreencopyTest : public TSessionTest<TSwaySession> {
  protected:
-  static void SetUpTestSuite() { session_ = new TSwaySession(Wallpaper()); }
-  static void TearDownTestSuite() {
-    delete session_;
-    session_ = nullptr;
-  }
-  void SetUp() override { ASSERT_EQ(session_->Problem(), ""); }
-
-  static TSwaySession* session_;
+  static void SetUpTestSuite() { session_ = std::make_unique<TSwaySession>(Wallpaper()); }
 };
-TSwaySession* ScreencopyTest::session_ = nullptr;
 
 TEST_F(ScreencopyTest, CopiesWhatGrimSeesAndBlackOffTheScreen) {
   // swaybg paints a moment after sway starts.

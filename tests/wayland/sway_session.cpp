@@ -1,9 +1,6 @@
 #include "sway_session.h"
 
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,7 +11,6 @@
 #include <vector>
 
 #include "support/wait_for.h"
-#include "test_daemon.h"
 
 namespace quillon::testing {
 
@@ -61,17 +57,9 @@ TSwaySession::TSwaySession(const QImage& wallpaper, const std::string& extraConf
                               " WLR_BACKENDS=headless WLR_RENDERER=pixman"
                               " WLR_LIBINPUT_NO_DEVICES=1 sway -c " +
                               runtime_ + "/config >" + runtime_ + "/sway.log 2>&1";
-  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  // Its own process group, so whatever sway leaves behind can be ended with it.
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  const int failed =
-      posix_spawn(&sway_, "/bin/sh", nullptr, &attributes, const_cast<char* const*>(argv), environ);
-  posix_spawnattr_destroy(&attributes);
-  if (failed) {
-    sway_ = -1;
+  // Its own process group, so whatever sway leaves behind ends with it.
+  sway_ = std::make_unique<TChildProcess>(std::vector<std::string>{"/bin/sh", "-c", command});
+  if (!sway_->Started()) {
     problem_ = "cannot start sway";
     return;
   }
@@ -84,7 +72,7 @@ TSwaySession::TSwaySession(const QImage& wallpaper, const std::string& extraConf
             return true;
           }
         }
-        return waitpid(sway_, nullptr, WNOHANG) != 0;
+        return !sway_->IsRunning();
       },
       20s);
   if (!started || socket_.empty()) {
@@ -95,13 +83,7 @@ TSwaySession::TSwaySession(const QImage& wallpaper, const std::string& extraConf
 }
 
 TSwaySession::~TSwaySession() {
-  if (sway_ > 0) {
-    kill(-sway_, SIGTERM);
-    const bool ended = WaitFor([&] { return waitpid(sway_, nullptr, WNOHANG) != 0; }, 5s);
-    // swaybg and XWayland end with their compositor; anything still in the group is ended here.
-    kill(-sway_, ended ? SIGTERM : SIGKILL);
-    if (!ended) waitpid(sway_, nullptr, 0);
-  }
+  sway_.reset();
   if (!runtime_.empty()) {
     std::error_code ignored;
     fs::remove_all(runtime_, ignored);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QImage>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "test_user.h"
 
 namespace quillon::testing {
@@ -47,7 +49,7 @@ class TSwaySession {
   std::string xDisplay_;
   std::string problem_;
   TTestUser user_;
-  pid_t sway_ = -1;
+  std::unique_ptr<TChildProcess> sway_;
 };
 
 }  // namespace quillon::testing

@@ -1,6 +1,6 @@
 #include "wallpaper.h"
 
-#include "shared/halftone_palette.h"
+#include "support/halftone_rgb.h"
 
 namespace quillon::testing {
 
@@ -12,12 +12,6 @@ QImage Wallpaper(int width, int height) {
           x, y,
           qRgb((x / 16 % 2) * 255, (y * 255 / height) / 51 * 51, (x * 255 / width) / 51 * 51));
   return image;
-}
-
-uint32_t HalftoneOf(QRgb c) {
-  const TRgb nearest = HalftonePalette()[NearestHalftoneIndex(
-      {uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c))})];
-  return uint32_t(nearest.R) << 16 | uint32_t(nearest.G) << 8 | nearest.B;
 }
 
 bool ShowsTheWallpaperIn(const GiflibAnimation& gif, const TWindowPlace& hole,
