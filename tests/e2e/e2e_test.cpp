@@ -1,6 +1,7 @@
 // Drives the real program under Xvfb as a person would: xdotool moves the window and clicks the
 // buttons; what it saved is read back with giflib, what it shows with ImageMagick's screenshot.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QClipboard>

@@ -13,8 +13,8 @@ namespace quillon::testing {
 // its output appended to the file `Output` (else the test's own), its standard input from the
 // descriptor `Input` (else the test's).
 struct TChildSetup {
-  std::vector<std::string> Environment;
-  std::string Output;
+  std::vector<std::string> Environment = {};
+  std::string Output = {};
   int Input = -1;
 };
 

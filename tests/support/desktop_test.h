@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ class TDesktopTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-    if (windowManager_) ASSERT_TRUE(desktop_.HasWindowManager()) << "no window manager is running";
+    ASSERT_TRUE(!windowManager_ || desktop_.HasWindowManager()) << "no window manager is running";
   }
 
   // Starts the program from its folder with `arguments`; its process.

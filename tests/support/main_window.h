@@ -1,7 +1,7 @@
 #pragma once
 
 #include "session/toolbar_geometry.h"
-#include "support/x_desktop.h"
+#include "support/window_place.h"
 
 namespace quillon::testing {
 
@@ -9,6 +9,9 @@ namespace quillon::testing {
 // (`scale` of them a logical pixel). The viewfinder draws its sizing frame kViewfinderBorder wide
 // and a border as wide again around the hole, the toolbar strip inside the frame along the
 // bottom; the player has neither frame nor border.
+
+// Its title, as xdotool searches it (a regular expression).
+inline constexpr const char* kMainWindowTitle = "^Quillon v1.0$";
 
 // The viewfinder's see-through area.
 constexpr TWindowPlace HoleOf(const TWindowPlace& viewfinder, int scale = 1) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "support/x_desktop.h"
+#include "support/window_place.h"
 
 namespace quillon::testing {
 

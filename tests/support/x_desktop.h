@@ -6,35 +6,13 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/main_window.h"
 #include "support/wait_for.h"
 
 namespace quillon::testing {
-
-struct TPoint {
-  int X = 0, Y = 0;
-};
-
-// A window's client rectangle in root coordinates.
-struct TWindowPlace {
-  int X = 0, Y = 0, Width = 0, Height = 0;
-  bool operator==(const TWindowPlace&) const = default;
-};
-
-// The same with the window manager's frame around it (left, right, top, bottom).
-struct TTruePlace : TWindowPlace {
-  int Left = 0, Right = 0, Top = 0, Bottom = 0;
-
-  std::tuple<int, int, int, int> Outer() const {
-    return {X - Left, Y - Top, Width + Left + Right, Height + Top + Bottom};
-  }
-};
-
-// The program's main window's title, as the searches below take it (a regular expression).
-inline constexpr const char* kMainWindowTitle = "^Quillon v1.0$";
 
 // An X desktop driven from a test as a person would, through xdotool: this test's display, or
 // that of a nested session whose clients `run` starts (a shell command line in, what it printed

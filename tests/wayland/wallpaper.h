@@ -3,7 +3,7 @@
 #include <QImage>
 
 #include "support/giflib_frames.h"
-#include "support/x_desktop.h"
+#include "support/window_place.h"
 
 namespace quillon::testing {
 
