@@ -240,7 +240,8 @@ TEST_F(ControlsTest, RecoverySaveAtStartShowsItsProgress) {
   ASSERT_GT(place.Width, 0);
   ASSERT_TRUE(WaitFor([&] { return desktop_.TruePlace(kRecoveryTitle).has_value(); }, 20s))
       << "no question about the unsaved recording";
-  desktop_.KeysTo(kRecoveryTitle, "Return");  // Yes
+  desktop_.Activate(kRecoveryTitle);
+  desktop_.Keys("Return");  // Yes
 
   // The bar's row read until the save ends.
   std::set<int> lengths;
@@ -263,7 +264,8 @@ TEST_F(ControlsTest, EscapeAtTheRecoveryQuestionKeepsTheRecording) {
   ASSERT_GT(StartPlaced().Width, 0);
   ASSERT_TRUE(WaitFor([&] { return desktop_.TruePlace(kRecoveryTitle).has_value(); }, 20s))
       << "no question about the unsaved recording";
-  desktop_.KeysTo(kRecoveryTitle, "Escape");
+  desktop_.Activate(kRecoveryTitle);
+  desktop_.Keys("Escape");
   ASSERT_EQ(folder_.WaitForGifs(0).size(), 1u) << "the recording was deleted";
   EXPECT_TRUE(FindSpools(folder_.Path().string()).empty());
 }

@@ -49,7 +49,8 @@ TEST_F(SessionTest, ACancelledSaveLeavesNoFileAndKeepsTheSpool) {
   ASSERT_GT(place.Width, 0);
   ASSERT_TRUE(WaitFor([&] { return desktop_.TruePlace("^Unsaved recording$").has_value(); }, 20s))
       << "no question about the unsaved recording";
-  desktop_.KeysTo("^Unsaved recording$", "Return");  // Yes
+  desktop_.Activate("^Unsaved recording$");
+  desktop_.Keys("Return");  // Yes
   ASSERT_TRUE(WaitFor([&] { return ProgressShown(place) > 0; }, 20s)) << "no save seen";
 
   desktop_.Click(ViewfinderButton(place, kCancelSaveLeft));

@@ -112,6 +112,10 @@ void TXDesktop::Keys(const std::string& keys) const {
   Run("xdotool key " + keys);
 }
 
+void TXDesktop::Activate(const std::string& title) const {
+  Run("xdotool search --onlyvisible" + Named(title) + " windowactivate --sync");
+}
+
 void TXDesktop::KeysTo(const std::string& title, const std::string& keys) const {
   Run("xdotool search --onlyvisible" + Named(title) + " windowfocus --sync key " + keys);
 }

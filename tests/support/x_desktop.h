@@ -44,7 +44,10 @@ class TXDesktop {
   // Right-clicks at `at` and picks item `index` of the popup menu with the keyboard.
   void ChooseFromPopup(TPoint at, int index) const;
   void Keys(const std::string& keys) const;
-  // Gives the first window whose title matches `title` the focus and presses `keys` there.
+  // Asks the window manager to raise the first window whose title matches `title` and give it
+  // the focus, as a click on its task bar entry does.
+  void Activate(const std::string& title) const;
+  // Gives that window the focus and presses `keys` there.
   void KeysTo(const std::string& title, const std::string& keys) const;
 
   // Drags a window by `grip` by (dx, dy) and waits until `where()` has it there; `window` is
