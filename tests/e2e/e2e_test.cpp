@@ -107,9 +107,9 @@ TEST_F(EndToEndTest, RecordsWhatShowsThroughTheViewfinderAndPlaysIt) {
                      TPoint{hole.X + 20, holeBottom - 20}})
       EXPECT_EQ(ShownAt(screen, p), RgbOf(TScreenPainter::ColorAt(p.X, p.Y, 0)))
           << "screen under the hole covered at " << p.X << "," << p.Y;
-    EXPECT_EQ(ShownAt(screen, {targetX + 1, targetY + 40}), 0x008080u);
+    EXPECT_EQ(ShownAt(screen, FrameOf(*window)), 0x008080u);
     EXPECT_EQ(ShownAt(screen, {targetX + 1, holeBottom + 1}), 0x008080u);
-    const TPoint toolbar = ViewfinderToolbarAt(*window, 246);
+    const TPoint toolbar = ToolbarGrip(*window);
     EXPECT_NE(ShownAt(screen, toolbar), RgbOf(TScreenPainter::ColorAt(toolbar.X, toolbar.Y, 0)));
   }
 
@@ -508,7 +508,7 @@ TEST_F(WindowManagerTest, GlobalShortcutsRecordPauseAndStopWhileATerminalHasTheF
   const auto paused = key("ctrl+alt+shift+F10");
   std::this_thread::sleep_for(500ms);
   // Paused: the frame is amber.
-  EXPECT_EQ(ShownAt(Screenshot(), {start.X + 1, start.Y + 40}), 0xFFA000u);
+  EXPECT_EQ(ShownAt(Screenshot(), FrameOf(start)), 0xFFA000u);
   std::this_thread::sleep_for(1500ms);
   const auto resumed = key("ctrl+alt+shift+F10");
   std::this_thread::sleep_for(1000ms);

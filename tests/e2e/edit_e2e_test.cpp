@@ -87,7 +87,7 @@ TEST_F(EditTest, WindowManagerMarkersDraggedOnThePositionBarSaveTheFramesBetween
   std::this_thread::sleep_for(500ms);
   // The markers' row: the lowest rows of the position bar.
   const TWindowPlace bar = PositionBarOf(*player);
-  const int markerY = bar.Y + 18;
+  const int markerY = bar.Y + bar.Height - 2;
   std::vector<int> ends;
   ASSERT_TRUE(
       WaitFor([&] { return (ends = MarkersInRow(bar.X, markerY, bar.Width)).size() == 2; }, 10s))

@@ -63,6 +63,12 @@ constexpr TPoint ToolbarBlank(const TWindowPlace& viewfinder) {
   return ViewfinderToolbarAt(viewfinder, kCancelSaveLeft + kCancelSaveWidth + kButtonSide);
 }
 
+// A point of the viewfinder's sizing frame, whose colour tells its state (teal idle, amber
+// paused).
+constexpr TPoint FrameOf(const TWindowPlace& viewfinder) {
+  return {viewfinder.X + 1, viewfinder.Y + 40};
+}
+
 // The viewfinder's row where the save's progress bar shows, a few pixels above its bottom edge.
 constexpr int ProgressRowOf(const TWindowPlace& viewfinder) {
   return viewfinder.Y + viewfinder.Height - kViewfinderBorder - 3;
