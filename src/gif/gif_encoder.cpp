@@ -174,12 +174,12 @@ class TNearLZWEncoder : public TGIFEncoder {
  public:
   using TGIFEncoder::TGIFEncoder;
 
-  // Encodes pixels [0, count) as TLZWEncoder does, each written as the choice allows and noted
-  // in Chosen.
-  void EncodePixels(size_t count, bool stopped, const TPixelChoice& choice) {
+  // Encodes pixels [0, count), each below `colorCount`, as TLZWEncoder does, each written as the
+  // choice allows (near entries from `colorCount` on never) and noted in Chosen.
+  void EncodePixels(size_t count, bool stopped, uint32_t colorCount, const TPixelChoice& choice) {
     OutputClear();
     if (count == 0) return;
-    const TNearChoice near{choice.Chosen, choice.Others, choice.Near};
+    const TNearChoice near{choice.Chosen, choice.Others, choice.Near, colorCount};
     size_t at = 0;
     uint32_t current = Take(near, choice.Chosen, at, count);
     while (at < count) {
@@ -250,7 +250,7 @@ void EncodeValid(TStream& target, int minCodeSize, int colorCount, std::span<con
   try {
     if (pixels.empty()) {
     } else if (lossy) {
-      near->EncodePixels(valid, stopped, *choice);
+      near->EncodePixels(valid, stopped, uint32_t(colorCount), *choice);
     } else {
       plain->EncodePixels(pixels.data(), valid, stopped, colorCount, choice);
     }

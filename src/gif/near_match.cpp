@@ -6,31 +6,38 @@ TNearMatch TNearMatcher::Longest(const TStringTree& tree, const TNearChoice& cho
                                  size_t count) {
   // Every pixel code the first pixel may be written as starts a walk down the tree.
   pending_.clear();
-  const auto start = [&](uint8_t pixel) {
-    const uint32_t cost = choice.Cost(at, pixel);
-    if (cost != TNearColors::kFar) pending_.push_back({pixel, 1, cost});
+  const auto step = [&](uint32_t code, size_t i, const TStep& from) {
+    const uint8_t pixel = tree.Pixel(code);
+    const uint32_t cost = choice.Cost(i, pixel);
+    if (cost == TNearColors::kFar) return;
+    // Writing the other choice only because it is free mixes the two forms in the table's
+    // strings: it counts as a pixel less.
+    const bool swap = cost == 0 && pixel != choice.Wanted[i];
+    pending_.push_back({code, from.Length + 1, from.Cost + cost, from.Swaps + (swap ? 1u : 0u)});
   };
   const uint8_t wanted = choice.Wanted[at], other = choice.Others[at];
-  start(wanted);
-  for (const uint8_t near : choice.Near->Of(wanted)) start(near);
+  const TStep none{0, 0, 0, 0};
+  step(wanted, at, none);
+  for (const uint8_t near : choice.Near->Of(wanted)) step(near, at, none);
   if (other != wanted) {
-    start(other);
-    for (const uint8_t near : choice.Near->Of(other)) start(near);
+    step(other, at, none);
+    for (const uint8_t near : choice.Near->Of(other)) step(near, at, none);
   }
 
-  TNearMatch best{wanted, 1, 0};
+  TNearMatch best;
+  int64_t bestScore = INT64_MIN;
   while (!pending_.empty()) {
-    const TStep step = pending_.back();
+    const TStep from = pending_.back();
     pending_.pop_back();
-    if (step.Length > best.Length || (step.Length == best.Length && step.Cost < best.Cost))
-      best = {step.Code, step.Length, step.Cost};
-    if (step.Length == count) continue;
-    const size_t i = at + step.Length;
-    for (uint32_t child = tree.FirstChild(step.Code); child != TStringTree::kNone;
-         child = tree.NextSibling(child)) {
-      const uint32_t cost = choice.Cost(i, tree.Pixel(child));
-      if (cost != TNearColors::kFar) pending_.push_back({child, step.Length + 1, step.Cost + cost});
+    const int64_t score = int64_t(from.Length) - int64_t(from.Swaps);
+    if (score > bestScore || (score == bestScore && from.Cost < best.Cost)) {
+      best = {from.Code, from.Length, from.Cost};
+      bestScore = score;
     }
+    if (from.Length == count) continue;
+    for (uint32_t child = tree.FirstChild(from.Code); child != TStringTree::kNone;
+         child = tree.NextSibling(child))
+      step(child, at + from.Length, from);
   }
   return best;
 }

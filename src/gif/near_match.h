@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -54,9 +55,11 @@ struct TNearChoice {
   const uint8_t* Wanted;
   const uint8_t* Others;
   const TNearColors* Near;
+  uint32_t ColorCount;  // entries from here on are never written
 
   // The squared colour error of writing `pixel` at i; TNearColors::kFar when it may not be.
   uint32_t Cost(size_t i, uint8_t pixel) const {
+    if (pixel >= ColorCount) return TNearColors::kFar;
     return std::min(Near->Cost(Wanted[i], pixel), Near->Cost(Others[i], pixel));
   }
 };
@@ -69,7 +72,7 @@ struct TNearMatch {
 };
 
 // Finds the longest string of the tree that pixels at .. at + count - 1 may be written as, of
-// the least cost among the longest; `count` is at least 1.
+// the least cost among the longest; `count` is at least 1 and pixel `at` writable.
 class TNearMatcher {
  public:
   TNearMatch Longest(const TStringTree& tree, const TNearChoice& choice, size_t at, size_t count);
@@ -79,8 +82,12 @@ class TNearMatcher {
     uint32_t Code;
     uint32_t Length;
     uint64_t Cost;
+    uint32_t Swaps;  // pixels written as the other choice though the wanted one fits as well
   };
+  TNearMatch Search(const TStringTree& tree, const TNearChoice& choice, size_t at, size_t count,
+                    double& bestScore);
   std::vector<TStep> pending_;
+  std::vector<std::pair<TNearMatch, double>> byLength_;
 };
 
 }  // namespace quillon
