@@ -18,6 +18,7 @@ class TNearColors {
 
   TNearColors(std::span<const TRgb> colors, int distance, int excluded = -1);
 
+  int SquaredDistance() const { return squaredDistance_; }
   std::span<const uint8_t> Of(uint8_t index) const {
     return std::span(entries_).subspan(starts_[index], starts_[index + 1] - starts_[index]);
   }
@@ -28,6 +29,7 @@ class TNearColors {
   }
 
  private:
+  int squaredDistance_ = 0;
   std::vector<uint8_t> entries_;
   std::vector<uint32_t> starts_ = std::vector<uint32_t>(257, 0);
   std::vector<uint32_t> costs_ = std::vector<uint32_t>(256 * 256, kFar);

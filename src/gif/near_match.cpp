@@ -25,11 +25,15 @@ TNearMatch TNearMatcher::Longest(const TStringTree& tree, const TNearChoice& cho
   }
 
   TNearMatch best;
+  const int64_t unit = std::max<int64_t>(choice.Near->SquaredDistance(), 1);
   int64_t bestScore = INT64_MIN;
   while (!pending_.empty()) {
     const TStep from = pending_.back();
     pending_.pop_back();
-    const int64_t score = int64_t(from.Length) - int64_t(from.Swaps);
+    // A pixel moved by the full distance counts for three pixels less: strings that move
+    // pixels further must be that much longer.
+    const int64_t score =
+        (int64_t(from.Length) - int64_t(from.Swaps)) * unit - 3 * int64_t(from.Cost);
     if (score > bestScore || (score == bestScore && from.Cost < best.Cost)) {
       best = {from.Code, from.Length, from.Cost};
       bestScore = score;
