@@ -254,14 +254,7 @@ std::vector<uint8_t> RandomCodeData(std::mt19937& random, int rootBits, size_t c
     }
   }
   if (bits > 0) packed.push_back(uint8_t(buffer));
-  std::vector<uint8_t> out = {uint8_t(rootBits)};
-  for (size_t at = 0; at < packed.size(); at += 255) {
-    const size_t n = std::min<size_t>(255, packed.size() - at);
-    out.push_back(uint8_t(n));
-    out.insert(out.end(), packed.begin() + long(at), packed.begin() + long(at + n));
-  }
-  out.push_back(0);
-  return out;
+  return testing::CodeBlocks(rootBits, packed);
 }
 
 // A frame whose rows lie whole on the screen decodes the way one cut at the screen's edge does.
