@@ -18,6 +18,7 @@ class TNearColors {
 
   TNearColors(std::span<const TRgb> colors, int distance, int excluded = -1);
 
+  // The distance an entry may move, squared.
   int SquaredDistance() const { return squaredDistance_; }
   std::span<const uint8_t> Of(uint8_t index) const {
     return std::span(entries_).subspan(starts_[index], starts_[index + 1] - starts_[index]);

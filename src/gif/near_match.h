@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -84,10 +83,7 @@ class TNearMatcher {
     uint64_t Cost;
     uint32_t Swaps;  // pixels written as the other choice though the wanted one fits as well
   };
-  TNearMatch Search(const TStringTree& tree, const TNearChoice& choice, size_t at, size_t count,
-                    double& bestScore);
   std::vector<TStep> pending_;
-  std::vector<std::pair<TNearMatch, double>> byLength_;
 };
 
 }  // namespace quillon

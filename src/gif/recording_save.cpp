@@ -378,8 +378,8 @@ class TRecordingSave {
     TChangePixels change = ChangePixels(pictures, rect, transparent, kLongRun);
     std::optional<TNearColors> near;
     if (options_.Lossy > 0) {
-      // Lossy saves may change the bytes of every frame: one that writes few colours takes a
-      // table of its own.
+      // Only a lossy save, whose bytes are free to change, gives a frame that writes few
+      // colours a table of its own (a plain save writes the bytes it always wrote).
       const TGIFColorMap& global = shell_.Header.GlobalTable;
       if (local.empty()) {
         const std::vector<TRgb> own =
@@ -396,8 +396,10 @@ class TRecordingSave {
       frame.EncodeData(bestData, change.Transparent, change.Others, near ? &*near : nullptr);
       best = std::move(change.Transparent);
     }
-    TBudgetStream opaqueData(transparent >= 0 ? bestData.Size() : SIZE_MAX);
-    if (!change.Opaque.empty()) try {
+    // A frame renumbered into a table of its own has no opaque form left.
+    if (!change.Opaque.empty()) {
+      TBudgetStream opaqueData(transparent >= 0 ? bestData.Size() : SIZE_MAX);
+      try {
         // Lossy, each pixel's only choices are its near colours.
         if (near)
           frame.EncodeData(opaqueData, change.Opaque, change.Opaque, &*near);
@@ -408,6 +410,7 @@ class TRecordingSave {
         transparent = -1;
       } catch (const TBudgetStream::TOverBudget&) {
       }
+    }
 
     const uint16_t delay = plan.Delay;
     if (k == 0 && !(Has(ooCleanup) && written_ == 1))
