@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "gif/lzw_string_table.h"
@@ -70,8 +71,8 @@ struct TNearMatch {
   uint64_t Cost = 0;  // the squared colour error summed over its pixels
 };
 
-// Finds the longest string of the tree that pixels at .. at + count - 1 may be written as, of
-// the least cost among the longest; `count` is at least 1 and pixel `at` writable.
+// Finds a long string of the tree that pixels at .. at + count - 1 may be written as: the one
+// of the best worth among those it looks at, the exact string among them; `count` is at least 1.
 class TNearMatcher {
  public:
   TNearMatch Longest(const TStringTree& tree, const TNearChoice& choice, size_t at, size_t count);
