@@ -121,6 +121,44 @@ TChangePixels ChangePixels(const TPicturePair& pictures, const TPixelRect& rect,
   return result;
 }
 
+std::vector<TRgb> OwnTable(TChangePixels& change, int& transparent, std::span<const TRgb> colors,
+                           int globalBits) {
+  const bool withTransparent = transparent >= 0;
+  std::array<size_t, 256> uses{};
+  for (const uint8_t pixel : withTransparent ? change.Transparent : change.Opaque) ++uses[pixel];
+  if (withTransparent) uses[size_t(transparent)] = 0;
+  std::vector<int> written;
+  for (int index = 0; index < 256; ++index)
+    if (uses[size_t(index)] > 0) written.push_back(index);
+  const size_t entries = written.size() + (withTransparent ? 1 : 0);
+  const size_t pixels = withTransparent ? change.Transparent.size() : change.Opaque.size();
+  // A small frame does not earn its table back.
+  if (entries > size_t(1) << std::max(globalBits - 3, 0) || pixels < 64 * std::bit_ceil(entries))
+    return {};
+  if (std::any_of(written.begin(), written.end(),
+                  [&](int i) { return size_t(i) >= colors.size(); }))
+    return {};
+
+  std::stable_sort(written.begin(), written.end(),
+                   [&](int a, int b) { return uses[size_t(a)] > uses[size_t(b)]; });
+  const uint8_t newTransparent = uint8_t(written.size());
+  std::array<uint8_t, 256> renumber;
+  renumber.fill(newTransparent);
+  std::vector<TRgb> table;
+  for (const int index : written) {
+    renumber[size_t(index)] = uint8_t(table.size());
+    table.push_back(colors[size_t(index)]);
+  }
+  if (withTransparent) {
+    table.push_back({0, 0, 0});
+    transparent = newTransparent;
+    change.Opaque.clear();
+  }
+  for (std::vector<uint8_t>* pixels : {&change.Opaque, &change.Transparent, &change.Others})
+    for (uint8_t& pixel : *pixels) pixel = renumber[pixel];
+  return table;
+}
+
 int UnusedIndex(const TPicturePair& pictures, const TPixelRect& rect, int limit) {
   std::array<bool, 256> used{};
   for (int y = rect.Top; y < rect.Bottom; ++y) {

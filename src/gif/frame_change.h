@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "gif/gif_color_map.h"
@@ -44,6 +45,16 @@ struct TChangePixels {
 // The pixels of `rect`; the transparent forms only with `transparent` >= 0.
 TChangePixels ChangePixels(const TPicturePair& pictures, const TPixelRect& rect,
                            int transparent = -1, int minRun = 1);
+
+// The colours of a small table of the frame's own, when the pixels it writes fit one at least
+// three bits narrower than `globalBits` and are many enough to earn its bytes back: its codes
+// then start that much narrower. The pixels it
+// writes are those of the transparent form, else of the opaque one. They are renumbered into the
+// table, most used first and the transparent index after them; with the transparent form, the
+// opaque one no longer fits and is emptied, and other choices outside the table become
+// transparent. Empty, changing nothing, when it does not pay.
+std::vector<TRgb> OwnTable(TChangePixels& change, int& transparent, std::span<const TRgb> colors,
+                           int globalBits);
 
 // A mapped index below `limit` that no pixel of the current picture inside `rect` maps to, or -1.
 int UnusedIndex(const TPicturePair& pictures, const TPixelRect& rect, int limit);

@@ -11,6 +11,7 @@
 #include "gif/gif_types.h"
 #include "gif/lzw_string_table.h"
 #include "gif/near_colors.h"
+#include "gif/near_match.h"
 
 namespace quillon {
 
@@ -76,6 +77,26 @@ class TGIFEncoder {
     }
   }
 
+  void OutputCode(int code) {
+    PutCode(code);
+    if (clearPending_) {
+      codeWidth_ = initialCodeWidth_;
+      largestCode_ = (1 << codeWidth_) - 1;
+      clearPending_ = false;
+    } else if (nextCode_ > largestCode_) {
+      ++codeWidth_;
+      // At 12 bits the width stays; the table is cleared before code 4095 is needed.
+      largestCode_ = codeWidth_ == 12 ? 4096 : (1 << codeWidth_) - 1;
+    }
+  }
+
+  // The clear code; the caller empties its table.
+  void StartTable() {
+    clearPending_ = true;
+    OutputCode(clearCode_);
+    nextCode_ = firstFreeCode_;
+  }
+
   TGIFWriter writer_;
   uint32_t bitBuffer_ = 0;
   int bitCount_ = 0;
@@ -86,6 +107,7 @@ class TGIFEncoder {
   const int firstFreeCode_;
   int codeWidth_;
   int largestCode_;
+  int nextCode_ = 0;
 };
 
 class TLZWEncoder : public TGIFEncoder {
@@ -126,7 +148,6 @@ class TLZWEncoder : public TGIFEncoder {
           continue;
         }
       }
-      if (choice && choice->Near && FollowNear(prefix, i, *choice)) continue;
       OutputCode(int(prefix));
       if (nextCode_ >= kMaxLzwCode) {
         OutputClear();
@@ -139,44 +160,71 @@ class TLZWEncoder : public TGIFEncoder {
   }
 
  private:
-  // Lets the string go on through an entry near pixel i (or near its other choice) that the
-  // table already follows it with; the nearest such entry is taken.
-  bool FollowNear(uint32_t& prefix, size_t i, const TPixelChoice& choice) {
-    for (const uint8_t own : {choice.Chosen[i], choice.Others[i]}) {
-      for (const uint8_t near : choice.Near->Of(own)) {
-        uint32_t slot;
-        const int code = table_.Find(prefix, near, slot);
-        if (code < 0) continue;
-        choice.Chosen[i] = near;
-        prefix = uint32_t(code);
-        return true;
-      }
-    }
-    return false;
-  }
-
-  void OutputCode(int code) {
-    PutCode(code);
-    if (clearPending_) {
-      codeWidth_ = initialCodeWidth_;
-      largestCode_ = (1 << codeWidth_) - 1;
-      clearPending_ = false;
-    } else if (nextCode_ > largestCode_) {
-      ++codeWidth_;
-      // At 12 bits the width stays; the table is cleared before code 4095 is needed.
-      largestCode_ = codeWidth_ == 12 ? 4096 : (1 << codeWidth_) - 1;
-    }
-  }
-
   void OutputClear() {
-    clearPending_ = true;
-    OutputCode(clearCode_);
+    StartTable();
     table_.Clear();
-    nextCode_ = firstFreeCode_;
   }
 
   TStringTable table_;
-  int nextCode_ = 0;
+};
+
+// Lossy: each code written is the longest string of the table the next pixels may be written
+// as, looked for among all strings within the colour distance, not only the first that fits.
+class TNearLZWEncoder : public TGIFEncoder {
+ public:
+  using TGIFEncoder::TGIFEncoder;
+
+  // Encodes pixels [0, count), each below `colorCount`, as TLZWEncoder does, each written as the
+  // choice allows (near entries from `colorCount` on never) and noted in Chosen.
+  void EncodePixels(size_t count, bool stopped, uint32_t colorCount, const TPixelChoice& choice) {
+    OutputClear();
+    if (count == 0) return;
+    const TNearChoice near{choice.Chosen, choice.Others, choice.Near, colorCount};
+    size_t at = 0;
+    uint32_t current = Take(near, choice.Chosen, at, count);
+    while (at < count) {
+      OutputCode(int(current));
+      if (nextCode_ >= kMaxLzwCode) {
+        OutputClear();
+        current = Take(near, choice.Chosen, at, count);
+        continue;
+      }
+      // The new string is the one just written and the first pixel of the next. The next may
+      // already be the new string when it starts as the one just written: the string is put in
+      // for the look-up with that pixel and changed when another comes first.
+      const uint8_t guess = tree_.FirstPixel(current);
+      const int code = nextCode_++;
+      tree_.Insert(current, guess, code);
+      const size_t start = at;
+      const uint32_t next = Take(near, choice.Chosen, at, count);
+      if (choice.Chosen[start] != guess) {
+        tree_.RemoveLast(current);
+        tree_.Insert(current, choice.Chosen[start], code);
+      }
+      current = next;
+    }
+    if (!stopped) OutputCode(int(current));
+  }
+
+ private:
+  // The code of the longest string the pixels from `at` may be written as; notes them in
+  // `chosen` and moves `at` past them.
+  uint32_t Take(const TNearChoice& near, uint8_t* chosen, size_t& at, size_t count) {
+    const TNearMatch match = matcher_.Longest(tree_, near, at, count - at);
+    uint32_t code = match.Code;
+    for (size_t k = match.Length; k-- > 0; code = tree_.Prefix(code))
+      chosen[at + k] = tree_.Pixel(code);
+    at += match.Length;
+    return match.Code;
+  }
+
+  void OutputClear() {
+    StartTable();
+    tree_.Clear();
+  }
+
+  TStringTree tree_;
+  TNearMatcher matcher_;
 };
 
 // How many of `pixels` come before the first one not below `colorCount`.
@@ -192,19 +240,27 @@ size_t ValidLength(std::span<const uint8_t> pixels, int colorCount) {
 // then fails there.
 void EncodeValid(TStream& target, int minCodeSize, int colorCount, std::span<const uint8_t> pixels,
                  const TPixelChoice* choice) {
-  auto encoder = std::make_unique<TLZWEncoder>(target, minCodeSize);
   size_t valid = ValidLength(pixels, colorCount);
   if (choice) valid = std::min(valid, ValidLength({choice->Others, pixels.size()}, colorCount));
   const bool stopped = valid < pixels.size();
+  const bool lossy = choice && choice->Near;
+  const auto plain = lossy ? nullptr : std::make_unique<TLZWEncoder>(target, minCodeSize);
+  const auto near = lossy ? std::make_unique<TNearLZWEncoder>(target, minCodeSize) : nullptr;
+  TGIFEncoder& encoder = lossy ? static_cast<TGIFEncoder&>(*near) : *plain;
   try {
-    if (!pixels.empty()) encoder->EncodePixels(pixels.data(), valid, stopped, colorCount, choice);
+    if (pixels.empty()) {
+    } else if (lossy) {
+      near->EncodePixels(valid, stopped, uint32_t(colorCount), *choice);
+    } else {
+      plain->EncodePixels(pixels.data(), valid, stopped, colorCount, choice);
+    }
     if (stopped) throw GIFException(TGifErrorKind::ColorNotInTable);
-    encoder->OutputEnd();
-    encoder->Writer().Flush();
+    encoder.OutputEnd();
+    encoder.Writer().Flush();
   } catch (const GIFException&) {
     // The codes so far still reach the target, as a stream without its terminator.
     try {
-      encoder->Writer().Flush();
+      encoder.Writer().Flush();
     } catch (const GIFException&) {
     }
     throw;

@@ -43,9 +43,10 @@ void EncodeImageData(TStream& target, int minCodeSize, int colorCount,
 
 // The same where pixel i may also be written as others[i]: the encoder takes others[i]
 // where only that lets its current string go on, so its strings get longer, and leaves the index
-// it wrote in `pixels`. Both choices must be below `colorCount`. With `near`, an entry near
-// either choice may be taken the same way (lossy: the picture changes by at most near's
-// distance); `others` may then be `pixels` itself.
+// it wrote in `pixels`. Both choices must be below `colorCount`. With `near` (lossy: the picture
+// changes by at most near's distance), an entry near either choice may be written too, and each
+// code is the longest string of the table the next pixels may be written as, one that moves
+// pixels further needing to be longer; `others` may then be `pixels` itself.
 void EncodeImageData(TStream& target, int minCodeSize, int colorCount, std::span<uint8_t> pixels,
                      std::span<const uint8_t> others, int width, int height,
                      const TNearColors* near = nullptr);

@@ -10,9 +10,11 @@ namespace quillon {
 TNearColors::TNearColors(std::span<const TRgb> colors, int distance, int excluded) {
   const size_t count = std::min<size_t>(colors.size(), 256);
   const int limit = distance * distance;
+  squaredDistance_ = limit;
   std::vector<std::pair<int, uint8_t>> near;
   for (size_t a = 0; a < 256; ++a) {
     starts_[a] = uint32_t(entries_.size());
+    costs_[a << 8 | a] = 0;
     if (a >= count || int(a) == excluded || distance <= 0) continue;
     near.clear();
     for (size_t b = 0; b < count; ++b) {
@@ -21,7 +23,10 @@ TNearColors::TNearColors(std::span<const TRgb> colors, int distance, int exclude
       if (d <= limit) near.emplace_back(d, uint8_t(b));
     }
     std::sort(near.begin(), near.end());
-    for (const auto& [d, b] : near) entries_.push_back(b);
+    for (const auto& [d, b] : near) {
+      entries_.push_back(b);
+      costs_[a << 8 | b] = uint32_t(d);
+    }
   }
   starts_[256] = uint32_t(entries_.size());
 }

@@ -13,15 +13,27 @@ namespace quillon {
 // transparent one) may be left out: it is nobody's neighbour and has none.
 class TNearColors {
  public:
+  // The cost of an entry that may not stand for another.
+  static constexpr uint32_t kFar = UINT32_MAX;
+
   TNearColors(std::span<const TRgb> colors, int distance, int excluded = -1);
 
+  // The distance an entry may move, squared.
+  int SquaredDistance() const { return squaredDistance_; }
   std::span<const uint8_t> Of(uint8_t index) const {
     return std::span(entries_).subspan(starts_[index], starts_[index + 1] - starts_[index]);
   }
+  // The squared distance of entry `written` from entry `wanted` when it may stand for it (0 for
+  // the entry itself), else kFar.
+  uint32_t Cost(uint8_t wanted, uint8_t written) const {
+    return costs_[size_t(wanted) << 8 | written];
+  }
 
  private:
+  int squaredDistance_ = 0;
   std::vector<uint8_t> entries_;
   std::vector<uint32_t> starts_ = std::vector<uint32_t>(257, 0);
+  std::vector<uint32_t> costs_ = std::vector<uint32_t>(256 * 256, kFar);
 };
 
 }  // namespace quillon

@@ -377,27 +377,39 @@ class TRecordingSave {
     }
     TChangePixels change = ChangePixels(pictures, rect, transparent, kLongRun);
     std::optional<TNearColors> near;
-    if (options_.Lossy > 0)
-      near.emplace(
-          frame.EffectiveColorMap().Entries().first(size_t(frame.EffectiveColorMap().Count())),
-          options_.Lossy, transparent);
+    if (options_.Lossy > 0) {
+      // Only a lossy save, whose bytes are free to change, gives a frame that writes few
+      // colours a table of its own (a plain save writes the bytes it always wrote).
+      const TGIFColorMap& global = shell_.Header.GlobalTable;
+      if (local.empty()) {
+        const std::vector<TRgb> own =
+            OwnTable(change, transparent, global.Entries().first(size_t(global.Count())),
+                     global.IndexBits());
+        if (!own.empty()) frame.LocalTable.LoadPalette(own);
+      }
+      const TGIFColorMap& colors = frame.EffectiveColorMap();
+      near.emplace(colors.Entries().first(size_t(colors.Count())), options_.Lossy, transparent);
+    }
     std::vector<uint8_t> best;
     TMemoryStream bestData;
     if (transparent >= 0) {
       frame.EncodeData(bestData, change.Transparent, change.Others, near ? &*near : nullptr);
       best = std::move(change.Transparent);
     }
-    TBudgetStream opaqueData(transparent >= 0 ? bestData.Size() : SIZE_MAX);
-    try {
-      // Lossy, each pixel's only choices are its near colours.
-      if (near)
-        frame.EncodeData(opaqueData, change.Opaque, change.Opaque, &*near);
-      else
-        frame.EncodeData(opaqueData, change.Opaque);
-      best = std::move(change.Opaque);
-      bestData = std::move(opaqueData);
-      transparent = -1;
-    } catch (const TBudgetStream::TOverBudget&) {
+    // A frame renumbered into a table of its own has no opaque form left.
+    if (!change.Opaque.empty()) {
+      TBudgetStream opaqueData(transparent >= 0 ? bestData.Size() : SIZE_MAX);
+      try {
+        // Lossy, each pixel's only choices are its near colours.
+        if (near)
+          frame.EncodeData(opaqueData, change.Opaque, change.Opaque, &*near);
+        else
+          frame.EncodeData(opaqueData, change.Opaque);
+        best = std::move(change.Opaque);
+        bestData = std::move(opaqueData);
+        transparent = -1;
+      } catch (const TBudgetStream::TOverBudget&) {
+      }
     }
 
     const uint16_t delay = plan.Delay;

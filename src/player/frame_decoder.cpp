@@ -118,54 +118,18 @@ class TCodeReader {
   size_t pos_ = 0;
 };
 
-// Decodes `codeData` (root size byte and sub-blocks) into indices masked with `pixelMask`.
-void DecodeLzw(std::span<const uint8_t> codeData, int pixelMask, TRowWriter& rows) {
-  if (codeData.empty()) return;
-  const int rootBits = codeData[0];
-  if (rootBits < 2 || rootBits > 9) return;
-  TCodeReader reader(codeData.subspan(1));
-
+// The LZW code stream: the table's codes as they are made and read. `strings` keeps what each
+// code stands for and writes it out: Emit(code), Add(slot, previous, code or -1 when the code
+// is the new slot itself) and First(code) for a code read where no previous one is known.
+template <class TStrings>
+void DecodeCodes(TCodeReader& reader, int rootBits, TStrings& strings) {
   const int clear = 1 << rootBits;
   const int end = clear + 1;
-  std::array<uint16_t, kMaxCodes + 1> prefix{};
-  std::array<uint8_t, kMaxCodes + 1> suffix{};
-  std::array<uint8_t, kMaxCodes + 1> first{};
-  std::array<uint16_t, kMaxCodes + 1> length{};
-  for (int c = 0; c < clear; ++c) {
-    suffix[size_t(c)] = first[size_t(c)] = uint8_t(c & pixelMask);
-    length[size_t(c)] = 1;
-  }
-  std::array<uint8_t, kMaxCodes + 1> spill;
-
   int width = rootBits + 1;
   int next = clear + 2;
   bool full = false;
   int previous = -1;
-
-  auto emit = [&](int code) {
-    const int count = length[size_t(code)];
-    if (count <= rows.SpaceInRow()) {
-      uint8_t* out = rows.Cursor();
-      for (int i = count - 1; i >= 0; --i) {
-        out[i] = suffix[size_t(code)];
-        code = prefix[size_t(code)];
-      }
-      rows.Advance(count);
-      return;
-    }
-    for (int i = count - 1; i >= 0; --i) {
-      spill[size_t(i)] = suffix[size_t(code)];
-      code = prefix[size_t(code)];
-    }
-    for (int done = 0; done < count && !rows.Done();) {
-      const int part = std::min(count - done, rows.SpaceInRow());
-      std::memcpy(rows.Cursor(), spill.data() + done, size_t(part));
-      done += part;
-      rows.Advance(part);
-    }
-  };
-
-  while (!rows.Done()) {
+  while (!strings.Done()) {
     const int code = reader.Read(width);
     if (code < 0 || code == end) break;
     if (code == clear) {
@@ -176,25 +140,14 @@ void DecodeLzw(std::span<const uint8_t> codeData, int pixelMask, TRowWriter& row
       continue;
     }
     if (previous < 0) {
-      int shown = code;
-      if (code >= clear) {
-        shown = kLoneCode;
-        suffix[kLoneCode] = first[kLoneCode] = uint8_t(code & pixelMask);
-        length[kLoneCode] = 1;
-      }
-      emit(shown);
-      previous = shown;
+      previous = strings.First(code);
       continue;
     }
     // A code not yet in the table stands for the previous string plus its own first character.
-    const bool unknown = code >= next;
     int shown = code;
     if (!full) {
-      const size_t slot = size_t(next);
-      prefix[slot] = uint16_t(previous);
-      suffix[slot] = unknown ? first[size_t(previous)] : first[size_t(code)];
-      first[slot] = first[size_t(previous)];
-      length[slot] = uint16_t(length[size_t(previous)] + 1);
+      const bool unknown = code >= next;
+      strings.Add(next, previous, unknown ? -1 : code);
       if (unknown) shown = next;
       if (++next == 1 << width) {
         if (width < 12)
@@ -203,9 +156,172 @@ void DecodeLzw(std::span<const uint8_t> codeData, int pixelMask, TRowWriter& row
           full = true;
       }
     }
-    emit(shown);
+    strings.Emit(shown);
     previous = shown;
   }
+}
+
+// Strings as chains of prefix codes, written backwards through the row writer: for any frame.
+class TChainStrings {
+ public:
+  TChainStrings(int rootBits, int pixelMask, TRowWriter& rows)
+      : clear_(1 << rootBits), rows_(rows) {
+    for (int c = 0; c < clear_; ++c) {
+      suffix_[size_t(c)] = first_[size_t(c)] = uint8_t(c & pixelMask);
+      length_[size_t(c)] = 1;
+    }
+    pixelMask_ = pixelMask;
+  }
+
+  bool Done() const { return rows_.Done(); }
+  int First(int code) {
+    if (code >= clear_) {
+      suffix_[kLoneCode] = first_[kLoneCode] = uint8_t(code & pixelMask_);
+      length_[kLoneCode] = 1;
+      code = kLoneCode;
+    }
+    Emit(code);
+    return code;
+  }
+  void Add(int slot, int previous, int code) {
+    const size_t at = size_t(slot);
+    prefix_[at] = uint16_t(previous);
+    suffix_[at] = code < 0 ? first_[size_t(previous)] : first_[size_t(code)];
+    first_[at] = first_[size_t(previous)];
+    length_[at] = uint16_t(length_[size_t(previous)] + 1);
+  }
+  void Emit(int code) {
+    const int count = length_[size_t(code)];
+    if (count <= rows_.SpaceInRow()) {
+      uint8_t* out = rows_.Cursor();
+      for (int i = count - 1; i >= 0; --i) {
+        out[i] = suffix_[size_t(code)];
+        code = prefix_[size_t(code)];
+      }
+      rows_.Advance(count);
+      return;
+    }
+    for (int i = count - 1; i >= 0; --i) {
+      spill_[size_t(i)] = suffix_[size_t(code)];
+      code = prefix_[size_t(code)];
+    }
+    for (int done = 0; done < count && !rows_.Done();) {
+      const int part = std::min(count - done, rows_.SpaceInRow());
+      std::memcpy(rows_.Cursor(), spill_.data() + done, size_t(part));
+      done += part;
+      rows_.Advance(part);
+    }
+  }
+
+ private:
+  const int clear_;
+  int pixelMask_;
+  TRowWriter& rows_;
+  std::array<uint16_t, kMaxCodes + 1> prefix_{};
+  std::array<uint8_t, kMaxCodes + 1> suffix_{};
+  std::array<uint8_t, kMaxCodes + 1> first_{};
+  std::array<uint16_t, kMaxCodes + 1> length_{};
+  std::array<uint8_t, kMaxCodes + 1> spill_;
+};
+
+// Strings as places in the pixels already written, copied forward: for a frame whose pixels
+// are one run of memory. Every string of the table was written out once, as the previous
+// string followed by the first pixel of the next.
+class TCopyStrings {
+ public:
+  TCopyStrings(int rootBits, int pixelMask, uint8_t* pixels, size_t count)
+      : clear_(1 << rootBits), pixelMask_(pixelMask), out_(pixels), count_(count) {}
+
+  bool Done() const { return at_ >= count_; }
+  // Pixels [0, Written()) are decoded.
+  size_t Written() const { return std::min(at_, count_); }
+  int First(int code) {
+    // A code past the pixel codes stands for one pixel here; it is never a prefix code.
+    Put(uint8_t(code & pixelMask_));
+    return code < clear_ ? code : kLoneCode;
+  }
+  void Add(int slot, int, int) {
+    start_[size_t(slot)] = uint32_t(lastAt_);
+    length_[size_t(slot)] = uint16_t(lastLength_ + 1);
+  }
+  void Emit(int code) {
+    if (code < clear_) {
+      Put(uint8_t(code & pixelMask_));
+      return;
+    }
+    const size_t length = length_[size_t(code)];
+    const size_t from = start_[size_t(code)];
+    lastAt_ = at_;
+    lastLength_ = length;
+    uint8_t* to = out_ + at_;
+    const uint8_t* source = out_ + from;
+    const size_t room = count_ - at_;
+    at_ += length;
+    if (from + length > lastAt_) {
+      // The string just added, read as it is made: the previous string and its first pixel.
+      const size_t before = std::min(length - 1, room);
+      std::memmove(to, source, before);
+      if (length <= room) to[length - 1] = source[0];
+    } else if (length <= 16 && room >= 16) {
+      // A short string moves in one 16-byte step; what it writes past its end is written
+      // again by the strings after it.
+      uint8_t chunk[16];
+      std::memcpy(chunk, source, 16);
+      std::memcpy(to, chunk, 16);
+    } else {
+      std::memcpy(to, source, std::min(length, room));
+    }
+  }
+
+ private:
+  void Put(uint8_t pixel) {
+    lastAt_ = at_;
+    lastLength_ = 1;
+    if (at_ < count_) out_[at_] = pixel;
+    ++at_;
+  }
+
+  const int clear_;
+  const int pixelMask_;
+  uint8_t* const out_;
+  const size_t count_;
+  size_t at_ = 0;
+  size_t lastAt_ = 0;
+  size_t lastLength_ = 0;
+  std::array<uint32_t, kMaxCodes + 1> start_;
+  std::array<uint16_t, kMaxCodes + 1> length_;
+};
+
+// Decodes `codeData` (root size byte and sub-blocks) of a frame `width` pixels wide into `image`,
+// which holds frame columns skip .. skip + image width - 1 of frame rows firstRow ..; indices
+// are masked with `pixelMask`. `rowsNeeded` rows are decoded.
+void DecodeLzw(std::span<const uint8_t> codeData, int pixelMask, int width, int rowsNeeded,
+               bool interlaced, TBitmap& image, int skip, int firstRow) {
+  if (codeData.empty()) return;
+  const int rootBits = codeData[0];
+  if (rootBits < 2 || rootBits > 9) return;
+  TCodeReader reader(codeData.subspan(1));
+
+  // Whole rows in file order are one run of pixels, which later strings copy from.
+  if (!interlaced && skip == 0 && firstRow == 0 && image.Width() == width &&
+      image.Height() == rowsNeeded) {
+    const size_t count = size_t(width) * size_t(rowsNeeded);
+    const bool inPlace = image.Stride() == size_t(width);
+    std::vector<uint8_t> scratch(inPlace ? 0 : count);
+    uint8_t* pixels = inPlace ? image.Row(0) : scratch.data();
+    TCopyStrings strings(rootBits, pixelMask, pixels, count);
+    DecodeCodes(reader, rootBits, strings);
+    // Pixels the data does not reach are 0, also where a last string wrote ahead.
+    const size_t written = strings.Written();
+    std::memset(pixels + written, 0, std::min<size_t>(16, count - written));
+    if (!inPlace)
+      for (int y = 0; y < rowsNeeded; ++y)
+        std::memcpy(image.Row(y), pixels + size_t(y) * size_t(width), size_t(width));
+    return;
+  }
+  TRowWriter rows(width, rowsNeeded, interlaced, image, skip, firstRow);
+  TChainStrings strings(rootBits, pixelMask, rows);
+  DecodeCodes(reader, rootBits, strings);
   rows.Finish();
 }
 
@@ -238,9 +354,8 @@ void TPlaybackGif::DecodeFrame(TPlaybackFrame& frame) const {
 
   // Without interlace, decoding can stop at the last row on the screen.
   const int rowsNeeded = frame.Interlaced ? frame.Height : y1 - frame.Top;
-  TRowWriter rows(frame.Width, rowsNeeded, frame.Interlaced, frame.image_, x0 - frame.Left,
-                  y0 - frame.Top);
-  DecodeLzw(frame.CodeData(), (1 << tableBits) - 1, rows);
+  DecodeLzw(frame.CodeData(), (1 << tableBits) - 1, frame.Width, rowsNeeded, frame.Interlaced,
+            frame.image_, x0 - frame.Left, y0 - frame.Top);
 
   if (!frame.hasMask_) return;
   const int width = frame.image_.Width(), height = frame.image_.Height();

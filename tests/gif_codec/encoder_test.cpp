@@ -6,6 +6,7 @@
 
 #include "gif/gif_encoder.h"
 #include "gif/gif_exception.h"
+#include "gif/near_colors.h"
 #include "short_stream.h"
 
 namespace quillon::testing {
@@ -138,6 +139,14 @@ TEST(LzwEncoder, MatchesThePlainCodeStreamAcrossTableClears) {
     const auto bytes = Encode(c.MinCodeSize, c.Colors, pixels, int(c.Count), 1);
     EXPECT_TRUE(bytes == ImageData(c.MinCodeSize, PackCodes(codes)))
         << "min code size " << c.MinCodeSize << ", runs of " << c.RunLength;
+    // The lossy encoder, with no colour near another, writes the same stream.
+    const std::vector<TRgb> palette(size_t(c.Colors), TRgb{});
+    const TNearColors none(palette, 0);
+    std::vector<uint8_t> written = pixels;
+    TMemoryStream lossy;
+    EncodeImageData(lossy, c.MinCodeSize, c.Colors, written, written, int(c.Count), 1, &none);
+    EXPECT_TRUE(lossy.Data() == bytes) << "lossy, runs of " << c.RunLength;
+    EXPECT_EQ(written, pixels);
   }
 }
 

@@ -105,6 +105,22 @@ TEST_F(OutputStepsTest, LossyMovesNoPixelFurtherThanItsDistance) {
   }
 }
 
+// A lossy frame that writes few colours is renumbered into a small table of its own. The
+// halftone palette's entries lie 51 apart, so at distance 12 nothing moves: the renumbered
+// frames must show exactly what the plain save shows.
+TEST_F(OutputStepsTest, LossyFramesOfFewColoursTakeATableOfTheirOwn) {
+  TFrameList frames = HalftoneDesktop(200, 150, 12);
+  const TReductionMode mode = TReductionMode::Windows256;
+  const GiflibAnimation exact = ReadWithGiflib(Save(frames, mode, {}, "exact.gif").Path);
+  const TOutputResult lossy =
+      Save(frames, mode, Steps([](TOutputSteps& s) { s.Lossy = 12; }), "lossy.gif");
+  const GiflibAnimation gif = ReadWithGiflib(lossy.Path);
+  EXPECT_EQ(exact.LocalTables, 0);
+  EXPECT_GT(gif.LocalTables, 0);
+  EXPECT_TRUE(gif.Frames == exact.Frames);
+  EXPECT_LT(lossy.Bytes, fs::file_size(Path("exact.gif")));
+}
+
 // Frames join in periods of 1/fps second; the total time and the last picture stay.
 TEST_F(OutputStepsTest, AFrameRateKeepsTheTotalTimeAndTheLastPicture) {
   struct TCase {

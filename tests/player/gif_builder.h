@@ -12,6 +12,18 @@
 
 namespace quillon::testing {
 
+// Packed LZW codes as image data: the root size byte, sub-blocks and the terminator.
+inline std::vector<uint8_t> CodeBlocks(int rootBits, const std::vector<uint8_t>& packed) {
+  std::vector<uint8_t> out = {uint8_t(rootBits)};
+  for (size_t pos = 0; pos < packed.size(); pos += 255) {
+    const size_t n = std::min<size_t>(255, packed.size() - pos);
+    out.push_back(uint8_t(n));
+    out.insert(out.end(), packed.begin() + long(pos), packed.begin() + long(pos + n));
+  }
+  out.push_back(0);
+  return out;
+}
+
 // Pixels as LZW data with the root size byte, in sub-blocks and the terminator. Every pixel is
 // sent as its own code, with a clear code before the table would widen the codes.
 inline std::vector<uint8_t> LzwData(const std::vector<uint8_t>& indices, int rootBits) {
@@ -36,14 +48,7 @@ inline std::vector<uint8_t> LzwData(const std::vector<uint8_t>& indices, int roo
   }
   put(clear + 1);
   if (bits > 0) packed.push_back(uint8_t(buffer));
-  std::vector<uint8_t> out = {uint8_t(rootBits)};
-  for (size_t pos = 0; pos < packed.size(); pos += 255) {
-    const size_t n = std::min<size_t>(255, packed.size() - pos);
-    out.push_back(uint8_t(n));
-    out.insert(out.end(), packed.begin() + long(pos), packed.begin() + long(pos + n));
-  }
-  out.push_back(0);
-  return out;
+  return CodeBlocks(rootBits, packed);
 }
 
 struct ImageOptions {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 
 #include "gif_builder.h"
 
@@ -218,6 +220,66 @@ TEST(PlaybackGif, LzwCornerCases) {
   EXPECT_EQ(decode({4, 5, 2}, {3, 3, 3}), (std::vector<TRgb>{k, k, k, k}));
   // A first code that is not in the table stands for one pixel (masked to the table).
   EXPECT_EQ(decode({4, 7, 1, 5}, {3, 3, 3, 3}), (std::vector<TRgb>{b, r, k, k}));
+}
+
+// Code streams as a damaged or unusual encoder may write them: codes of the table and just past
+// it, clear codes, an early end, runs that repeat. Codes go at the widths a decoder reads.
+std::vector<uint8_t> RandomCodeData(std::mt19937& random, int rootBits, size_t codes) {
+  const int clear = 1 << rootBits;
+  std::vector<uint8_t> packed;
+  uint32_t buffer = 0;
+  int bits = 0, width = rootBits + 1, next = clear + 2;
+  bool first = true;
+  const auto put = [&](int code) {
+    buffer |= uint32_t(code) << bits;
+    for (bits += width; bits >= 8; bits -= 8, buffer >>= 8) packed.push_back(uint8_t(buffer));
+  };
+  for (size_t i = 0; i < codes; ++i) {
+    const uint32_t pick = random() % 100;
+    if (pick == 0) {
+      put(clear);
+      width = rootBits + 1, next = clear + 2, first = true;
+      continue;
+    }
+    // Mostly recent codes, which make long strings; some just past the table.
+    int code = pick < 60 ? std::max(clear + 2, next - 1 - int(random() % 8)) : int(random() % next);
+    if (pick >= 97) code = next + int(random() % 2);
+    if (code == clear || code == clear + 1) code = 0;
+    code = std::min(code, (1 << width) - 1);
+    put(code);
+    if (first) {
+      first = false;
+    } else if (next < 4096 && ++next == 1 << width && width < 12) {
+      ++width;
+    }
+  }
+  if (bits > 0) packed.push_back(uint8_t(buffer));
+  return testing::CodeBlocks(rootBits, packed);
+}
+
+// A frame whose rows lie whole on the screen decodes the way one cut at the screen's edge does.
+TEST(PlaybackGif, WholeAndCutFramesDecodeAlike) {
+  std::mt19937 random(11);
+  std::vector<TRgb> colors(256);
+  for (size_t i = 0; i < colors.size(); ++i) colors[i] = {uint8_t(i), uint8_t(i * 7), 0};
+  for (const int width : {1, 7, 16, 33, 200})
+    for (const int rootBits : {2, 5, 8})
+      for (const size_t codes : {size_t(3), size_t(400), size_t(20000)}) {
+        SCOPED_TRACE(::testing::Message() << width << " wide, root " << rootBits << ", " << codes);
+        const int height = 40;
+        std::vector<uint8_t> image = {0x2C, 0, 0, 0, 0, uint8_t(width), 0, height, 0, 0};
+        const std::vector<uint8_t> data = RandomCodeData(random, rootBits, codes);
+        image.insert(image.end(), data.begin(), data.end());
+        image.push_back(0x3B);
+        TPlaybackGif whole = Parse(GifBuilder(width + 1, height, colors).Raw(image).Bytes());
+        TPlaybackGif cut = Parse(GifBuilder(width - 1, height, colors).Raw(image).Bytes());
+        const TBitmap& all = whole.FrameImage(*whole.Frame(0));
+        ASSERT_EQ(all.Width(), width);
+        if (width == 1) continue;
+        const TBitmap& part = cut.FrameImage(*cut.Frame(0));
+        for (int y = 0; y < height; ++y)
+          ASSERT_EQ(std::memcmp(all.Row(y), part.Row(y), size_t(width - 1)), 0) << "row " << y;
+      }
 }
 
 TEST(PlaybackGif, ColorsOutsideTheTable) {

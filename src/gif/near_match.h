@@ -1,0 +1,90 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "gif/lzw_string_table.h"
+#include "gif/near_colors.h"
+
+namespace quillon {
+
+// The strings of the current LZW table as a tree: a code's children are its strings one pixel
+// longer, so a lossy encoder can walk every string the next pixels may be written as.
+class TStringTree {
+ public:
+  static constexpr uint16_t kNone = 0xFFFF;
+
+  TStringTree() {
+    first_.fill(kNone);
+    for (uint32_t pixel = 0; pixel < 256; ++pixel) pixel_[pixel] = root_[pixel] = uint8_t(pixel);
+  }
+
+  void Insert(uint32_t prefix, uint8_t pixel, int code) {
+    prefix_[size_t(code)] = uint16_t(prefix);
+    pixel_[size_t(code)] = pixel;
+    root_[size_t(code)] = root_[prefix];
+    first_[size_t(code)] = kNone;
+    next_[size_t(code)] = first_[prefix];
+    first_[prefix] = uint16_t(code);
+  }
+  // Takes back the last string inserted, a child of `prefix`.
+  void RemoveLast(uint32_t prefix) { first_[prefix] = next_[first_[prefix]]; }
+  // Only the pixel codes lose their children: later codes are set again when assigned.
+  void Clear() { std::fill_n(first_.begin(), 256, kNone); }
+
+  uint32_t Prefix(uint32_t code) const { return prefix_[code]; }
+  uint8_t Pixel(uint32_t code) const { return pixel_[code]; }
+  uint8_t FirstPixel(uint32_t code) const { return root_[code]; }
+  uint32_t FirstChild(uint32_t code) const { return first_[code]; }
+  uint32_t NextSibling(uint32_t code) const { return next_[code]; }
+
+ private:
+  std::array<uint16_t, kMaxLzwCode + 1> prefix_{};
+  std::array<uint8_t, kMaxLzwCode + 1> pixel_{};
+  std::array<uint8_t, kMaxLzwCode + 1> root_{};
+  std::array<uint16_t, kMaxLzwCode + 1> first_{};
+  std::array<uint16_t, kMaxLzwCode + 1> next_{};
+};
+
+// What pixel i may be written as: Wanted[i], Others[i], or an entry Near either.
+struct TNearChoice {
+  const uint8_t* Wanted;
+  const uint8_t* Others;
+  const TNearColors* Near;
+  uint32_t ColorCount;  // entries from here on are never written
+
+  // The squared colour error of writing `pixel` at i; TNearColors::kFar when it may not be.
+  uint32_t Cost(size_t i, uint8_t pixel) const {
+    if (pixel >= ColorCount) return TNearColors::kFar;
+    return std::min(Near->Cost(Wanted[i], pixel), Near->Cost(Others[i], pixel));
+  }
+};
+
+// A string of the table the next pixels may be written as.
+struct TNearMatch {
+  uint32_t Code = 0;
+  size_t Length = 0;
+  uint64_t Cost = 0;  // the squared colour error summed over its pixels
+};
+
+// Finds a long string of the tree that pixels at .. at + count - 1 may be written as: the one
+// of the best worth among those it looks at, the exact string among them; `count` is at least 1.
+class TNearMatcher {
+ public:
+  TNearMatch Longest(const TStringTree& tree, const TNearChoice& choice, size_t at, size_t count);
+
+ private:
+  struct TStep {
+    uint32_t Code;
+    uint32_t Length;
+    uint64_t Cost;
+    uint32_t Swaps;  // pixels written as the other choice though the wanted one fits as well
+  };
+  std::vector<TStep> pending_;
+};
+
+}  // namespace quillon
