@@ -113,31 +113,67 @@ int NearestEntry(std::span<const TRgb> palette, TRgb color) {
   return best;
 }
 
+namespace {
+
+constexpr int kCellBits = 4, kCellWidth = 256 >> kCellBits;
+
+// The least and the most squared distance along one channel from `value` to the cell's span.
+std::pair<int, int> ChannelReach(int value, int low) {
+  const int high = low + kCellWidth - 1;
+  const int nearest = value < low ? low - value : value > high ? value - high : 0;
+  const int farthest = std::max(value - low, high - value);
+  return {nearest * nearest, farthest * farthest};
+}
+
+}  // namespace
+
 TNearestEntry::TNearestEntry(std::span<const TRgb> palette) {
-  for (size_t i = 0; i < palette.size(); ++i) byGreen_.push_back({palette[i], int(i)});
-  std::stable_sort(byGreen_.begin(), byGreen_.end(),
-                   [](const TEntry& a, const TEntry& b) { return a.Color.G < b.Color.G; });
+  // A repeated colour never wins: the first entry of that colour does.
+  std::vector<uint8_t> entries;
+  std::unordered_set<uint32_t> seen;
+  for (size_t i = 0; i < std::min<size_t>(palette.size(), 256); ++i)
+    if (seen.insert(uint32_t(palette[i].R) << 16 | uint32_t(palette[i].G) << 8 | palette[i].B)
+            .second)
+      entries.push_back(uint8_t(i));
+  constexpr int kCells = 1 << (3 * kCellBits), kMask = (1 << kCellBits) - 1;
+  cellStart_.reserve(kCells + 1);
+  std::vector<TCandidate> cell;
+  for (int key = 0; key < kCells; ++key) {
+    const int r = (key >> (2 * kCellBits)) * kCellWidth,
+              g = ((key >> kCellBits) & kMask) * kCellWidth, b = (key & kMask) * kCellWidth;
+    cell.clear();
+    int bound = INT_MAX;
+    for (const uint8_t i : entries) {
+      const auto [nr, fr] = ChannelReach(palette[i].R, r);
+      const auto [ng, fg] = ChannelReach(palette[i].G, g);
+      const auto [nb, fb] = ChannelReach(palette[i].B, b);
+      cell.push_back({palette[i], i, nr + ng + nb});
+      bound = std::min(bound, fr + fg + fb);
+    }
+    std::erase_if(cell, [bound](const TCandidate& c) { return c.Reach > bound; });
+    std::stable_sort(cell.begin(), cell.end(),
+                     [](const TCandidate& a, const TCandidate& b) { return a.Reach < b.Reach; });
+    cellStart_.push_back(uint32_t(candidates_.size()));
+    candidates_.insert(candidates_.end(), cell.begin(), cell.end());
+  }
+  cellStart_.push_back(uint32_t(candidates_.size()));
 }
 
 int TNearestEntry::Find(TRgb color) const {
-  const auto start =
-      std::lower_bound(byGreen_.begin(), byGreen_.end(), color.G,
-                       [](const TEntry& entry, uint8_t green) { return entry.Color.G < green; });
-  int best = -1, bestDistance = INT_MAX;
-  const auto consider = [&](const TEntry& entry) {
-    const int distance = ColorDistance(entry.Color, color);
-    if (distance < bestDistance || (distance == bestDistance && entry.Index < best)) {
+  const size_t key = size_t(color.R >> (8 - kCellBits)) << (2 * kCellBits) |
+                     size_t(color.G >> (8 - kCellBits)) << kCellBits | (color.B >> (8 - kCellBits));
+  int best = 0, bestDistance = INT_MAX;
+  for (uint32_t at = cellStart_[key], end = cellStart_[key + 1]; at < end; ++at) {
+    const TCandidate& c = candidates_[at];
+    // Entries further on lie at least this far from every colour of the cell.
+    if (c.Reach > bestDistance) break;
+    const int distance = ColorDistance(c.Color, color);
+    if (distance < bestDistance || (distance == bestDistance && c.Index < best)) {
       bestDistance = distance;
-      best = entry.Index;
+      best = c.Index;
     }
-  };
-  const auto far = [&](const TEntry& entry) {
-    const int dg = int(entry.Color.G) - color.G;
-    return dg * dg > bestDistance;
-  };
-  for (auto up = start; up != byGreen_.end() && !far(*up); ++up) consider(*up);
-  for (auto down = start; down != byGreen_.begin() && !far(*(down - 1));) consider(*--down);
-  return std::max(best, 0);
+  }
+  return best;
 }
 
 std::vector<TRgb> MedianCutPalette(std::span<const TWeightedColor> colors, int count,

@@ -18,19 +18,24 @@ std::vector<TRgb> MedianCutPalette(std::span<const TWeightedColor> colors, int c
 // The nearest of `palette` (least squared distance, lowest index on a tie).
 int NearestEntry(std::span<const TRgb> palette, TRgb color);
 
-// NearestEntry for many colours: the entries sorted by green, searched outwards from the colour's
-// green until no closer entry can follow.
+// NearestEntry for many colours in a palette of up to 256, safe to share between threads. Colour
+// space is cut into 16^3 cells; each cell keeps the entries that can be nearest to some colour in
+// it (those no farther from the cell than the farthest corner of the entry whose farthest corner is
+// nearest), closest first, so a search stops at the first entry that lies farther from the cell
+// than the best so far.
 class TNearestEntry {
  public:
   explicit TNearestEntry(std::span<const TRgb> palette);
   int Find(TRgb color) const;
 
  private:
-  struct TEntry {
+  struct TCandidate {
     TRgb Color;
-    int Index = 0;
+    uint8_t Index = 0;
+    int Reach = 0;  // the least squared distance from the entry to any colour of the cell
   };
-  std::vector<TEntry> byGreen_;
+  std::vector<TCandidate> candidates_;
+  std::vector<uint32_t> cellStart_;  // per cell, then the end: where its candidates are
 };
 
 }  // namespace quillon
