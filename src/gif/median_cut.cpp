@@ -137,22 +137,26 @@ TNearestEntry::TNearestEntry(std::span<const TRgb> palette) {
       entries.push_back(uint8_t(i));
   constexpr int kCells = 1 << (3 * kCellBits), kMask = (1 << kCellBits) - 1;
   cellStart_.reserve(kCells + 1);
+  std::vector<int> nearest(entries.size());
   std::vector<TCandidate> cell;
   for (int key = 0; key < kCells; ++key) {
     const int r = (key >> (2 * kCellBits)) * kCellWidth,
               g = ((key >> kCellBits) & kMask) * kCellWidth, b = (key & kMask) * kCellWidth;
-    cell.clear();
     int bound = INT_MAX;
-    for (const uint8_t i : entries) {
-      const auto [nr, fr] = ChannelReach(palette[i].R, r);
-      const auto [ng, fg] = ChannelReach(palette[i].G, g);
-      const auto [nb, fb] = ChannelReach(palette[i].B, b);
-      cell.push_back({palette[i], i, nr + ng + nb});
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const TRgb c = palette[entries[i]];
+      const auto [nr, fr] = ChannelReach(c.R, r);
+      const auto [ng, fg] = ChannelReach(c.G, g);
+      const auto [nb, fb] = ChannelReach(c.B, b);
+      nearest[i] = nr + ng + nb;
       bound = std::min(bound, fr + fg + fb);
     }
-    std::erase_if(cell, [bound](const TCandidate& c) { return c.Reach > bound; });
-    std::stable_sort(cell.begin(), cell.end(),
-                     [](const TCandidate& a, const TCandidate& b) { return a.Reach < b.Reach; });
+    cell.clear();
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (nearest[i] <= bound) cell.push_back({palette[entries[i]], entries[i], nearest[i]});
+    std::sort(cell.begin(), cell.end(), [](const TCandidate& a, const TCandidate& b) {
+      return a.Reach != b.Reach ? a.Reach < b.Reach : a.Index < b.Index;
+    });
     cellStart_.push_back(uint32_t(candidates_.size()));
     candidates_.insert(candidates_.end(), cell.begin(), cell.end());
   }

@@ -53,6 +53,9 @@ void TRecorder::StartStore() {
   TFrameStore::TOptions options;
   options.Overflow =
       DropFramesWhenBehind ? TFrameStore::TOverflow::Drop : TFrameStore::TOverflow::Wait;
+  // Frames that wait for the store need no more than a short queue to keep its worker busy;
+  // every frame queued is a frame of memory.
+  if (!DropFramesWhenBehind) options.QueueBound = 2;
   const TPixelKind kind = stagingBitmap_->PixelFormat() == TPixelFormat::Pf32
                               ? TPixelKind::Color32
                               : TPixelKind::Halftone8;
