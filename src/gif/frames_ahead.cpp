@@ -26,7 +26,7 @@ void TFramesAhead::Stop() {
 
 void TFramesAhead::Rewind() {
   Stop();
-  spare_.push_back(std::move(current_.Pixels));
+  if (current_.Pixels.capacity() > 0) spare_.push_back(std::move(current_.Pixels));
   current_ = {};
   ended_ = false;
   source_.Rewind();
@@ -72,7 +72,7 @@ bool TFramesAhead::Take() {
   if (!reader_.joinable()) reader_ = std::thread([this] { Read(); });
   {
     std::unique_lock lock(mutex_);
-    spare_.push_back(std::move(current_.Pixels));
+    if (current_.Pixels.capacity() > 0) spare_.push_back(std::move(current_.Pixels));
     changed_.wait(lock, [this] { return !ready_.empty(); });
     current_ = std::move(ready_.front());
     ready_.pop_front();
