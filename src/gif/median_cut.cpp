@@ -116,6 +116,7 @@ int NearestEntry(std::span<const TRgb> palette, TRgb color) {
 namespace {
 
 constexpr int kCellBits = 4, kCellWidth = 256 >> kCellBits;
+constexpr uint32_t kUnlisted = UINT32_MAX;
 
 // The least and the most squared distance along one channel from `value` to the cell's span.
 std::pair<int, int> ChannelReach(int value, int low) {
@@ -127,47 +128,48 @@ std::pair<int, int> ChannelReach(int value, int low) {
 
 }  // namespace
 
-TNearestEntry::TNearestEntry(std::span<const TRgb> palette) {
+TNearestEntry::TNearestEntry(std::span<const TRgb> palette)
+    : cellStart_(size_t(1) << (3 * kCellBits), kUnlisted),
+      cellEnd_(size_t(1) << (3 * kCellBits), 0) {
   // A repeated colour never wins: the first entry of that colour does.
-  std::vector<uint8_t> entries;
   std::unordered_set<uint32_t> seen;
   for (size_t i = 0; i < std::min<size_t>(palette.size(), 256); ++i)
     if (seen.insert(uint32_t(palette[i].R) << 16 | uint32_t(palette[i].G) << 8 | palette[i].B)
             .second)
-      entries.push_back(uint8_t(i));
-  constexpr int kCells = 1 << (3 * kCellBits), kMask = (1 << kCellBits) - 1;
-  cellStart_.reserve(kCells + 1);
-  std::vector<int> nearest(entries.size());
-  std::vector<TCandidate> cell;
-  for (int key = 0; key < kCells; ++key) {
-    const int r = (key >> (2 * kCellBits)) * kCellWidth,
-              g = ((key >> kCellBits) & kMask) * kCellWidth, b = (key & kMask) * kCellWidth;
-    int bound = INT_MAX;
-    for (size_t i = 0; i < entries.size(); ++i) {
-      const TRgb c = palette[entries[i]];
-      const auto [nr, fr] = ChannelReach(c.R, r);
-      const auto [ng, fg] = ChannelReach(c.G, g);
-      const auto [nb, fb] = ChannelReach(c.B, b);
-      nearest[i] = nr + ng + nb;
-      bound = std::min(bound, fr + fg + fb);
-    }
-    cell.clear();
-    for (size_t i = 0; i < entries.size(); ++i)
-      if (nearest[i] <= bound) cell.push_back({palette[entries[i]], entries[i], nearest[i]});
-    std::sort(cell.begin(), cell.end(), [](const TCandidate& a, const TCandidate& b) {
-      return a.Reach != b.Reach ? a.Reach < b.Reach : a.Index < b.Index;
-    });
-    cellStart_.push_back(uint32_t(candidates_.size()));
-    candidates_.insert(candidates_.end(), cell.begin(), cell.end());
+      entries_.push_back({palette[i], uint8_t(i), 0});
+}
+
+void TNearestEntry::ListCell(size_t key) const {
+  constexpr size_t kMask = (1 << kCellBits) - 1;
+  const int r = int(key >> (2 * kCellBits)) * kCellWidth,
+            g = int((key >> kCellBits) & kMask) * kCellWidth, b = int(key & kMask) * kCellWidth;
+  int bound = INT_MAX;
+  const size_t start = candidates_.size();
+  for (const TCandidate& entry : entries_) {
+    const auto [nr, fr] = ChannelReach(entry.Color.R, r);
+    const auto [ng, fg] = ChannelReach(entry.Color.G, g);
+    const auto [nb, fb] = ChannelReach(entry.Color.B, b);
+    candidates_.push_back({entry.Color, entry.Index, nr + ng + nb});
+    bound = std::min(bound, fr + fg + fb);
   }
-  cellStart_.push_back(uint32_t(candidates_.size()));
+  const auto first = candidates_.begin() + std::ptrdiff_t(start);
+  candidates_.erase(std::remove_if(first, candidates_.end(),
+                                   [bound](const TCandidate& c) { return c.Reach > bound; }),
+                    candidates_.end());
+  std::sort(candidates_.begin() + std::ptrdiff_t(start), candidates_.end(),
+            [](const TCandidate& a, const TCandidate& b) {
+              return a.Reach != b.Reach ? a.Reach < b.Reach : a.Index < b.Index;
+            });
+  cellStart_[key] = uint32_t(start);
+  cellEnd_[key] = uint32_t(candidates_.size());
 }
 
 int TNearestEntry::Find(TRgb color) const {
   const size_t key = size_t(color.R >> (8 - kCellBits)) << (2 * kCellBits) |
                      size_t(color.G >> (8 - kCellBits)) << kCellBits | (color.B >> (8 - kCellBits));
+  if (cellStart_[key] == kUnlisted) ListCell(key);
   int best = 0, bestDistance = INT_MAX;
-  for (uint32_t at = cellStart_[key], end = cellStart_[key + 1]; at < end; ++at) {
+  for (uint32_t at = cellStart_[key], end = cellEnd_[key]; at < end; ++at) {
     const TCandidate& c = candidates_[at];
     // Entries further on lie at least this far from every colour of the cell.
     if (c.Reach > bestDistance) break;
