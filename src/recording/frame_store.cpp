@@ -15,9 +15,11 @@ namespace quillon {
 
 namespace {
 
-// zstd's fastest level: screen content still shrinks many times, and the worker keeps up with
-// full-screen changes at capture rates.
-constexpr int kCompressionLevel = 1;
+// zstd's fastest regular level for palette indices: screen content still shrinks many times,
+// and the worker keeps up with full-screen changes at capture rates. Full colour, four times the
+// bytes and photo-like where it changes most, takes the first of the faster levels: about twice
+// as fast both ways for a sixth more room, and the save reads the spool three times.
+constexpr int kIndexLevel = 1, kColorLevel = -1;
 
 std::string SpoolName(const TSpoolFile& file) {
   return file.Path().empty() ? std::string("the temporary spool file") : file.Path();
@@ -200,9 +202,9 @@ int TFrameStore::Write(const TPending& frame) {
     }
     // Only grown: bytes past the payload are not written.
     record_.resize(std::max(record_.size(), kRecordHeaderSize + ZSTD_compressBound(rawSize)));
-    const size_t packed =
-        ZSTD_compressCCtx(compressor_, record_.data() + kRecordHeaderSize,
-                          record_.size() - kRecordHeaderSize, raw, rawSize, kCompressionLevel);
+    const size_t packed = ZSTD_compressCCtx(
+        compressor_, record_.data() + kRecordHeaderSize, record_.size() - kRecordHeaderSize, raw,
+        rawSize, header_.Kind == TPixelKind::Color32 ? kColorLevel : kIndexLevel);
     if (ZSTD_isError(packed)) return ENOMEM;
     record.PayloadSize = uint32_t(packed);
     record.PayloadCrc = Crc32({record_.data() + kRecordHeaderSize, packed});
