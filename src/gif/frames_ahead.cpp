@@ -22,6 +22,7 @@ void TFramesAhead::Stop() {
   for (TFrame& frame : ready_) spare_.push_back(std::move(frame.Pixels));
   ready_.clear();
   stopping_ = false;
+  lost_ = nullptr;
 }
 
 void TFramesAhead::Rewind() {
@@ -33,6 +34,19 @@ void TFramesAhead::Rewind() {
 }
 
 void TFramesAhead::Read() {
+  try {
+    ReadOn();
+  } catch (...) {
+    // Not a frame's failure (the queue found no memory): the reader gets it all the same.
+    {
+      std::lock_guard lock(mutex_);
+      lost_ = std::current_exception();
+    }
+    changed_.notify_all();
+  }
+}
+
+void TFramesAhead::ReadOn() {
   for (;;) {
     TFrame frame;
     {
@@ -73,9 +87,15 @@ bool TFramesAhead::Take() {
   {
     std::unique_lock lock(mutex_);
     if (current_.Pixels.capacity() > 0) spare_.push_back(std::move(current_.Pixels));
-    changed_.wait(lock, [this] { return !ready_.empty(); });
-    current_ = std::move(ready_.front());
-    ready_.pop_front();
+    changed_.wait(lock, [this] { return !ready_.empty() || lost_; });
+    if (ready_.empty()) {
+      current_ = {};
+      current_.End = true;
+      current_.Failure = lost_;
+    } else {
+      current_ = std::move(ready_.front());
+      ready_.pop_front();
+    }
   }
   changed_.notify_all();
   ended_ = current_.End;

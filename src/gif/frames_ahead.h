@@ -43,7 +43,9 @@ class TFramesAhead final : public TFrameSource {
     bool End = false;  // after the last frame, or where the source failed
     std::exception_ptr Failure;
   };
+  // The reader thread: ReadOn, and what it throws kept for Take.
   void Read();
+  void ReadOn();
   void Stop();
   // The next frame into current_; false at the end. Rethrows the source's failure.
   bool Take();
@@ -54,6 +56,7 @@ class TFramesAhead final : public TFrameSource {
   std::condition_variable changed_;
   std::deque<TFrame> ready_;
   std::vector<std::vector<uint8_t>> spare_;  // buffers of frames read, kept for the next ones
+  std::exception_ptr lost_;  // what ended the reader thread other than a frame's failure
   bool stopping_ = false;
   bool ended_ = false;
   TFrame current_;
