@@ -1,17 +1,16 @@
-// What the colour reduction makes of desktop-like frames (text, windows, a photo, a cursor), in
+// What the colour reduction makes of a real desktop's frames (bench/support/desktop_frames.h), in
 // PSNR against the frames, in bytes and in time, beside ffmpeg's one palette for the whole clip
-// (palettegen stats_mode=diff, paletteuse without dithering, only the changed rectangle) on the
-// same frames in the same run. Also Floyd-Steinberg diffusion with the same palette against none.
+// (palettegen stats_mode=diff, paletteuse without dithering, only the changed rectangle) and
+// gifski at quality 90, all given the same raw frames in the same run. Also Floyd-Steinberg
+// diffusion with the same palette against none.
 
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,33 +20,31 @@
 #include "gif/recording_save.h"
 #include "gif/reduced_frame_source.h"
 #include "shared/rgb.h"
+#include "support/desktop_frames.h"
 #include "support/giflib_frames.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
-#include "support/screen_recording.h"
 
 namespace quillon {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
-constexpr int kWidth = 800, kHeight = 600, kFrames = 100, kTimerMs = 150;
+constexpr int kTimerMs = 150;
+// The clip of the PSNR and size figures.
+constexpr TDesktopClip kClip = kDesktop800x600;
+constexpr int kWidth = kClip.Width, kHeight = kClip.Height, kFrames = kClip.Frames;
 
-const std::vector<TBitmap>& Frames() {
-  static const std::vector<TBitmap> frames = [] {
-    std::vector<TBitmap> all;
-    for (int i = 0; i < kFrames; ++i)
-      all.push_back(testing::ScreenRecordingFrame(kWidth, kHeight, i));
-    return all;
-  }();
+const std::vector<std::vector<uint8_t>>& Frames() {
+  static const std::vector<std::vector<uint8_t>> frames = ReadDesktopFrames(kClip);
   return frames;
 }
 
 // The frames as a full-colour source.
 TFrameList FullColorFrames() {
   TFrameList list(kWidth, kHeight, 4);
-  for (const TBitmap& frame : Frames()) {
+  for (const std::vector<uint8_t>& rgb : Frames()) {
+    const TBitmap frame = CaptureOf(rgb, kClip);
     std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
     for (int y = 0; y < kHeight; ++y)
       std::copy_n(frame.Row(y), 4 * kWidth, pixels.data() + size_t(y) * kWidth * 4);
@@ -56,40 +53,67 @@ TFrameList FullColorFrames() {
   return list;
 }
 
-// The frames as PPM files, read by both programs.
-const fs::path& ImageFolder() {
-  static const fs::path folder = [] {
-    const fs::path path = ScratchFolder() / "images";
-    fs::create_directories(path);
-    for (int i = 0; i < kFrames; ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, "%04d.ppm", i);
-      std::ofstream file(path / name, std::ios::binary);
-      file << "P6\n" << kWidth << " " << kHeight << "\n255\n";
-      std::vector<char> row(size_t(kWidth) * 3);
-      for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x)
-          for (int c = 0; c < 3; ++c)
-            row[size_t(3 * x + c)] = char(Frames()[size_t(i)].Row(y)[4 * x + 2 - c]);
-        file.write(row.data(), std::streamsize(row.size()));
-      }
+// `quillon-gif encode --raw --reduction 8` with the clip's file as its standard input.
+double Ours(const TDesktopClip& clip, const fs::path& output) {
+  return RunProgram(
+      {QUILLON_BUILD_DIR "/quillon-gif", "encode", "--raw", clip.SizeName(), "--reduction", "8",
+       "--timer", std::to_string(kTimerMs), "-o", output.string(), "-"},
+      DesktopFramesFile(clip).string());
+}
+
+double Ffmpeg(const TDesktopClip& clip, const fs::path& output) {
+  std::vector<std::string> arguments = {"ffmpeg", "-y", "-loglevel", "error"};
+  for (const std::string& input : FfmpegDesktopInput(clip)) arguments.push_back(input);
+  arguments.insert(arguments.end(), {"-filter_complex",
+                                     "[0:v]split[a][b];[a]palettegen=stats_mode=diff[p];"
+                                     "[b][p]paletteuse=dither=none:diff_mode=rectangle",
+                                     output.string()});
+  return RunProgram(arguments);
+}
+
+// gifski's program, unpacked into the build folder the first time; empty when it cannot be had.
+const std::string& GifskiProgram() {
+  static const std::string program = [] {
+    const fs::path folder = fs::path(QUILLON_BUILD_DIR) / "bench" / "peers";
+    std::error_code error;
+    if (!fs::exists(folder / "gifski", error)) {
+      const std::string command = "'" QUILLON_SOURCE_DIR "/bench/quality/unpack_gifski.sh' '" +
+                                  folder.string() + "' >/dev/null 2>&1";
+      if (std::system(command.c_str()) != 0) return std::string();
     }
-    return path;
+    return fs::exists(folder / "gifski", error) ? (folder / "gifski").string() : std::string();
   }();
-  return folder;
+  return program;
 }
 
-double Ours(const fs::path& output) {
-  return RunProgram({QUILLON_BUILD_DIR "/quillon-gif", "encode", "--reduction", "8", "--timer",
-                     std::to_string(kTimerMs), "-o", output.string(), ImageFolder().string()});
-}
-
-double Ffmpeg(const fs::path& output) {
-  return RunProgram({"ffmpeg", "-y", "-loglevel", "error", "-framerate", "100/15", "-i",
-                     (ImageFolder() / "%04d.ppm").string(), "-filter_complex",
-                     "[0:v]split[a][b];[a]palettegen=stats_mode=diff[p];"
-                     "[b][p]paletteuse=dither=none:diff_mode=rectangle",
-                     output.string()});
+// gifski at quality 90 from the frames as PNG files (it reads no other input); false without it.
+bool Gifski(const fs::path& output) {
+  if (GifskiProgram().empty()) return false;
+  const fs::path images = ScratchFolder() / "png";
+  fs::create_directories(images);
+  std::vector<std::string> convert = {"ffmpeg", "-y", "-loglevel", "error"};
+  for (const std::string& input : FfmpegDesktopInput(kClip)) convert.push_back(input);
+  convert.push_back((images / "%04d.png").string());
+  RunProgram(convert);
+  std::vector<std::string> arguments = {GifskiProgram(),
+                                        "--quiet",
+                                        "--quality",
+                                        "90",
+                                        "--fps",
+                                        "6.6667",
+                                        "--width",
+                                        std::to_string(kWidth),
+                                        "--height",
+                                        std::to_string(kHeight),
+                                        "-o",
+                                        output.string()};
+  for (int i = 1; i <= kFrames; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%04d.png", i);
+    arguments.push_back((images / name).string());
+  }
+  RunProgram(arguments);
+  return true;
 }
 
 double Psnr(double squaredError, double samples) {
@@ -107,34 +131,33 @@ double FilePsnr(const fs::path& gif) {
   double total = 0;
   for (int k = 0; k < kFrames; ++k) {
     const auto& screen = animation.Frames[shown[std::min(size_t(k), shown.size() - 1)]];
+    const uint8_t* p = Frames()[size_t(k)].data();
     double error = 0;
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        const uint8_t* p = Frames()[size_t(k)].Row(y) + 4 * x;
-        const uint32_t c = screen[size_t(y) * kWidth + size_t(x)];
-        const int dr = int(c >> 16 & 255) - p[2], dg = int(c >> 8 & 255) - p[1],
-                  db = int(c & 255) - p[0];
-        error += dr * dr + dg * dg + db * db;
-      }
+    for (size_t i = 0; i < size_t(kWidth) * kHeight; ++i, p += 3) {
+      const uint32_t c = screen[i];
+      const int dr = int(c >> 16 & 255) - p[0], dg = int(c >> 8 & 255) - p[1],
+                db = int(c & 255) - p[2];
+      error += dr * dr + dg * dg + db * db;
+    }
     total += Psnr(error, 3.0 * kWidth * kHeight);
   }
   return total / kFrames;
 }
 
 struct TRun {
-  double OursSeconds = 0, FfmpegSeconds = 0;
   fs::path Ours = ScratchFolder() / "ours.gif", Ffmpeg = ScratchFolder() / "ffmpeg.gif",
-           FfmpegO3 = ScratchFolder() / "ffmpeg_O3.gif";
+           FfmpegO3 = ScratchFolder() / "ffmpeg_O3.gif", Gifski = ScratchFolder() / "gifski.gif";
+  bool HasGifski = false;
 };
 
-// Both files, made once per run.
+// The files, made once per run.
 const TRun& Files() {
   static const TRun run = [] {
     TRun made;
-    ImageFolder();
-    made.OursSeconds = Ours(made.Ours);
-    made.FfmpegSeconds = Ffmpeg(made.Ffmpeg);
+    Ours(kClip, made.Ours);
+    Ffmpeg(kClip, made.Ffmpeg);
     RunProgram({"gifsicle", "-O3", made.Ffmpeg.string(), "-o", made.FfmpegO3.string()});
+    made.HasGifski = Gifski(made.Gifski);
     return made;
   }();
   return run;
@@ -163,14 +186,44 @@ void quality_size_vs_ffmpeg_O3(benchmark::State& state) {
 }
 BENCHMARK(quality_size_vs_ffmpeg_O3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// `quillon-gif encode --reduction 8` wall time over ffmpeg's, both from the same image files.
-void quality_time_vs_ffmpeg(benchmark::State& state) {
+// Our PSNR (mode 8) minus gifski's at quality 90.
+void quality_psnr_vs_gifski_q90_db(benchmark::State& state) {
   double ours = 0, theirs = 0;
   for (auto _ : state) {
-    ours += Ours(ScratchFolder() / "timed.gif");
-    theirs += Ffmpeg(ScratchFolder() / "timed_ffmpeg.gif");
+    if (!Files().HasGifski) return state.SkipWithError("no gifski");
+    ours = FilePsnr(Files().Ours);
+    theirs = FilePsnr(Files().Gifski);
   }
-  state.counters["quality_time_vs_ffmpeg"] = ours / theirs;
+  state.counters["gifski_psnr_db"] = theirs;
+  state.counters["quality_psnr_vs_gifski_q90_db"] = ours - theirs;
+}
+BENCHMARK(quality_psnr_vs_gifski_q90_db)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Our file over gifski's at quality 90.
+void quality_size_vs_gifski_q90(benchmark::State& state) {
+  for (auto _ : state)
+    if (!Files().HasGifski) return state.SkipWithError("no gifski");
+  state.counters["gifski_bytes"] = double(fs::file_size(Files().Gifski));
+  state.counters["quality_size_vs_gifski_q90"] =
+      double(fs::file_size(Files().Ours)) / double(fs::file_size(Files().Gifski));
+}
+BENCHMARK(quality_size_vs_gifski_q90)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Our wall time over ffmpeg's, each from the same raw frames, on both clips; the figure is the
+// larger ratio.
+void quality_time_vs_ffmpeg(benchmark::State& state) {
+  double ratio = 0;
+  for (auto _ : state) {
+    for (const TDesktopClip& clip : {kDesktop800x600, kDesktop1080p}) {
+      const double ours = Ours(clip, ScratchFolder() / "timed.gif");
+      const double theirs = Ffmpeg(clip, ScratchFolder() / "timed_ffmpeg.gif");
+      state.counters["ours_ms_" + clip.SizeName()] = ours * 1000;
+      state.counters["ffmpeg_ms_" + clip.SizeName()] = theirs * 1000;
+      state.counters["ratio_" + clip.SizeName()] = ours / theirs;
+      ratio = std::max(ratio, ours / theirs);
+    }
+  }
+  state.counters["quality_time_vs_ffmpeg"] = ratio;
 }
 BENCHMARK(quality_time_vs_ffmpeg)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -186,15 +239,15 @@ class TPaletteFrames : public TFrameList {
 };
 
 // A frame's colours mapped onto `palette`, with or without error diffusion.
-std::vector<uint8_t> MappedIndices(const TBitmap& frame, const std::vector<TRgb>& palette,
-                                   TDitherMode dither) {
+std::vector<uint8_t> MappedIndices(const std::vector<uint8_t>& rgb,
+                                   const std::vector<TRgb>& palette, TDitherMode dither) {
   TFastColorLookup lookup(palette);
   const auto engine = CreateDitherEngine(dither, kWidth, lookup);
   std::vector<uint8_t> indices(size_t(kWidth) * kHeight);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = engine->CurrentColumn(); x >= 0 && x < kWidth; x = engine->CurrentColumn()) {
-      const uint8_t* p = frame.Row(y) + 4 * x;
-      uint8_t red = p[2], green = p[1], blue = p[0];
+      const uint8_t* p = rgb.data() + (size_t(y) * kWidth + size_t(x)) * 3;
+      uint8_t red = p[0], green = p[1], blue = p[2];
       indices[size_t(y) * kWidth + size_t(x)] = uint8_t(engine->DitherPixel(red, green, blue));
     }
     engine->EndRow();
@@ -217,15 +270,15 @@ const TDitherFigures& DitherFigures() {
     size_t bytes[2] = {0, 0};
     for (const int dithered : {0, 1}) {
       TPaletteFrames frames(palette);
-      for (const TBitmap& frame : Frames()) {
+      for (const std::vector<uint8_t>& frame : Frames()) {
         std::vector<uint8_t> indices = MappedIndices(
             frame, palette, dithered ? TDitherMode::FloydSteinberg : TDitherMode::Nearest);
         double error = 0;
         for (int y = 0; y < kHeight; ++y)
           for (int x = 0; x < kWidth; ++x) {
             const uint8_t index = indices[size_t(y) * kWidth + size_t(x)];
-            const uint8_t* p = frame.Row(y) + 4 * x;
-            error += ColorDistance(palette[index], {p[2], p[1], p[0]});
+            const uint8_t* p = frame.data() + (size_t(y) * kWidth + size_t(x)) * 3;
+            error += ColorDistance(palette[index], {p[0], p[1], p[2]});
           }
         psnr[dithered] += Psnr(error, 3.0 * kWidth * kHeight) / kFrames;
         frames.Add(std::move(indices), kTimerMs / 10);

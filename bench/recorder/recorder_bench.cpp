@@ -1,6 +1,6 @@
-// The recorder's save on desktop-like recordings against gifsicle -O2 and -O3 on the same frames,
-// `quillon-gif encode` against gifsicle -O2, and the peak memory of `quillon-gif encode` on a long
-// recording.
+// The recorder's save on a real desktop's frames (bench/support/desktop_frames.h) against gifsicle
+// -O2 and -O3 on the same frames, `quillon-gif encode` against gifsicle -O2, and the peak memory of
+// `quillon-gif encode` on a long desktop-like recording.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "recording/recorder.h"
+#include "support/desktop_frames.h"
 #include "support/scratch_folder.h"
 #include "support/screen_recording.h"
 
@@ -27,11 +28,19 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kTimerMs = 150;
 
-struct TRecordingSize {
-  int Width, Height, Frames;
-};
-constexpr TRecordingSize k800x600{800, 600, 100};
-constexpr TRecordingSize k1080p{1920, 1080, 30};
+using TRecordingSize = TDesktopClip;
+constexpr TRecordingSize k800x600 = kDesktop800x600;
+constexpr TRecordingSize k1080p = kDesktop1080p;
+
+// The clip's frames as the recorder's capture gives them, read once.
+const std::vector<TBitmap>& Captures(const TRecordingSize& size) {
+  static std::vector<TBitmap> small, large;
+  std::vector<TBitmap>& captures = size.Width == k800x600.Width ? small : large;
+  if (captures.empty())
+    for (const std::vector<uint8_t>& rgb : ReadDesktopFrames(size))
+      captures.push_back(CaptureOf(rgb, size));
+  return captures;
+}
 
 // A recorder that has captured the desktop recording, saving with every optimisation (`flags`
 // 1) or none (0) to `output`.
@@ -42,8 +51,7 @@ std::unique_ptr<TRecorder> CapturedRecorder(const TRecordingSize& size, int32_t 
       kTimerMs, TOptimizationFlags(flags == 1 ? ooCrop | ooMerge | ooCleanup | ooColorMap : 0),
       output.string()};
   recorder->DropFramesWhenBehind = false;
-  for (int i = 0; i < size.Frames; ++i)
-    recorder->AddCapturedFrame(testing::ScreenRecordingFrame(size.Width, size.Height, i));
+  for (const TBitmap& capture : Captures(size)) recorder->AddCapturedFrame(capture);
   return recorder;
 }
 
@@ -55,13 +63,9 @@ double TimedFinish(const TRecordingSize& size, const fs::path& output) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::string SizeName(const TRecordingSize& size) {
-  return std::to_string(size.Width) + "x" + std::to_string(size.Height);
-}
-
 // The same frames written without any optimisation: what gifsicle starts from.
 fs::path PlainGif(const TRecordingSize& size) {
-  const fs::path plain = ScratchFolder() / ("plain_" + SizeName(size) + ".gif");
+  const fs::path plain = ScratchFolder() / ("plain_" + size.SizeName() + ".gif");
   if (!fs::exists(plain)) CapturedRecorder(size, 0, plain)->Finish();
   return plain;
 }
@@ -117,15 +121,15 @@ BENCHMARK(finish_vs_gifsicle_O2)->Iterations(1)->Unit(benchmark::kMillisecond);
 // Our file with every optimisation over gifsicle -O3's from the unoptimised file of the same
 // frames. Both files are the same every run; they are made once.
 void SizeVsGifsicleO3(benchmark::State& state, TRecordingSize size) {
-  const fs::path ours = ScratchFolder() / ("ours_" + SizeName(size) + ".gif");
-  const fs::path theirs = ScratchFolder() / ("gifsicle_O3_" + SizeName(size) + ".gif");
+  const fs::path ours = ScratchFolder() / ("ours_" + size.SizeName() + ".gif");
+  const fs::path theirs = ScratchFolder() / ("gifsicle_O3_" + size.SizeName() + ".gif");
   for (auto _ : state) {
     if (!fs::exists(ours)) CapturedRecorder(size, 1, ours)->Finish();
     if (!fs::exists(theirs)) Gifsicle("-O3", size, theirs);
   }
   state.counters["bytes"] = double(fs::file_size(ours));
   state.counters["gifsicle_bytes"] = double(fs::file_size(theirs));
-  state.counters["size_vs_gifsicle_O3_" + SizeName(size)] =
+  state.counters["size_vs_gifsicle_O3_" + size.SizeName()] =
       double(fs::file_size(ours)) / double(fs::file_size(theirs));
 }
 BENCHMARK_CAPTURE(SizeVsGifsicleO3, size_vs_gifsicle_O3_800x600, k800x600)
@@ -139,11 +143,11 @@ BENCHMARK_CAPTURE(SizeVsGifsicleO3, size_vs_gifsicle_O3_1920x1080, k1080p)
 
 // The frames as image files, the way `quillon-gif encode` reads a recording made elsewhere.
 fs::path ImageFolder(const TRecordingSize& size) {
-  const fs::path folder = ScratchFolder() / ("images_" + SizeName(size));
+  const fs::path folder = ScratchFolder() / ("images_" + size.SizeName());
   if (fs::exists(folder)) return folder;
   fs::create_directories(folder);
   for (int i = 0; i < size.Frames; ++i) {
-    const TBitmap frame = testing::ScreenRecordingFrame(size.Width, size.Height, i);
+    const TBitmap& frame = Captures(size)[size_t(i)];
     char name[32];
     std::snprintf(name, sizeof name, "%04d.ppm", i);
     std::ofstream file(folder / name, std::ios::binary);

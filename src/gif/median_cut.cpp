@@ -113,31 +113,73 @@ int NearestEntry(std::span<const TRgb> palette, TRgb color) {
   return best;
 }
 
-TNearestEntry::TNearestEntry(std::span<const TRgb> palette) {
-  for (size_t i = 0; i < palette.size(); ++i) byGreen_.push_back({palette[i], int(i)});
-  std::stable_sort(byGreen_.begin(), byGreen_.end(),
-                   [](const TEntry& a, const TEntry& b) { return a.Color.G < b.Color.G; });
+namespace {
+
+constexpr int kCellBits = 4, kCellWidth = 256 >> kCellBits;
+constexpr uint32_t kUnlisted = UINT32_MAX;
+
+// The least and the most squared distance along one channel from `value` to the cell's span.
+std::pair<int, int> ChannelReach(int value, int low) {
+  const int high = low + kCellWidth - 1;
+  const int nearest = value < low ? low - value : value > high ? value - high : 0;
+  const int farthest = std::max(value - low, high - value);
+  return {nearest * nearest, farthest * farthest};
+}
+
+}  // namespace
+
+TNearestEntry::TNearestEntry(std::span<const TRgb> palette)
+    : cellStart_(size_t(1) << (3 * kCellBits), kUnlisted),
+      cellEnd_(size_t(1) << (3 * kCellBits), 0) {
+  // A repeated colour never wins: the first entry of that colour does.
+  std::unordered_set<uint32_t> seen;
+  for (size_t i = 0; i < std::min<size_t>(palette.size(), 256); ++i)
+    if (seen.insert(uint32_t(palette[i].R) << 16 | uint32_t(palette[i].G) << 8 | palette[i].B)
+            .second)
+      entries_.push_back({palette[i], uint8_t(i), 0});
+}
+
+void TNearestEntry::ListCell(size_t key) const {
+  constexpr size_t kMask = (1 << kCellBits) - 1;
+  const int r = int(key >> (2 * kCellBits)) * kCellWidth,
+            g = int((key >> kCellBits) & kMask) * kCellWidth, b = int(key & kMask) * kCellWidth;
+  int bound = INT_MAX;
+  const size_t start = candidates_.size();
+  for (const TCandidate& entry : entries_) {
+    const auto [nr, fr] = ChannelReach(entry.Color.R, r);
+    const auto [ng, fg] = ChannelReach(entry.Color.G, g);
+    const auto [nb, fb] = ChannelReach(entry.Color.B, b);
+    candidates_.push_back({entry.Color, entry.Index, nr + ng + nb});
+    bound = std::min(bound, fr + fg + fb);
+  }
+  const auto first = candidates_.begin() + std::ptrdiff_t(start);
+  candidates_.erase(std::remove_if(first, candidates_.end(),
+                                   [bound](const TCandidate& c) { return c.Reach > bound; }),
+                    candidates_.end());
+  std::sort(candidates_.begin() + std::ptrdiff_t(start), candidates_.end(),
+            [](const TCandidate& a, const TCandidate& b) {
+              return a.Reach != b.Reach ? a.Reach < b.Reach : a.Index < b.Index;
+            });
+  cellStart_[key] = uint32_t(start);
+  cellEnd_[key] = uint32_t(candidates_.size());
 }
 
 int TNearestEntry::Find(TRgb color) const {
-  const auto start =
-      std::lower_bound(byGreen_.begin(), byGreen_.end(), color.G,
-                       [](const TEntry& entry, uint8_t green) { return entry.Color.G < green; });
-  int best = -1, bestDistance = INT_MAX;
-  const auto consider = [&](const TEntry& entry) {
-    const int distance = ColorDistance(entry.Color, color);
-    if (distance < bestDistance || (distance == bestDistance && entry.Index < best)) {
+  const size_t key = size_t(color.R >> (8 - kCellBits)) << (2 * kCellBits) |
+                     size_t(color.G >> (8 - kCellBits)) << kCellBits | (color.B >> (8 - kCellBits));
+  if (cellStart_[key] == kUnlisted) ListCell(key);
+  int best = 0, bestDistance = INT_MAX;
+  for (uint32_t at = cellStart_[key], end = cellEnd_[key]; at < end; ++at) {
+    const TCandidate& c = candidates_[at];
+    // Entries further on lie at least this far from every colour of the cell.
+    if (c.Reach > bestDistance) break;
+    const int distance = ColorDistance(c.Color, color);
+    if (distance < bestDistance || (distance == bestDistance && c.Index < best)) {
       bestDistance = distance;
-      best = entry.Index;
+      best = c.Index;
     }
-  };
-  const auto far = [&](const TEntry& entry) {
-    const int dg = int(entry.Color.G) - color.G;
-    return dg * dg > bestDistance;
-  };
-  for (auto up = start; up != byGreen_.end() && !far(*up); ++up) consider(*up);
-  for (auto down = start; down != byGreen_.begin() && !far(*(down - 1));) consider(*--down);
-  return std::max(best, 0);
+  }
+  return best;
 }
 
 std::vector<TRgb> MedianCutPalette(std::span<const TWeightedColor> colors, int count,

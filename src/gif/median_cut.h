@@ -18,19 +18,29 @@ std::vector<TRgb> MedianCutPalette(std::span<const TWeightedColor> colors, int c
 // The nearest of `palette` (least squared distance, lowest index on a tie).
 int NearestEntry(std::span<const TRgb> palette, TRgb color);
 
-// NearestEntry for many colours: the entries sorted by green, searched outwards from the colour's
-// green until no closer entry can follow.
+// NearestEntry for many colours in a palette of up to 256. Colour space is cut into 16^3 cells;
+// a cell, the first time a colour falls in it, lists the entries that can be nearest to some
+// colour in it (those no farther from the cell than the farthest corner of the entry whose
+// farthest corner is nearest), closest first, so a search stops at the first entry that lies
+// farther from the cell than the best so far. One thread at a time.
 class TNearestEntry {
  public:
   explicit TNearestEntry(std::span<const TRgb> palette);
   int Find(TRgb color) const;
 
  private:
-  struct TEntry {
+  struct TCandidate {
     TRgb Color;
-    int Index = 0;
+    uint8_t Index = 0;
+    int Reach = 0;  // the least squared distance from the entry to any colour of the cell
   };
-  std::vector<TEntry> byGreen_;
+  // Lists the candidates of cell `key` at the end of candidates_.
+  void ListCell(size_t key) const;
+
+  std::vector<TCandidate> entries_;  // each colour once, at its lowest index
+  mutable std::vector<TCandidate> candidates_;
+  // Per cell, where its candidates start (UINT32_MAX before the first search in it) and end.
+  mutable std::vector<uint32_t> cellStart_, cellEnd_;
 };
 
 }  // namespace quillon

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "gif/frame_rate_source.h"
+#include "gif/frames_ahead.h"
 #include "gif/reduced_frame_source.h"
 #include "gif/scaled_frame_source.h"
 
@@ -65,9 +66,12 @@ TOutputFrames::TOutputFrames(TFrameSource& frames, TReductionMode mode, const TO
     last_ = scaled_.get();
   }
   if (last_->BytesPerPixel() == 4) {
-    reduced_ = std::make_unique<TReducedFrameSource>(*last_, mode, progress);
+    colorsAhead_ = std::make_unique<TFramesAhead>(*last_);
+    reduced_ = std::make_unique<TReducedFrameSource>(*colorsAhead_, mode, progress);
     last_ = reduced_.get();
   }
+  ahead_ = std::make_unique<TFramesAhead>(*last_);
+  last_ = ahead_.get();
 }
 
 TOutputFrames::~TOutputFrames() = default;

@@ -47,6 +47,7 @@ std::string DescribeSize(uint64_t bytes);
 // palette: `frames` as a recording keeps them (halftone indices or full colour) in, palette
 // indices out. A scaled picture is reduced by `mode` (a halftone recording's mode maps it back to
 // the halftone palette); `progress` is the reduction's pass over the frames, when it needs one.
+// Frames are read ahead of the reduction and of the save on threads of their own.
 class TOutputFrames {
  public:
   TOutputFrames(TFrameSource& frames, TReductionMode mode, const TOutputSteps& steps,
@@ -58,7 +59,8 @@ class TOutputFrames {
   TFrameSource& Frames() { return *last_; }
 
  private:
-  std::unique_ptr<TFrameSource> rate_, scaled_, reduced_;
+  // Each reads the one before; the last made ends first.
+  std::unique_ptr<TFrameSource> rate_, scaled_, colorsAhead_, reduced_, ahead_;
   TFrameSource* last_;
 };
 

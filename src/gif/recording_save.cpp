@@ -200,8 +200,9 @@ class TRecordingSave {
  private:
   bool Has(TOptimizationFlags flag) const { return (options_.Flags & flag) != 0; }
 
-  // Reads frame `frame`, checking its size; false after the last one.
+  // Reads frame `frame`, checking its size; false after the last one. Stops a cancelled save.
   bool ReadFrame(size_t frame, std::vector<uint8_t>& pixels, uint16_t& delay) {
+    if (options_.Cancel && options_.Cancel->load(std::memory_order_relaxed)) throw TSaveCancelled{};
     if (!source_.Next(pixels, delay)) return false;
     if (const size_t expected = size_t(width_) * size_t(height_); pixels.size() != expected)
       throw GIFException(TGifErrorKind::InvalidGifData, int(frame),

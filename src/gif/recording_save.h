@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -9,6 +10,9 @@
 #include "shared/safe_replace.h"
 
 namespace quillon {
+
+// What a save throws when it is cancelled.
+struct TSaveCancelled {};
 
 struct TSaveOptions {
   // ooCrop: only the changed part of a frame is stored, and a frame equal to the one before
@@ -25,6 +29,8 @@ struct TSaveOptions {
   int Lossy = 0;
   // 0..100, called on the saving thread whenever the value changes.
   std::function<void(int percent)> Progress;
+  // When set, the save stops with TSaveCancelled before it reads the next frame.
+  const std::atomic<bool>* Cancel = nullptr;
 };
 
 // Writes the recording as an animated GIF that loops for ever: one pass counts the colours, a

@@ -227,6 +227,13 @@ uint8_t TReducedFrameSource::Map(uint32_t color) {
 }
 
 bool TReducedFrameSource::Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) {
+  std::span<const uint8_t> view;
+  if (!NextView(view, delayCs)) return false;
+  pixels.assign(view.begin(), view.end());
+  return true;
+}
+
+bool TReducedFrameSource::NextView(std::span<const uint8_t>& pixels, uint16_t& delayCs) {
   std::span<const uint8_t> frame;
   if (!colors_.NextView(frame, delayCs)) return false;
   const int index = int(next_);

@@ -38,6 +38,7 @@ class TReducedFrameSource final : public TFrameSource {
   size_t FrameCount() const override { return colors_.FrameCount(); }
   void Rewind() override;
   bool Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) override;
+  bool NextView(std::span<const uint8_t>& pixels, uint16_t& delayCs) override;
   std::span<const TRgb> Palette() const override { return entries_; }
   std::span<const TRgb> FramePalette() const override;
 

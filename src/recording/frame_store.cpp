@@ -15,9 +15,11 @@ namespace quillon {
 
 namespace {
 
-// zstd's fastest level: screen content still shrinks many times, and the worker keeps up with
-// full-screen changes at capture rates.
-constexpr int kCompressionLevel = 1;
+// zstd's fastest regular level for palette indices: screen content still shrinks many times,
+// and the worker keeps up with full-screen changes at capture rates. Full colour, four times the
+// bytes and photo-like where it changes most, takes the first of the faster levels: about twice
+// as fast both ways for a sixth more room, and the save reads the spool three times.
+constexpr int kIndexLevel = 1, kColorLevel = -1;
 
 std::string SpoolName(const TSpoolFile& file) {
   return file.Path().empty() ? std::string("the temporary spool file") : file.Path();
@@ -194,27 +196,29 @@ int TFrameStore::Write(const TPending& frame) {
     const uint8_t* raw =
         frame.Pixels.data() + size_t(changed.Top) * size_t(header_.Width) * size_t(pixelBytes);
     if (changed.Width() != header_.Width) {
-      block_.resize(rawSize);
+      block_.resize(std::max(block_.size(), rawSize));
       CopyRectOut(frame.Pixels.data(), header_.Width, pixelBytes, changed, block_.data());
       raw = block_.data();
     }
-    record_.resize(kRecordHeaderSize + ZSTD_compressBound(rawSize));
-    const size_t packed =
-        ZSTD_compressCCtx(compressor_, record_.data() + kRecordHeaderSize,
-                          record_.size() - kRecordHeaderSize, raw, rawSize, kCompressionLevel);
+    // Only grown: bytes past the payload are not written.
+    record_.resize(std::max(record_.size(), kRecordHeaderSize + ZSTD_compressBound(rawSize)));
+    const size_t packed = ZSTD_compressCCtx(
+        compressor_, record_.data() + kRecordHeaderSize, record_.size() - kRecordHeaderSize, raw,
+        rawSize, header_.Kind == TPixelKind::Color32 ? kColorLevel : kIndexLevel);
     if (ZSTD_isError(packed)) return ENOMEM;
     record.PayloadSize = uint32_t(packed);
     record.PayloadCrc = Crc32({record_.data() + kRecordHeaderSize, packed});
   }
-  record_.resize(kRecordHeaderSize + record.PayloadSize);
+  const size_t bytes = kRecordHeaderSize + record.PayloadSize;
+  record_.resize(std::max(record_.size(), bytes));
   const auto head = EncodeRecordHeader(record);
   std::memcpy(record_.data(), head.data(), head.size());
-  if (const int error = file_.Append(record_.data(), record_.size())) {
+  if (const int error = file_.Append(record_.data(), bytes)) {
     // A record cut short would only be skipped on reading; cutting it here frees its room.
     file_.TruncateTo(off_t(end_));
     return error;
   }
-  end_ += record_.size();
+  end_ += bytes;
   return 0;
 }
 

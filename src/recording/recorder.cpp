@@ -29,9 +29,14 @@ void TRecorder::AddCapturedFrame(const TBitmap& bitmap, std::optional<uint16_t> 
       StartStore();
       if (!store_) return;
     }
-    stagingBitmap_->Draw(bitmap, 0, 0);
-    if (store_->Add(stagingBitmap_->Row(0), stagingBitmap_->Stride(),
-                    delayCs.value_or(TimerDelayCs(Options.TimerMs))))
+    // A capture already in the recording's size and layout goes to the store as it is.
+    const TBitmap& staging = *stagingBitmap_;
+    const bool asItIs = bitmap.Width() == staging.Width() && bitmap.Height() == staging.Height() &&
+                        bitmap.PixelFormat() == staging.PixelFormat() &&
+                        bitmap.Palette() == staging.Palette();
+    if (!asItIs) stagingBitmap_->Draw(bitmap, 0, 0);
+    const TBitmap& frame = asItIs ? bitmap : staging;
+    if (store_->Add(frame.Row(0), frame.Stride(), delayCs.value_or(TimerDelayCs(Options.TimerMs))))
       ++frameTotal_;
     if (const std::string failure = store_->Failure(); !failure.empty()) return MustStop(failure);
     std::string count = "Count - " + std::to_string(frameTotal_);
@@ -53,6 +58,9 @@ void TRecorder::StartStore() {
   TFrameStore::TOptions options;
   options.Overflow =
       DropFramesWhenBehind ? TFrameStore::TOverflow::Drop : TFrameStore::TOverflow::Wait;
+  // Frames that wait for the store need no more than a short queue to keep its worker busy;
+  // every frame queued is a frame of memory.
+  if (!DropFramesWhenBehind) options.QueueBound = 2;
   const TPixelKind kind = stagingBitmap_->PixelFormat() == TPixelFormat::Pf32
                               ? TPixelKind::Color32
                               : TPixelKind::Halftone8;

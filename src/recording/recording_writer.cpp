@@ -5,8 +5,8 @@
 #include <new>
 
 #include "edit/still_ends.h"
+#include "gif/output_steps.h"
 #include "gif/recording_save.h"
-#include "gif/reduced_frame_source.h"
 #include "gif/size_budget.h"
 #include "recording/spool_reader.h"
 #include "shared/raise.h"
@@ -15,9 +15,7 @@ namespace quillon {
 
 namespace {
 
-struct TSaveCancelled {};
-
-// The spool's frames, read until the save is cancelled.
+// The spool's frames, read until the save is cancelled: the palette's pass stops too.
 class TCancellableFrames final : public TFrameSource {
  public:
   TCancellableFrames(TFrameSource& frames, const std::atomic<bool>* cancel)
@@ -69,6 +67,7 @@ TRecordingResult WriteRecording(TSpoolFile& spool, const TRecorderOptions& optio
     TFrameSource& frames = WithStillEndsCut(cancellable, options.CutStillEnds, stillCut);
     TSaveOptions save;
     save.Flags = options.Flags;
+    save.Cancel = control.Cancel;
     // A step's 0..100 as the part of the bar from `from`, `share` wide.
     const auto barPart = [&control](int from, int share) {
       return [&control, from, share](int percent) {
@@ -84,13 +83,11 @@ TRecordingResult WriteRecording(TSpoolFile& spool, const TRecorderOptions& optio
       result.Path = output.Path;
       result.Summary = output.Summary;
       result.OverBudget = output.OverBudget;
-    } else if (spoolFrames.Header().Kind == TPixelKind::Color32) {
-      // The palette's pass over the frames is the first third of the bar.
-      TReducedFrameSource reduced(frames, options.Reduction, barPart(0, 33));
-      save.Progress = barPart(33, 67);
-      result.Path = SaveRecording(reduced, save, path, options.Publish);
     } else {
-      result.Path = SaveRecording(frames, save, path, options.Publish);
+      // A full-colour recording's palette pass over the frames is the first third of the bar.
+      TOutputFrames output(frames, options.Reduction, {}, barPart(0, 33));
+      if (spoolFrames.Header().Kind == TPixelKind::Color32) save.Progress = barPart(33, 67);
+      result.Path = SaveRecording(output.Frames(), save, path, options.Publish);
     }
     result.Outcome = TRecordingOutcome::Saved;
     spool.Remove();

@@ -120,6 +120,8 @@ int TSpoolFile::Append(const void* bytes, size_t size) {
 }
 
 int TSpoolFile::Sync() {
+  // An unnamed spool vanishes with the process: no crash leaves it to be recovered.
+  if (path_.empty()) return 0;
   if (::fdatasync(fd_) != 0) return errno;
   if (!path_.empty() && !nameSynced_) SyncFolderOf(path_);
   nameSynced_ = true;

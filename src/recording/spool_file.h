@@ -35,6 +35,7 @@ class TSpoolFile {
   // Appends all of `bytes`; 0 or the errno of the failure.
   int Append(const void* bytes, size_t size);
   // Syncs what was written (and, the first time, the file's name in its folder); 0 or an errno.
+  // An unnamed spool is not synced: it cannot outlive the process.
   int Sync();
   // Cuts the file back to `size` bytes and writes from there on.
   void TruncateTo(off_t size);

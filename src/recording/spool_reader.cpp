@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -71,9 +72,10 @@ bool TSpoolReader::NextView(std::span<const uint8_t>& pixels, uint16_t& delayCs)
   if (!changed.IsEmpty()) {
     const size_t rawSize = size_t(changed.Width()) * size_t(changed.Height()) * size_t(pixelBytes);
     if (!ReadAt(entry.PayloadOffset, entry.Record.PayloadSize, payload_)) throw ChangedWhileRead();
-    block_.resize(rawSize);
+    // Only grown: a smaller rectangle uses the front.
+    block_.resize(std::max(block_.size(), rawSize));
     const size_t unpacked =
-        ZSTD_decompress(block_.data(), block_.size(), payload_.data(), payload_.size());
+        ZSTD_decompress(block_.data(), rawSize, payload_.data(), payload_.size());
     if (ZSTD_isError(unpacked) || unpacked != rawSize) throw ChangedWhileRead();
     CopyRectIn(block_.data(), changed, header_.Width, pixelBytes, frame_.data());
   }

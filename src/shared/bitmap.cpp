@@ -209,11 +209,17 @@ void TBitmap::Draw(const TBitmap& source, int x, int y) {
   if (x0 >= x1 || y0 >= y1) return;
   const int count = x1 - x0;
 
-  // Same palette, 8 bits: the indices carry over unchanged.
-  if (format_ == TPixelFormat::Pf8 && source.format_ == TPixelFormat::Pf8 &&
-      palette_ == source.palette_) {
+  // One layout in whole bytes (and one palette): the pixels carry over unchanged. Device pixels
+  // are 32-bit ones.
+  const auto layout = [](TPixelFormat f) {
+    return f == TPixelFormat::Device ? TPixelFormat::Pf32 : f;
+  };
+  if (const size_t bytes = size_t(BitsPerPixel(format_)) / 8;
+      layout(format_) == layout(source.format_) && BitsPerPixel(format_) % 8 == 0 &&
+      (!IsIndexed(format_) || palette_ == source.palette_)) {
     for (int row = y0; row < y1; ++row)
-      std::memcpy(Row(row) + x0, source.Row(row - y) + (x0 - x), size_t(count));
+      std::memcpy(Row(row) + bytes * size_t(x0), source.Row(row - y) + bytes * size_t(x0 - x),
+                  bytes * size_t(count));
     return;
   }
   const bool toHalftone = format_ == TPixelFormat::Pf8 && palette_.size() == 256 &&

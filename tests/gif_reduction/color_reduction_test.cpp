@@ -6,6 +6,7 @@
 #include "gif/color_reduction.h"
 #include "gif/dib.h"
 #include "gif/gif_exception.h"
+#include "gif/median_cut.h"
 #include "shared/halftone_palette.h"
 
 namespace quillon::testing {
@@ -166,6 +167,34 @@ TEST(ReduceToPaletteTest, DitheringKeepsTheAverageColorOfAFlatArea) {
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) sum += result.PixelColor(x, y).R;
   EXPECT_NEAR(sum / (64 * 64), 160, 2);
+}
+
+// The cell search finds what a scan of every entry finds, ties to the lowest index included:
+// on spread and clustered palettes, repeated entries, entries on cell borders and a lone entry,
+// for colours on a lattice through the whole cube, its corners and random ones.
+TEST(NearestEntryTest, FindsWhatTheFullScanFinds) {
+  std::vector<TRgb> clustered = RandomColors(255, 7);
+  for (TRgb& c : clustered) c = {uint8_t(100 + c.R % 24), uint8_t(90 + c.G % 24), uint8_t(c.B % 8)};
+  clustered.push_back({250, 250, 250});
+  std::vector<TRgb> borders;
+  for (int v : {0, 15, 16, 31, 32, 127, 128, 240, 255})
+    borders.push_back({uint8_t(v), 16, uint8_t(255 - v)});
+  const std::vector<std::vector<TRgb>> palettes = {
+      RandomColors(256, 3),
+      clustered,
+      {{10, 0, 0}, {0, 0, 0}, {20, 0, 0}, {10, 0, 0}, {0, 0, 0}},
+      borders,
+      {{77, 77, 77}},
+  };
+  std::vector<TRgb> colors = RandomColors(20000, 11);
+  for (int r = 0; r <= 255; r += 15)
+    for (int g = 0; g <= 255; g += 15)
+      for (int b = 0; b <= 255; b += 15) colors.push_back({uint8_t(r), uint8_t(g), uint8_t(b)});
+  for (size_t p = 0; p < palettes.size(); ++p) {
+    SCOPED_TRACE(p);
+    const TNearestEntry nearest(palettes[p]);
+    for (const TRgb& c : colors) ASSERT_EQ(nearest.Find(c), NearestEntry(palettes[p], c));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -9,6 +10,24 @@
 #include "shared/halftone_palette.h"
 
 namespace quillon::cli {
+
+namespace {
+
+// `count` pixels of red, green, blue to blue, green, red, unused. A pixel is read as four bytes
+// (the fourth is the next pixel's red) and turned around whole; the last one byte by byte, so as
+// not to read past the row.
+void RgbToBgrx(const uint8_t* in, uint8_t* out, size_t count) {
+  static_assert(std::endian::native == std::endian::little);
+  for (size_t x = 0; x + 1 < count; ++x, in += 3, out += 4) {
+    uint32_t pixel;
+    std::memcpy(&pixel, in, 4);
+    pixel = __builtin_bswap32(pixel) >> 8;
+    std::memcpy(out, &pixel, 4);
+  }
+  if (count > 0) out[0] = in[2], out[1] = in[1], out[2] = in[0], out[3] = 0;
+}
+
+}  // namespace
 
 RawSize ParseRawSize(const std::string& text) {
   const size_t x = text.find('x');
@@ -59,12 +78,8 @@ bool RawFrameReader::Next(TBitmap& frame) {
   const uint8_t* in = buffer_.data();
   for (int y = 0; y < size_.Height; ++y) {
     uint8_t* out = fullColor_ ? frame.Row(y) : row_.data();
-    for (int x = 0; x < size_.Width; ++x, in += 3, out += 4) {
-      out[0] = in[2];
-      out[1] = in[1];
-      out[2] = in[0];
-      out[3] = 0;
-    }
+    RgbToBgrx(in, out, size_t(size_.Width));
+    in += 3 * size_t(size_.Width);
     if (!fullColor_) MapRowToHalftone(row_.data(), frame.Row(y), size_t(size_.Width));
   }
   ++framesRead_;
