@@ -11,7 +11,8 @@ namespace quillon {
 namespace {
 
 // Beyond this many colours the cut works on 5-5-5 cells, each the weighted mean of its colours:
-// the boxes come out the same within a cell's width, in far less time.
+// the boxes come out the same within a cell's width, in far less time. k-means then moves them on
+// the exact colours.
 constexpr size_t kMostColorsCut = 1 << 15;
 
 struct TSums {
@@ -196,9 +197,11 @@ std::vector<TRgb> MedianCutPalette(std::span<const TWeightedColor> colors, int c
     for (const TWeightedColor& c : free) exact.push_back(c.Color);
     return exact;
   }
-  if (free.size() > kMostColorsCut) free = Cells(free);
+  std::vector<TWeightedColor> cells;
+  if (free.size() > kMostColorsCut) cells = Cells(free);
+  std::vector<TWeightedColor>& cut = cells.empty() ? free : cells;
 
-  std::vector<TBox> boxes{{0, free.size(), Total(free)}};
+  std::vector<TBox> boxes{{0, cut.size(), Total(cut)}};
   while (boxes.size() < size_t(count)) {
     size_t widest = boxes.size();
     double widestError = 0;
@@ -208,7 +211,7 @@ std::vector<TRgb> MedianCutPalette(std::span<const TWeightedColor> colors, int c
         widest = i;
       }
     if (widest == boxes.size()) break;
-    auto [low, high] = Cut(free, boxes[widest]);
+    auto [low, high] = Cut(cut, boxes[widest]);
     boxes[widest] = low;
     boxes.push_back(high);
   }
