@@ -13,7 +13,7 @@ namespace quillon {
 
 namespace {
 
-constexpr int kKMeansRounds = 10;
+constexpr int kKMeansRounds = 4;
 
 // Every colour of a 24-bit bitmap, weighted by its pixels.
 std::vector<TWeightedColor> ImageColors(const TBitmap& image) {
