@@ -30,18 +30,29 @@ for program in "$build"/bench/*/*_bench; do
     "${runner[@]}" "$program" --benchmark_filter="^${bench}\$" \
       --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
       --benchmark_format=csv 2>/dev/null |
-      awk -F, -v bench="$bench" -v figure="$figure" -v wanted="$wanted" '
+      awk -v bench="$bench" -v figure="$figure" -v wanted="$wanted" '
         function show(name, value) {
           if (wanted == "  " || index(wanted, " " name " ")) printf "%s: %s\n", name, value
         }
-        $1 == "name" { for (i = 1; i <= NF; i++) { header = $i; gsub(/"/, "", header); column[header] = i }; next }
+        # Splits a CSV line into field[1..n]; a quoted field (a label) may hold commas.
+        function split_csv(line,    n, quoted, c, i) {
+          n = 1; field[1] = ""; quoted = 0
+          for (i = 1; i <= length(line); i++) {
+            c = substr(line, i, 1)
+            if (c == "\"") quoted = !quoted
+            else if (c == "," && !quoted) field[++n] = ""
+            else field[n] = field[n] c
+          }
+          return n
+        }
         {
-          name = $1; gsub(/"/, "", name)
-          if (name != bench "_median" && name != bench) next
-          if (figure in column && $column[figure] != "") {
-            show(figure, sprintf("%.3f", $column[figure]))
+          n = split_csv($0)
+          if (field[1] == "name") { for (i = 1; i <= n; i++) column[field[i]] = i; next }
+          if (field[1] != bench "_median" && field[1] != bench) next
+          if (figure in column && field[column[figure]] != "") {
+            show(figure, sprintf("%.3f", field[column[figure]]))
           } else {
-            time = $column["cpu_time"]; unit = $column["time_unit"]; gsub(/"/, "", unit)
+            time = field[column["cpu_time"]]; unit = field[column["time_unit"]]
             if (unit == "ns") time /= 1e6; else if (unit == "us") time /= 1e3; else if (unit == "s") time *= 1e3
             show(figure "_ms", sprintf("%.2f", time))
           }

@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include "gif/lzw_string_table.h"
 
 namespace quillon {
 
@@ -97,7 +98,17 @@ TChangePixels ChangePixels(const TPicturePair& pictures, const TPixelRect& rect,
   const uint8_t t = uint8_t(transparent);
   size_t runStart = 0, runLength = 0, at = 0;
   const auto endRun = [&] {
-    std::vector<uint8_t>& target = runLength >= size_t(minRun) ? result.Transparent : result.Others;
+    // A run of one colour that a changed pixel of that colour goes on is part of a longer run of
+    // one index: it is cut by transparency only when four times as long.
+    size_t needed = size_t(minRun);
+    if (runLength > 0) {
+      const uint8_t color = opaque[runStart];
+      const size_t end = runStart + runLength;
+      const bool goesOn = (runStart > 0 && opaque[runStart - 1] == color) ||
+                          (end < opaque.size() && opaque[end] == color);
+      if (goesOn && RunLength(opaque.data() + runStart, runLength, color) == runLength) needed *= 4;
+    }
+    std::vector<uint8_t>& target = runLength >= needed ? result.Transparent : result.Others;
     std::fill_n(target.begin() + long(runStart), runLength, t);
     runLength = 0;
   };

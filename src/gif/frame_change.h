@@ -36,7 +36,8 @@ struct TChangePixels {
   // With a transparent index: the pixels that equal the previous picture are transparent where
   // they lie in a run of at least the given length (counted along the rows of the rectangle as
   // they are encoded), since a long run of one index encodes in few codes while a short one only
-  // breaks the runs around it. Others holds what each pixel may be written as instead: an unchanged
+  // breaks the runs around it; a run of one colour next to a changed pixel of that colour needs
+  // four times the length. Others holds what each pixel may be written as instead: an unchanged
   // pixel the other of transparent and its colour, a changed one itself. Empty without one.
   std::vector<uint8_t> Transparent;
   std::vector<uint8_t> Others;

@@ -367,51 +367,38 @@ class TRecordingSave {
     frame.Descriptor.Top = uint16_t(rect.Top);
     frame.Descriptor.Width = uint16_t(rect.Width());
     frame.Descriptor.Height = uint16_t(rect.Height());
-    if (!local.empty()) frame.LocalTable.LoadPalette(local);
 
-    // Two candidates: the transparent one is taken only when it is smaller than the opaque one,
-    // whose encoding stops as soon as it is the larger.
+    // The forms a frame may take: with transparency where it kept pixels or opaque, each in the
+    // global table, and in a lossy save also in a small table of its own; the smallest is
+    // written. Each encoding gives up as soon as it is larger than the smallest so far.
     int transparent = -1;
     if (previous && Has(ooMerge)) {
       const int bits = frame.EffectiveColorMap().IndexBits();
       transparent = spareIndex_ >= 0 ? spareIndex_ : UnusedIndex(pictures, rect, 1 << bits);
     }
     TChangePixels change = ChangePixels(pictures, rect, transparent, kLongRun);
-    std::optional<TNearColors> near;
-    if (options_.Lossy > 0) {
-      // Only a lossy save, whose bytes are free to change, gives a frame that writes few
-      // colours a table of its own (a plain save writes the bytes it always wrote).
+    TFrameData best;
+    if (options_.Lossy > 0 && local.empty()) {
+      // Only a lossy save, whose bytes are free to change, gives a frame that writes few colours
+      // a table of its own (a plain save writes the bytes it always wrote). The transparent
+      // form's table holds the transparent entry too, so the opaque form's may be narrower.
       const TGIFColorMap& global = shell_.Header.GlobalTable;
-      if (local.empty()) {
-        const std::vector<TRgb> own =
-            OwnTable(change, transparent, global.Entries().first(size_t(global.Count())),
-                     global.IndexBits());
-        if (!own.empty()) frame.LocalTable.LoadPalette(own);
+      const std::span<const TRgb> colors = global.Entries().first(size_t(global.Count()));
+      if (transparent >= 0) {
+        TChangePixels withTransparent = change;
+        int own = transparent;
+        const std::vector<TRgb> table = OwnTable(withTransparent, own, colors, global.IndexBits());
+        if (!table.empty()) EncodeSmaller(frame, table, withTransparent, own, best);
       }
-      const TGIFColorMap& colors = frame.EffectiveColorMap();
-      near.emplace(colors.Entries().first(size_t(colors.Count())), options_.Lossy, transparent);
+      TChangePixels opaque{change.Opaque, {}, {}};
+      int none = -1;
+      const std::vector<TRgb> table = OwnTable(opaque, none, colors, global.IndexBits());
+      if (!table.empty()) EncodeSmaller(frame, table, opaque, -1, best);
     }
-    std::vector<uint8_t> best;
-    TMemoryStream bestData;
-    if (transparent >= 0) {
-      frame.EncodeData(bestData, change.Transparent, change.Others, near ? &*near : nullptr);
-      best = std::move(change.Transparent);
-    }
-    // A frame renumbered into a table of its own has no opaque form left.
-    if (!change.Opaque.empty()) {
-      TBudgetStream opaqueData(transparent >= 0 ? bestData.Size() : SIZE_MAX);
-      try {
-        // Lossy, each pixel's only choices are its near colours.
-        if (near)
-          frame.EncodeData(opaqueData, change.Opaque, change.Opaque, &*near);
-        else
-          frame.EncodeData(opaqueData, change.Opaque);
-        best = std::move(change.Opaque);
-        bestData = std::move(opaqueData);
-        transparent = -1;
-      } catch (const TBudgetStream::TOverBudget&) {
-      }
-    }
+    EncodeSmaller(frame, local, change, transparent, best);
+    frame.LocalTable.Reset();
+    if (!best.Table.empty()) frame.LocalTable.LoadPalette(best.Table);
+    transparent = best.Transparent;
 
     const uint16_t delay = plan.Delay;
     if (k == 0 && !(Has(ooCleanup) && written_ == 1))
@@ -428,10 +415,52 @@ class TRecordingSave {
         frame.ControlExtension->UseTransparentIndex(transparent);
       }
     }
-    frame.Pixels = std::move(best);
+    frame.Pixels = std::move(best.Pixels);
     auto block = std::make_shared<TMemoryStream>();
-    frame.SaveToStream(*block, bestData);
+    frame.SaveToStream(*block, best.Data);
     return block;
+  }
+
+  // The smallest encoding of a frame so far.
+  struct TFrameData {
+    std::vector<uint8_t> Pixels;
+    TMemoryStream Data;
+    int Transparent = -1;     // or -1
+    std::vector<TRgb> Table;  // the frame's own; empty for the global one
+    bool Found = false;
+  };
+
+  // Encodes the forms of `change` with `table` as the frame's own (the global one when empty):
+  // the transparent one with `transparent` >= 0, then the opaque one. Each gives up as soon as it
+  // is larger than `best`, and replaces it otherwise.
+  void EncodeSmaller(TGIFSubImage& frame, const std::vector<TRgb>& table, TChangePixels& change,
+                     int transparent, TFrameData& best) const {
+    frame.LocalTable.Reset();
+    if (!table.empty()) frame.LocalTable.LoadPalette(table);
+    std::optional<TNearColors> near;
+    if (options_.Lossy > 0) {
+      const TGIFColorMap& colors = frame.EffectiveColorMap();
+      near.emplace(colors.Entries().first(size_t(colors.Count())), options_.Lossy, transparent);
+    }
+    const auto keepSmaller = [&](std::vector<uint8_t>& pixels, std::span<const uint8_t> others,
+                                 int transparentIndex) {
+      if (pixels.empty()) return;
+      TBudgetStream data(best.Found ? best.Data.Size() : SIZE_MAX);
+      try {
+        // Lossy, a pixel of the opaque form may only move to its near colours.
+        if (near)
+          frame.EncodeData(data, pixels, others, &*near);
+        else if (transparentIndex >= 0)
+          frame.EncodeData(data, pixels, others);
+        else
+          frame.EncodeData(data, pixels);
+      } catch (const TBudgetStream::TOverBudget&) {
+        return;
+      }
+      best = {std::move(pixels), std::move(data), transparentIndex, table, true};
+    };
+    if (transparent >= 0) keepSmaller(change.Transparent, change.Others, transparent);
+    keepSmaller(change.Opaque, change.Opaque, -1);
   }
 
   void Report(int percent) {

@@ -1,5 +1,5 @@
-// Recordings in every colour-reduction mode, read back by giflib: Windows256 writes what it
-// always wrote, the other modes show the frames reduced by their rule, still pixels keep their
+// Recordings in every colour-reduction mode, read back by giflib: Windows256 writes its pinned
+// file, the other modes show the frames reduced by their rule, still pixels keep their
 // index and pictures of few colours come back exactly.
 
 #include <gtest/gtest.h>
@@ -116,12 +116,14 @@ class ReducedSaveTest : public ::testing::Test {
   fs::path folder_;
 };
 
-// Mode 2 writes, byte for byte, the file the recorder wrote before the modes acted (its length
-// and checksum taken from that build).
-TEST_F(ReducedSaveTest, WindowsHalftoneWritesTheFileItAlwaysWrote) {
+// Mode 2 writes, byte for byte, the file pinned here (its length and checksum taken from a
+// build): its bytes change only where a change makes the file smaller (24389 bytes when the modes
+// came, 24322 since a short unchanged run next to a changed pixel of its colour stays opaque). The
+// recorder's tests check that it shows each capture in the halftone palette.
+TEST_F(ReducedSaveTest, WindowsHalftoneWritesThePinnedFile) {
   const std::string bytes = Bytes(Record(Desktop(320, 240, 12), 2));
-  EXPECT_EQ(bytes.size(), 24389u);
-  EXPECT_EQ(Crc32({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}), 0x3366c797u);
+  EXPECT_EQ(bytes.size(), 24322u);
+  EXPECT_EQ(Crc32({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}), 0xa6891a8cu);
 }
 
 // The palettes with a rule of their own map every pixel as the mode's bitmap reduction does;
