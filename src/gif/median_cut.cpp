@@ -11,8 +11,7 @@ namespace quillon {
 namespace {
 
 // Beyond this many colours the cut works on 5-5-5 cells, each the weighted mean of its colours:
-// the boxes come out the same within a cell's width, in far less time. k-means then moves them on
-// the exact colours.
+// the boxes come out the same within a cell's width, in far less time.
 constexpr size_t kMostColorsCut = 1 << 15;
 
 struct TSums {
@@ -184,7 +183,7 @@ int TNearestEntry::Find(TRgb color) const {
 }
 
 std::vector<TRgb> MedianCutPalette(std::span<const TWeightedColor> colors, int count,
-                                   std::span<const TRgb> fixed, int rounds) {
+                                   std::span<const TRgb> fixed, int rounds, TKMeansOn on) {
   const auto key = [](TRgb c) { return uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | c.B; };
   std::unordered_set<uint32_t> fixedKeys;
   for (TRgb c : fixed) fixedKeys.insert(key(c));
@@ -219,10 +218,11 @@ std::vector<TRgb> MedianCutPalette(std::span<const TWeightedColor> colors, int c
   for (const TBox& box : boxes) palette.push_back(box.Sums.Mean());
 
   // k-means: every colour joins its nearest entry, the free entries move to their members' mean.
+  const std::span<const TWeightedColor> points = on == TKMeansOn::ExactColors ? free : cut;
   for (int round = 0; round < rounds; ++round) {
     std::vector<TSums> members(palette.size());
     const TNearestEntry nearest(palette);
-    for (const TWeightedColor& c : free) members[size_t(nearest.Find(c.Color))].Add(c);
+    for (const TWeightedColor& c : points) members[size_t(nearest.Find(c.Color))].Add(c);
     bool moved = false;
     for (size_t i = fixed.size(); i < palette.size(); ++i) {
       if (members[i].Weight <= 0) continue;

@@ -211,7 +211,8 @@ TEST(MedianCutTest, EntriesSettleOnTheMeansOfTheExactColors) {
   const auto& system = SystemColors();
   for (const int count : {4, 12}) {
     SCOPED_TRACE(count);
-    const std::vector<TRgb> built = MedianCutPalette(colors, count, system, 100);
+    const std::vector<TRgb> built =
+        MedianCutPalette(colors, count, system, 100, TKMeansOn::ExactColors);
     ASSERT_EQ(built.size(), size_t(count));
     std::vector<TRgb> palette(system.begin(), system.end());
     palette.insert(palette.end(), built.begin(), built.end());
