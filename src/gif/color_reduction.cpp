@@ -30,10 +30,16 @@ std::vector<TWeightedColor> ImageColors(const TBitmap& image) {
 
 std::vector<TRgb> QuantizePalette(std::span<const TWeightedColor> colors, int colorCount,
                                   bool withSystemColors) {
-  if (!withSystemColors) return MedianCutPalette(colors, colorCount, {}, kKMeansRounds);
+  // Quantize keeps k-means on the cut's cells: on the exact colours all its entries come into use
+  // in more frames, which then have no spare index for transparency (on the benchmark's desktop
+  // frames 6.5 % more bytes for 0.35 dB). Beside the system colours, some of which go unused,
+  // the exact colours give 0.3 dB for the same bytes.
+  if (!withSystemColors)
+    return MedianCutPalette(colors, colorCount, {}, kKMeansRounds, TKMeansOn::CutCells);
   const auto& system = SystemColors();
   std::vector<TRgb> palette(system.begin(), system.begin() + 10);
-  const std::vector<TRgb> built = MedianCutPalette(colors, 236, system, kKMeansRounds);
+  const std::vector<TRgb> built =
+      MedianCutPalette(colors, 236, system, kKMeansRounds, TKMeansOn::ExactColors);
   palette.insert(palette.end(), built.begin(), built.end());
   palette.insert(palette.end(), system.begin() + 10, system.end());
   return palette;

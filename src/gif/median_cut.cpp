@@ -183,7 +183,7 @@ int TNearestEntry::Find(TRgb color) const {
 }
 
 std::vector<TRgb> MedianCutPalette(std::span<const TWeightedColor> colors, int count,
-                                   std::span<const TRgb> fixed, int rounds) {
+                                   std::span<const TRgb> fixed, int rounds, TKMeansOn on) {
   const auto key = [](TRgb c) { return uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | c.B; };
   std::unordered_set<uint32_t> fixedKeys;
   for (TRgb c : fixed) fixedKeys.insert(key(c));
@@ -196,9 +196,11 @@ std::vector<TRgb> MedianCutPalette(std::span<const TWeightedColor> colors, int c
     for (const TWeightedColor& c : free) exact.push_back(c.Color);
     return exact;
   }
-  if (free.size() > kMostColorsCut) free = Cells(free);
+  std::vector<TWeightedColor> cells;
+  if (free.size() > kMostColorsCut) cells = Cells(free);
+  std::vector<TWeightedColor>& cut = cells.empty() ? free : cells;
 
-  std::vector<TBox> boxes{{0, free.size(), Total(free)}};
+  std::vector<TBox> boxes{{0, cut.size(), Total(cut)}};
   while (boxes.size() < size_t(count)) {
     size_t widest = boxes.size();
     double widestError = 0;
@@ -208,7 +210,7 @@ std::vector<TRgb> MedianCutPalette(std::span<const TWeightedColor> colors, int c
         widest = i;
       }
     if (widest == boxes.size()) break;
-    auto [low, high] = Cut(free, boxes[widest]);
+    auto [low, high] = Cut(cut, boxes[widest]);
     boxes[widest] = low;
     boxes.push_back(high);
   }
@@ -216,10 +218,11 @@ std::vector<TRgb> MedianCutPalette(std::span<const TWeightedColor> colors, int c
   for (const TBox& box : boxes) palette.push_back(box.Sums.Mean());
 
   // k-means: every colour joins its nearest entry, the free entries move to their members' mean.
+  const std::span<const TWeightedColor> points = on == TKMeansOn::ExactColors ? free : cut;
   for (int round = 0; round < rounds; ++round) {
     std::vector<TSums> members(palette.size());
     const TNearestEntry nearest(palette);
-    for (const TWeightedColor& c : free) members[size_t(nearest.Find(c.Color))].Add(c);
+    for (const TWeightedColor& c : points) members[size_t(nearest.Find(c.Color))].Add(c);
     bool moved = false;
     for (size_t i = fixed.size(); i < palette.size(); ++i) {
       if (members[i].Weight <= 0) continue;

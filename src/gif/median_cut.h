@@ -7,13 +7,17 @@
 
 namespace quillon {
 
+// What k-means moves the boxes' means on: the exact colours, or the coarse cells the cut worked on
+// when there were many colours (the exact colours when there were few).
+enum class TKMeansOn { ExactColors, CutCells };
+
 // At most `count` colours that stand for weighted colours beside the `fixed` ones, which every
 // colour may also take. Colours equal to a fixed one need no entry; when the others number at
 // most `count` they are the result exactly. Otherwise the colours are cut into `count` boxes,
 // always the box with the largest weighted squared error, where the cut leaves the least; the
-// boxes' weighted means are then refined by `rounds` rounds of k-means.
+// boxes' weighted means are then refined by up to `rounds` rounds of k-means on `on`.
 std::vector<TRgb> MedianCutPalette(std::span<const TWeightedColor> colors, int count,
-                                   std::span<const TRgb> fixed, int rounds);
+                                   std::span<const TRgb> fixed, int rounds, TKMeansOn on);
 
 // The nearest of `palette` (least squared distance, lowest index on a tie).
 int NearestEntry(std::span<const TRgb> palette, TRgb color);

@@ -90,7 +90,8 @@ class TFrameColors {
 };
 
 // Every colour of the recording, weighted by how long it shows and how often a pixel takes it;
-// with `frameColors`, also each frame's colours while it has at most 256.
+// with `frameColors`, also each frame's colours while it has at most 256. A pixel's colour counts
+// once it leaves the pixel or the recording ends, all its time and its appearance at once.
 TColorHistogram WeightedColors(TFrameSource& colors, const std::function<void(int)>& progress,
                                std::vector<std::vector<TRgb>>* frameColors = nullptr) {
   TColorHistogram histogram;
@@ -113,7 +114,6 @@ TColorHistogram WeightedColors(TFrameSource& colors, const std::function<void(in
         frameColors->push_back(frame.Colors());
       }
       if (previous.empty()) {
-        for (size_t i = 0; i < count; ++i) adder.Add(PixelAt(current.data(), i), kAppearanceWeight);
         previous.assign(current.begin(), current.end());
       } else {
         for (size_t at = 0; at < count; at += width) {
@@ -124,9 +124,8 @@ TColorHistogram WeightedColors(TFrameSource& colors, const std::function<void(in
           for (size_t x = first; x < end; ++x) {
             const uint32_t old = PixelAt(before, x), fresh = PixelAt(after, x);
             if (old == fresh) continue;
-            histogram.Add(old, now - since[at + x]);
+            adder.Add(old, now - since[at + x] + kAppearanceWeight);
             since[at + x] = uint32_t(now);
-            adder.Add(fresh, kAppearanceWeight);
           }
           std::memcpy(before + 4 * first, after + 4 * first, 4 * (end - first));
         }
@@ -135,7 +134,7 @@ TColorHistogram WeightedColors(TFrameSource& colors, const std::function<void(in
       if (progress) progress(int(std::min(++read, frames) * 100 / frames));
     }
     for (size_t i = 0; i < count && !previous.empty(); ++i)
-      adder.Add(PixelAt(previous.data(), i), now - since[i]);
+      adder.Add(PixelAt(previous.data(), i), now - since[i] + kAppearanceWeight);
   }
   return histogram;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -194,6 +196,41 @@ TEST(NearestEntryTest, FindsWhatTheFullScanFinds) {
     SCOPED_TRACE(p);
     const TNearestEntry nearest(palettes[p]);
     for (const TRgb& c : colors) ASSERT_EQ(nearest.Find(c), NearestEntry(palettes[p], c));
+  }
+}
+
+// Beyond the colours the cut takes one by one (it then works on coarse cells), k-means still
+// settles on the exact colours: every entry is the weighted mean of the colours nearest to it,
+// also where the line between two entries runs through a cell. A plane of 40000 colours with
+// uneven weights, beside the fixed system colours (which do not move).
+TEST(MedianCutTest, EntriesSettleOnTheMeansOfTheExactColors) {
+  std::vector<TWeightedColor> colors;
+  for (int r = 0; r < 200; ++r)
+    for (int g = 0; g < 200; ++g)
+      colors.push_back({{uint8_t(r), uint8_t(g), 60}, 1 + (r * 7 + g * 13) % 5});
+  const auto& system = SystemColors();
+  for (const int count : {4, 12}) {
+    SCOPED_TRACE(count);
+    const std::vector<TRgb> built =
+        MedianCutPalette(colors, count, system, 100, TKMeansOn::ExactColors);
+    ASSERT_EQ(built.size(), size_t(count));
+    std::vector<TRgb> palette(system.begin(), system.end());
+    palette.insert(palette.end(), built.begin(), built.end());
+    std::vector<std::array<double, 4>> sums(palette.size());
+    for (const TWeightedColor& c : colors) {
+      auto& sum = sums[size_t(NearestEntry(palette, c.Color))];
+      sum[0] += double(c.Weight);
+      sum[1] += double(c.Weight) * c.Color.R;
+      sum[2] += double(c.Weight) * c.Color.G;
+      sum[3] += double(c.Weight) * c.Color.B;
+    }
+    for (size_t i = system.size(); i < palette.size(); ++i) {
+      ASSERT_GT(sums[i][0], 0) << i;
+      const TRgb mean{uint8_t(std::lround(sums[i][1] / sums[i][0])),
+                      uint8_t(std::lround(sums[i][2] / sums[i][0])),
+                      uint8_t(std::lround(sums[i][3] / sums[i][0]))};
+      EXPECT_EQ(palette[i], mean) << i;
+    }
   }
 }
 
