@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <span>
 
 #include "gif/gif_exception.h"
@@ -50,40 +51,80 @@ inline void PixelColor(const uint8_t* row, int x, int bytes, std::span<const TRg
   }
 }
 
+// Bytes from the first to past the last that differ between two rows of `count` bytes; first ==
+// end when the rows are equal.
+std::pair<size_t, size_t> DifferingBytes(const uint8_t* a, const uint8_t* b, size_t count) {
+  if (std::memcmp(a, b, count) == 0) return {0, 0};
+  size_t first = 0, end = count;
+  while (first + 8 <= count && std::memcmp(a + first, b + first, 8) == 0) first += 8;
+  while (a[first] == b[first]) ++first;
+  while (end >= first + 8 && std::memcmp(a + end - 8, b + end - 8, 8) == 0) end -= 8;
+  while (a[end - 1] == b[end - 1]) --end;
+  return {first, end};
+}
+
 }  // namespace
 
-void TScaledFrameSource::AverageWholeBoxes(std::vector<uint8_t>& pixels) const {
+void TScaledFrameSource::Rewind() {
+  source_.Rewind();
+  previousInput_.clear();
+  previousOutput_.clear();
+}
+
+void TScaledFrameSource::AverageWholeBoxes(int y, TColumns columns, uint8_t* out) {
   const int bytes = source_.BytesPerPixel();
-  // Each index's colour, blue, green, red, looked up once.
-  std::array<std::array<uint32_t, 3>, 256> colors{};
-  const std::span<const TRgb> palette = source_.Palette();
-  for (size_t i = 0; i < palette.size() && i < colors.size(); ++i)
-    colors[i] = {palette[i].B, palette[i].G, palette[i].R};
   const size_t sourceRow = size_t(source_.Width()) * size_t(bytes);
   const int across = source_.Width() / width_, down = source_.Height() / height_;
   const uint32_t count = uint32_t(across * down);
-  std::vector<uint32_t> sums(size_t(width_) * 3);
-  for (int y = 0; y < height_; ++y) {
-    std::fill(sums.begin(), sums.end(), 0u);
-    for (int dy = 0; dy < down; ++dy) {
-      const uint8_t* row = input_.data() + size_t(y * down + dy) * sourceRow;
-      uint32_t* sum = sums.data();
-      for (int x = 0; x < width_; ++x, sum += 3) {
-        for (int dx = 0; dx < across; ++dx) {
-          if (bytes == 4) {
-            sum[0] += row[0], sum[1] += row[1], sum[2] += row[2];
-            row += 4;
-          } else {
-            const std::array<uint32_t, 3>& color = colors[*row++];
-            sum[0] += color[0], sum[1] += color[1], sum[2] += color[2];
-          }
+  sums_.assign(size_t(width_) * 3, 0u);
+  for (int dy = 0; dy < down; ++dy) {
+    const uint8_t* row = input_.data() + size_t(y * down + dy) * sourceRow +
+                         size_t(columns.First) * size_t(across) * size_t(bytes);
+    uint32_t* sum = sums_.data() + size_t(columns.First) * 3;
+    for (int x = columns.First; x < columns.End; ++x, sum += 3) {
+      for (int dx = 0; dx < across; ++dx) {
+        if (bytes == 4) {
+          sum[0] += row[0], sum[1] += row[1], sum[2] += row[2];
+          row += 4;
+        } else {
+          const std::array<uint32_t, 3>& color = colors_[*row++];
+          sum[0] += color[0], sum[1] += color[1], sum[2] += color[2];
         }
       }
     }
-    uint8_t* out = pixels.data() + size_t(y) * size_t(width_) * 4;
-    for (size_t i = 0, x = 0; x < size_t(width_); ++x)
-      for (size_t c = 0; c < 3; ++c, ++i) out[x * 4 + c] = uint8_t((sums[i] + count / 2) / count);
   }
+  for (size_t x = size_t(columns.First); x < size_t(columns.End); ++x)
+    for (size_t c = 0; c < 3; ++c) out[x * 4 + c] = uint8_t((sums_[x * 3 + c] + count / 2) / count);
+}
+
+void TScaledFrameSource::Narrow(int y, TColumns columns) {
+  const int bytes = source_.BytesPerPixel();
+  const std::span<const TRgb> palette = source_.Palette();
+  const uint8_t* row = input_.data() + size_t(y) * size_t(source_.Width()) * size_t(bytes);
+  float* out = narrowed_.data() + (size_t(y) * size_t(width_) + size_t(columns.First)) * 3;
+  std::fill_n(out, size_t(columns.End - columns.First) * 3, 0.0f);
+  for (int x = columns.First; x < columns.End; ++x, out += 3) {
+    for (int k = columnStarts_[size_t(x)]; k < columnStarts_[size_t(x) + 1]; ++k) {
+      const TShare& share = columns_[size_t(k)];
+      uint32_t bgr[3];
+      PixelColor(row, share.Source, bytes, palette, bgr);
+      for (size_t c = 0; c < 3; ++c) out[c] += share.Weight * float(bgr[c]);
+    }
+  }
+}
+
+void TScaledFrameSource::AverageRows(int y, TColumns columns, uint8_t* out) {
+  std::vector<float>& sum = rowSums_;
+  sum.assign(size_t(width_) * 3, 0.0f);
+  const size_t from = size_t(columns.First) * 3, to = size_t(columns.End) * 3;
+  for (int k = rowStarts_[size_t(y)]; k < rowStarts_[size_t(y) + 1]; ++k) {
+    const TShare& share = rows_[size_t(k)];
+    const float* in = narrowed_.data() + size_t(share.Source) * size_t(width_) * 3;
+    for (size_t i = from; i < to; ++i) sum[i] += share.Weight * in[i];
+  }
+  for (int x = columns.First; x < columns.End; ++x)
+    for (int c = 0; c < 3; ++c)
+      out[x * 4 + c] = uint8_t(std::clamp(std::lround(sum[size_t(x) * 3 + size_t(c)]), 0L, 255L));
 }
 
 bool TScaledFrameSource::Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) {
@@ -92,39 +133,65 @@ bool TScaledFrameSource::Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) {
   const int bytes = source_.BytesPerPixel();
   if (input_.size() != size_t(sourceWidth) * size_t(sourceHeight) * size_t(bytes))
     throw GIFException(TGifErrorKind::InvalidGifData);
-  // Whole boxes of pixels (half, a quarter) take the short way, in whole numbers.
-  if (sourceWidth % width_ == 0 && sourceHeight % height_ == 0) {
-    pixels.assign(size_t(width_) * size_t(height_) * 4, 0);
-    AverageWholeBoxes(pixels);
-    return true;
-  }
   const std::span<const TRgb> palette = source_.Palette();
-  narrowed_.assign(size_t(width_) * 3 * size_t(sourceHeight), 0.0f);
-  for (int y = 0; y < sourceHeight; ++y) {
-    const uint8_t* row = input_.data() + size_t(y) * size_t(sourceWidth) * size_t(bytes);
-    float* out = narrowed_.data() + size_t(y) * size_t(width_) * 3;
-    for (int x = 0; x < width_; ++x, out += 3) {
-      for (int k = columnStarts_[size_t(x)]; k < columnStarts_[size_t(x) + 1]; ++k) {
-        const TShare& share = columns_[size_t(k)];
-        uint32_t bgr[3];
-        PixelColor(row, share.Source, bytes, palette, bgr);
-        for (size_t c = 0; c < 3; ++c) out[c] += share.Weight * float(bgr[c]);
-      }
+  for (size_t i = 0; i < palette.size() && i < colors_.size(); ++i)
+    colors_[i] = {palette[i].B, palette[i].G, palette[i].R};
+
+  // Per source row, the new columns its change reaches; every column of every row after a
+  // rewind.
+  const size_t sourceRow = size_t(sourceWidth) * size_t(bytes);
+  const bool wholeBoxes = sourceWidth % width_ == 0 && sourceHeight % height_ == 0;
+  const size_t outputRow = size_t(width_) * 4;
+  const bool compared = previousInput_.size() == input_.size() &&
+                        previousOutput_.size() == outputRow * size_t(height_);
+  changed_.assign(size_t(sourceHeight), compared ? TColumns{} : TColumns{0, width_});
+  if (compared) {
+    for (size_t y = 0, at = 0; y < size_t(sourceHeight); ++y, at += sourceRow) {
+      const auto [first, end] =
+          DifferingBytes(input_.data() + at, previousInput_.data() + at, sourceRow);
+      if (first == end) continue;
+      std::memcpy(previousInput_.data() + at + first, input_.data() + at + first, end - first);
+      // The source columns changed, then the new ones covering them (a share reaches at most
+      // one new column past those its start and end fall in).
+      const int from = int(first / size_t(bytes)), to = int((end - 1) / size_t(bytes)) + 1;
+      changed_[y] = {
+          std::max(0, int(int64_t(from) * width_ / sourceWidth) - 1),
+          std::min(width_, int((int64_t(to) * width_ + sourceWidth - 1) / sourceWidth) + 1)};
     }
+  } else {
+    previousInput_ = input_;
+    previousOutput_.assign(size_t(width_) * size_t(height_) * 4, 0);
   }
-  pixels.assign(size_t(width_) * size_t(height_) * 4, 0);
-  std::vector<float> sum(size_t(width_) * 3);
+
+  if (!wholeBoxes) {
+    narrowed_.resize(size_t(width_) * 3 * size_t(sourceHeight));
+    for (int y = 0; y < sourceHeight; ++y)
+      if (!changed_[size_t(y)].Empty()) Narrow(y, changed_[size_t(y)]);
+  }
+  pixels.resize(outputRow * size_t(height_));
+  const int down = sourceHeight / height_;
   for (int y = 0; y < height_; ++y) {
-    std::fill(sum.begin(), sum.end(), 0.0f);
-    for (int k = rowStarts_[size_t(y)]; k < rowStarts_[size_t(y) + 1]; ++k) {
-      const TShare& share = rows_[size_t(k)];
-      const float* in = narrowed_.data() + size_t(share.Source) * size_t(width_) * 3;
-      for (size_t i = 0; i < sum.size(); ++i) sum[i] += share.Weight * in[i];
+    TColumns columns;
+    const auto take = [&columns](TColumns more) {
+      if (more.Empty()) return;
+      columns = columns.Empty() ? more
+                                : TColumns{std::min(columns.First, more.First),
+                                           std::max(columns.End, more.End)};
+    };
+    if (wholeBoxes) {
+      for (int dy = 0; dy < down; ++dy) take(changed_[size_t(y * down + dy)]);
+    } else {
+      for (int k = rowStarts_[size_t(y)]; k < rowStarts_[size_t(y) + 1]; ++k)
+        take(changed_[size_t(rows_[size_t(k)].Source)]);
     }
-    uint8_t* out = pixels.data() + size_t(y) * size_t(width_) * 4;
-    for (int x = 0; x < width_; ++x)
-      for (int c = 0; c < 3; ++c)
-        out[x * 4 + c] = uint8_t(std::clamp(std::lround(sum[size_t(x) * 3 + size_t(c)]), 0L, 255L));
+    uint8_t* kept = previousOutput_.data() + size_t(y) * outputRow;
+    if (!columns.Empty()) {
+      if (wholeBoxes)
+        AverageWholeBoxes(y, columns, kept);
+      else
+        AverageRows(y, columns, kept);
+    }
+    std::memcpy(pixels.data() + size_t(y) * outputRow, kept, outputRow);
   }
   return true;
 }

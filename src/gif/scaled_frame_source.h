@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -10,7 +11,8 @@ namespace quillon {
 // A source's frames made smaller by area averaging: each new pixel is the mean colour of the
 // source area it covers, parts of pixels weighed by the part covered. Gives full colour (4 bytes a
 // pixel) from either kind of source, for a reduction to a palette after it; equal areas give equal
-// pixels, so what stays still in the source stays still here.
+// pixels, so what stays still in the source stays still here. Only the rows a frame changed are
+// averaged again: the rest are the frame before's.
 class TScaledFrameSource final : public TFrameSource {
  public:
   // `width` x `height` at least 1 x 1 and at most the source's size.
@@ -20,7 +22,7 @@ class TScaledFrameSource final : public TFrameSource {
   int Height() const override { return height_; }
   size_t FrameCount() const override { return source_.FrameCount(); }
   int BytesPerPixel() const override { return 4; }
-  void Rewind() override { source_.Rewind(); }
+  void Rewind() override;
   bool Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) override;
 
  private:
@@ -31,8 +33,19 @@ class TScaledFrameSource final : public TFrameSource {
   };
   // Per new pixel along an axis of `from` pixels scaled to `to`: where its shares start.
   static std::vector<TShare> Shares(int from, int to, std::vector<int>& starts);
-  // The new picture from input_ where each new pixel covers a whole box of source pixels.
-  void AverageWholeBoxes(std::vector<uint8_t>& pixels) const;
+  // New columns from First to End (empty when End <= First).
+  struct TColumns {
+    int First = 0;
+    int End = 0;
+    bool Empty() const { return End <= First; }
+  };
+  // Those columns of new row y of input_ where each new pixel covers a whole box of source
+  // pixels, into `out`.
+  void AverageWholeBoxes(int y, TColumns columns, uint8_t* out);
+  // Those columns of new row y from the narrowed source rows, into `out`.
+  void AverageRows(int y, TColumns columns, uint8_t* out);
+  // Those columns of source row y of input_ scaled across into narrowed_.
+  void Narrow(int y, TColumns columns);
 
   TFrameSource& source_;
   const int width_;
@@ -41,6 +54,12 @@ class TScaledFrameSource final : public TFrameSource {
   std::vector<int> columnStarts_, rowStarts_;
   std::vector<float> narrowed_;  // the source rows scaled across: blue, green, red
   std::vector<uint8_t> input_;
+  // The frame before: its source pixels and the new picture made of them; empty after a rewind.
+  std::vector<uint8_t> previousInput_, previousOutput_;
+  std::vector<TColumns> changed_;  // per source row: the new columns its change reaches
+  std::vector<uint32_t> sums_;     // a new row's sums, whole boxes
+  std::vector<float> rowSums_;     // a new row's sums from narrowed_
+  std::array<std::array<uint32_t, 3>, 256> colors_{};  // each index's blue, green, red
 };
 
 }  // namespace quillon

@@ -200,6 +200,36 @@ TEST_F(OutputStepsTest, ScalingAveragesTheCoveredArea) {
             25);
 }
 
+// Only what a frame changed is averaged again: each frame comes out as it does scaled alone, by
+// whole boxes and by parts of pixels, from either kind of recording, and again after a rewind.
+TEST_F(OutputStepsTest, AFrameScaledAfterAnotherIsAsScaledAlone) {
+  for (const int bytes : {1, 4}) {
+    TFrameList frames = bytes == 1 ? HalftoneDesktop(160, 120, 14) : Desktop(160, 120, 14);
+    for (const auto& [width, height] : {std::pair{80, 60}, std::pair{53, 37}}) {
+      SCOPED_TRACE(::testing::Message() << bytes << " bytes, " << width << "x" << height);
+      TScaledFrameSource scaled(frames, width, height);
+      for (int pass = 0; pass < 2; ++pass) {
+        scaled.Rewind();
+        frames.Rewind();
+        std::vector<uint8_t> out, frame;
+        uint16_t delay = 0;
+        for (int k = 0; scaled.Next(out, delay); ++k) {
+          // The source has moved on with the scaled one; its frame k again, alone.
+          TFrameList alone(frames.Width(), frames.Height(), bytes);
+          TFrameList copy = frames;
+          copy.Rewind();
+          for (int i = 0; i <= k; ++i) copy.Next(frame, delay);
+          alone.Add(frame, delay);
+          TScaledFrameSource single(alone, width, height);
+          std::vector<uint8_t> expected;
+          ASSERT_TRUE(single.Next(expected, delay));
+          ASSERT_TRUE(out == expected) << "frame " << k << ", pass " << pass;
+        }
+      }
+    }
+  }
+}
+
 // A budget below the plain file is met, and the summary says how; one no step can reach is
 // refused without a file, or written with the summary saying it is over.
 TEST_F(OutputStepsTest, TheBudgetIsMetOrTheRefusalIsClear) {
