@@ -26,6 +26,10 @@ const QString kCaption = QStringLiteral("Quillon v1.0");
 TToolbarPanel::TToolbarPanel(TMainWindow& window) : QWidget(&window), window_(window) {
   setFixedHeight(kToolbarHeight);
   BuildControls();
+  summaryTimer_ = new QTimer(this);
+  summaryTimer_->setSingleShot(true);
+  summaryTimer_->setInterval(4000);
+  connect(summaryTimer_, &QTimer::timeout, summaryLabel_, &QLabel::hide);
   holeSizeTimer_ = new QTimer(this);
   holeSizeTimer_->setSingleShot(true);
   holeSizeTimer_->setInterval(1500);
@@ -62,6 +66,11 @@ void TToolbarPanel::BuildControls() {
   frameCountLabel_ = label(kFrameCountLeft, "color: white; background: transparent;");
   noticeLabel_ = label(kNoticeLeft, "color: #ffd000; background: transparent; font-weight: bold;");
   noticeLabel_->hide();
+  // The player's position bar takes the toolbar once the file is saved: the summary covers it for
+  // a moment.
+  summaryLabel_ = label(kPositionBarLeft,
+                        "color: #ffd000; background: #303030; font-weight: bold; padding: 0 6px;");
+  summaryLabel_->hide();
 
   cancelSaveButton_ = new QPushButton(QStringLiteral("Cancel"), this);
   cancelSaveButton_->setGeometry(kCancelSaveLeft, kControlTop, kCancelSaveWidth, kLabelHeight);
@@ -106,10 +115,13 @@ void TToolbarPanel::ShowLook(TWindowLook look) {
   // Idle, recording, paused (amber), player.
   static constexpr QRgb kColors[] = {0x008080, 0xFF0000, 0xFFA000, 0x808080};
   window_.SetAreaColor(QColor(kColors[int(look)]));
-  // The hole's size belongs to the viewfinder.
+  // The hole's size belongs to the viewfinder, the save's summary to the player.
   if (look == TWindowLook::Player) {
     holeSizeTimer_->stop();
     noticeLabel_->hide();
+  } else {
+    summaryTimer_->stop();
+    summaryLabel_->hide();
   }
 }
 
@@ -205,10 +217,11 @@ void TToolbarPanel::ShowSaveSummary(const std::string& summary, bool overBudget)
                              .arg(QString::fromStdString(summary)));
     return;
   }
-  noticeLabel_->setText(QString::fromStdString(summary));
-  noticeLabel_->adjustSize();
-  noticeLabel_->show();
-  holeSizeTimer_->start(4000);
+  summaryLabel_->setText(QString::fromStdString(summary));
+  summaryLabel_->resize(summaryLabel_->sizeHint().width(), kLabelHeight);
+  summaryLabel_->raise();
+  summaryLabel_->show();
+  summaryTimer_->start();
 }
 
 void TToolbarPanel::MakeTopmost() {

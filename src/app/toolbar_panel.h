@@ -48,6 +48,7 @@ class TToolbarPanel : public QWidget, public TToolbarView {
   TFlatButton& SnapshotButton() { return *snapshotButton_; }
   TFlatButton& PauseRecordingButton() { return *pauseRecordingButton_; }
   QLabel& NoticeLabel() { return *noticeLabel_; }
+  QLabel& SummaryLabel() { return *summaryLabel_; }
   QLabel& FrameCountLabel() { return *frameCountLabel_; }
   QSlider& PositionBar() { return *positionBar_; }
   QPushButton& CancelSaveButton() { return *cancelSaveButton_; }
@@ -101,9 +102,11 @@ class TToolbarPanel : public QWidget, public TToolbarView {
   TFlatButton* showFileButton_;
   QLabel* frameCountLabel_;
   QLabel* noticeLabel_;
+  QLabel* summaryLabel_;  // what the last save did, over the player's position bar
   QPushButton* cancelSaveButton_;
   QSlider* positionBar_;
   QTimer* holeSizeTimer_;
+  QTimer* summaryTimer_;
   TRecordingState recordingState_ = TRecordingState::Stopped;
   QString startStopHint_;
   QString pauseHint_;

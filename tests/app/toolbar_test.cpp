@@ -334,6 +334,23 @@ TEST_F(AppTest, TheHoleSizeIsNotShownInThePlayer) {
   EXPECT_FALSE(Panel().NoticeLabel().isVisibleTo(&Panel())) << "after a recording";
 }
 
+// A save with output steps says what they did over the player's position bar, not under it, and
+// the summary leaves with the player.
+TEST_F(AppTest, TheSaveSummaryShowsOverThePositionBar) {
+  std::ofstream(folder_ / "Setings.ini", std::ios::app) << "[Output]\nFps=2\n";
+  Record(6);
+  ASSERT_EQ(Mode(), 0);
+  const QLabel& summary = Panel().SummaryLabel();
+  ASSERT_TRUE(summary.isVisibleTo(&Panel()));
+  EXPECT_TRUE(summary.text().startsWith("2 fps: ")) << summary.text().toStdString();
+  EXPECT_TRUE(summary.geometry().intersects(Panel().PositionBar().geometry()));
+  // Stacked above the bar (a widget raised is the last of its parent's children).
+  const QObjectList& stack = Panel().children();
+  EXPECT_GT(stack.indexOf(const_cast<QLabel*>(&summary)), stack.indexOf(&Panel().PositionBar()));
+  Click(Panel().ModeButton());
+  EXPECT_FALSE(summary.isVisibleTo(&Panel()));
+}
+
 TEST_F(AppTest, HoleDialogOffersTheCommonSizesWithinTheScreen) {
   THoleDialog dialog({10, 20, 300, 200}, {0, 0, 1024, 768}, window_);
   EXPECT_EQ(dialog.Hole(), (TDeviceRect{10, 20, 300, 200}));
