@@ -425,7 +425,7 @@ class TRecordingSave {
   struct TFrameData {
     std::vector<uint8_t> Pixels;
     TMemoryStream Data;
-    int Transparent = -1;     // or -1
+    int Transparent = -1;     // the transparent index, or -1 for none
     std::vector<TRgb> Table;  // the frame's own; empty for the global one
     bool Found = false;
   };
