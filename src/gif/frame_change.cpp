@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+
 #include "gif/lzw_string_table.h"
 
 namespace quillon {

@@ -49,11 +49,11 @@ TChangePixels ChangePixels(const TPicturePair& pictures, const TPixelRect& rect,
 
 // The colours of a small table of the frame's own, when the pixels it writes fit one at least
 // three bits narrower than `globalBits` and are many enough to earn its bytes back: its codes
-// then start that much narrower. The pixels it
-// writes are those of the transparent form, else of the opaque one. They are renumbered into the
-// table, most used first and the transparent index after them; with the transparent form, the
-// opaque one no longer fits and is emptied, and other choices outside the table become
-// transparent. Empty, changing nothing, when it does not pay.
+// then start that much narrower. The pixels it writes are those of the transparent form, else
+// of the opaque one. They are renumbered into the table, most used first and the transparent
+// index after them; with the transparent form, the opaque one no longer fits and is emptied, and
+// other choices outside the table become transparent. Empty, changing nothing, when it does not
+// pay.
 std::vector<TRgb> OwnTable(TChangePixels& change, int& transparent, std::span<const TRgb> colors,
                            int globalBits);
 

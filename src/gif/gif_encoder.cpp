@@ -248,12 +248,10 @@ void EncodeValid(TStream& target, int minCodeSize, int colorCount, std::span<con
   const auto near = lossy ? std::make_unique<TNearLZWEncoder>(target, minCodeSize) : nullptr;
   TGIFEncoder& encoder = lossy ? static_cast<TGIFEncoder&>(*near) : *plain;
   try {
-    if (pixels.empty()) {
-    } else if (lossy) {
+    if (lossy && !pixels.empty())
       near->EncodePixels(valid, stopped, uint32_t(colorCount), *choice);
-    } else {
+    else if (!pixels.empty())
       plain->EncodePixels(pixels.data(), valid, stopped, colorCount, choice);
-    }
     if (stopped) throw GIFException(TGifErrorKind::ColorNotInTable);
     encoder.OutputEnd();
     encoder.Writer().Flush();

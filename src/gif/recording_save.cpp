@@ -421,13 +421,12 @@ class TRecordingSave {
     return block;
   }
 
-  // The smallest encoding of a frame so far.
+  // The smallest encoding of a frame so far; no pixels before the first.
   struct TFrameData {
     std::vector<uint8_t> Pixels;
     TMemoryStream Data;
     int Transparent = -1;     // the transparent index, or -1 for none
     std::vector<TRgb> Table;  // the frame's own; empty for the global one
-    bool Found = false;
   };
 
   // Encodes the forms of `change` with `table` as the frame's own (the global one when empty):
@@ -445,7 +444,7 @@ class TRecordingSave {
     const auto keepSmaller = [&](std::vector<uint8_t>& pixels, std::span<const uint8_t> others,
                                  int transparentIndex) {
       if (pixels.empty()) return;
-      TBudgetStream data(best.Found ? best.Data.Size() : SIZE_MAX);
+      TBudgetStream data(best.Pixels.empty() ? SIZE_MAX : best.Data.Size());
       try {
         // Lossy, a pixel of the opaque form may only move to its near colours.
         if (near)
@@ -457,7 +456,7 @@ class TRecordingSave {
       } catch (const TBudgetStream::TOverBudget&) {
         return;
       }
-      best = {std::move(pixels), std::move(data), transparentIndex, table, true};
+      best = {std::move(pixels), std::move(data), transparentIndex, table};
     };
     if (transparent >= 0) keepSmaller(change.Transparent, change.Others, transparent);
     keepSmaller(change.Opaque, change.Opaque, -1);

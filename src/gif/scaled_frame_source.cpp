@@ -38,19 +38,6 @@ std::vector<TScaledFrameSource::TShare> TScaledFrameSource::Shares(int from, int
 
 namespace {
 
-// The colour of pixel x of a row: 4 bytes blue, green, red, unused, or an index into `palette`.
-inline void PixelColor(const uint8_t* row, int x, int bytes, std::span<const TRgb> palette,
-                       uint32_t (&bgr)[3]) {
-  if (bytes == 4) {
-    const uint8_t* p = row + size_t(x) * 4;
-    bgr[0] = p[0], bgr[1] = p[1], bgr[2] = p[2];
-  } else {
-    const uint8_t index = row[x];
-    const TRgb color = index < palette.size() ? palette[index] : TRgb{};
-    bgr[0] = color.B, bgr[1] = color.G, bgr[2] = color.R;
-  }
-}
-
 // Bytes from the first to past the last that differ between two rows of `count` bytes; first ==
 // end when the rows are equal.
 std::pair<size_t, size_t> DifferingBytes(const uint8_t* a, const uint8_t* b, size_t count) {
@@ -99,15 +86,15 @@ void TScaledFrameSource::AverageWholeBoxes(int y, TColumns columns, uint8_t* out
 
 void TScaledFrameSource::Narrow(int y, TColumns columns) {
   const int bytes = source_.BytesPerPixel();
-  const std::span<const TRgb> palette = source_.Palette();
   const uint8_t* row = input_.data() + size_t(y) * size_t(source_.Width()) * size_t(bytes);
   float* out = narrowed_.data() + (size_t(y) * size_t(width_) + size_t(columns.First)) * 3;
   std::fill_n(out, size_t(columns.End - columns.First) * 3, 0.0f);
   for (int x = columns.First; x < columns.End; ++x, out += 3) {
     for (int k = columnStarts_[size_t(x)]; k < columnStarts_[size_t(x) + 1]; ++k) {
       const TShare& share = columns_[size_t(k)];
-      uint32_t bgr[3];
-      PixelColor(row, share.Source, bytes, palette, bgr);
+      const uint8_t* p = row + size_t(share.Source) * size_t(bytes);
+      const std::array<uint32_t, 3> bgr =
+          bytes == 4 ? std::array<uint32_t, 3>{p[0], p[1], p[2]} : colors_[*p];
       for (size_t c = 0; c < 3; ++c) out[c] += share.Weight * float(bgr[c]);
     }
   }
@@ -160,7 +147,7 @@ bool TScaledFrameSource::Next(std::vector<uint8_t>& pixels, uint16_t& delayCs) {
     }
   } else {
     previousInput_ = input_;
-    previousOutput_.assign(size_t(width_) * size_t(height_) * 4, 0);
+    previousOutput_.assign(outputRow * size_t(height_), 0);
   }
 
   if (!wholeBoxes) {

@@ -59,7 +59,8 @@ class TScaledFrameSource final : public TFrameSource {
   std::vector<TColumns> changed_;  // per source row: the new columns its change reaches
   std::vector<uint32_t> sums_;     // a new row's sums, whole boxes
   std::vector<float> rowSums_;     // a new row's sums from narrowed_
-  std::array<std::array<uint32_t, 3>, 256> colors_{};  // each index's blue, green, red
+  // Each index's blue, green, red (black past the palette).
+  std::array<std::array<uint32_t, 3>, 256> colors_{};
 };
 
 }  // namespace quillon
