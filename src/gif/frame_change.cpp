@@ -69,6 +69,16 @@ TPixelRect ChangedRect(const uint8_t* before, const uint8_t* after, int width, i
   return {x0, top, x1, bottom};
 }
 
+std::pair<size_t, size_t> DifferingBytes(const uint8_t* a, const uint8_t* b, size_t count) {
+  if (std::memcmp(a, b, count) == 0) return {0, 0};
+  size_t first = 0, end = count;
+  while (first + 8 <= count && std::memcmp(a + first, b + first, 8) == 0) first += 8;
+  while (a[first] == b[first]) ++first;
+  while (end >= first + 8 && std::memcmp(a + end - 8, b + end - 8, 8) == 0) end -= 8;
+  while (a[end - 1] == b[end - 1]) --end;
+  return {first, end};
+}
+
 bool EqualInside(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int width,
                  const TPixelRect& rect) {
   for (int y = rect.Top; y < rect.Bottom; ++y)

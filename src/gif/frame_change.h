@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "gif/gif_color_map.h"
@@ -24,6 +25,10 @@ struct TPicturePair {
 // bytes each, rows packed, are equal; empty when they are equal everywhere.
 TPixelRect ChangedRect(const uint8_t* before, const uint8_t* after, int width, int height,
                        int pixelBytes);
+
+// The bytes from the first to past the last where two rows of `count` bytes differ; first == end
+// when they are equal.
+std::pair<size_t, size_t> DifferingBytes(const uint8_t* a, const uint8_t* b, size_t count);
 
 // Whether two pictures `width` pixels wide agree inside `rect`.
 bool EqualInside(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int width,

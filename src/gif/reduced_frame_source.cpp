@@ -7,6 +7,7 @@
 
 #include "gif/color_histogram.h"
 #include "gif/color_reduction.h"
+#include "gif/frame_change.h"
 #include "gif/gif_exception.h"
 #include "gif/median_cut.h"
 #include "shared/halftone_palette.h"
@@ -26,17 +27,13 @@ uint32_t PixelAt(const uint8_t* row, size_t x) {
   return pixel & 0xFFFFFF;
 }
 
-// Columns from the first to past the last whose pixel differs, compared two pixels at a time with
-// the unused bytes: the span may take in a pixel whose colour is the same, which the caller
-// skips. Empty when none differs.
-std::pair<size_t, size_t> ChangedSpan(const uint8_t* before, const uint8_t* after, size_t width) {
-  const auto pairsDiffer = [&](size_t x) {
-    return std::memcmp(before + 4 * x, after + 4 * x, 8) != 0;
-  };
-  size_t first = 0, end = width;
-  while (first + 2 <= end && !pairsDiffer(first)) first += 2;
-  while (end >= first + 2 && !pairsDiffer(end - 2)) end -= 2;
-  return {first, end};
+// The pixels of two rows of `width` pixels from the first to past the last that differ, by their
+// bytes (the unused one too: the span may take in a pixel whose colour is the same, which the
+// caller skips); first == end when none does.
+std::pair<size_t, size_t> DifferingPixels(const uint8_t* before, const uint8_t* after,
+                                          size_t width) {
+  const auto [first, end] = DifferingBytes(before, after, 4 * width);
+  return {first / 4, (end + 3) / 4};
 }
 
 // Adds runs of one colour at once.
@@ -119,8 +116,8 @@ TColorHistogram WeightedColors(TFrameSource& colors, const std::function<void(in
         for (size_t at = 0; at < count; at += width) {
           uint8_t* before = previous.data() + 4 * at;
           const uint8_t* after = current.data() + 4 * at;
-          if (std::memcmp(before, after, 4 * width) == 0) continue;
-          const auto [first, end] = ChangedSpan(before, after, width);
+          const auto [first, end] = DifferingPixels(before, after, width);
+          if (first == end) continue;
           for (size_t x = first; x < end; ++x) {
             const uint32_t old = PixelAt(before, x), fresh = PixelAt(after, x);
             if (old == fresh) continue;
@@ -247,8 +244,8 @@ bool TReducedFrameSource::NextView(std::span<const uint8_t>& pixels, uint16_t& d
     for (size_t at = 0; at < count; at += width) {
       uint8_t* before = previousColors_.data() + 4 * at;
       const uint8_t* after = frame.data() + 4 * at;
-      if (std::memcmp(before, after, 4 * width) == 0) continue;
-      const auto [first, end] = ChangedSpan(before, after, width);
+      const auto [first, end] = DifferingPixels(before, after, width);
+      if (first == end) continue;
       for (size_t x = first; x < end; ++x) {
         const uint32_t fresh = PixelAt(after, x);
         if (fresh != PixelAt(before, x)) indices_[at + x] = Map(fresh);

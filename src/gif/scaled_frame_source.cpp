@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 
+#include "gif/frame_change.h"
 #include "gif/gif_exception.h"
 
 namespace quillon {
@@ -35,22 +36,6 @@ std::vector<TScaledFrameSource::TShare> TScaledFrameSource::Shares(int from, int
   starts.push_back(int(shares.size()));
   return shares;
 }
-
-namespace {
-
-// Bytes from the first to past the last that differ between two rows of `count` bytes; first ==
-// end when the rows are equal.
-std::pair<size_t, size_t> DifferingBytes(const uint8_t* a, const uint8_t* b, size_t count) {
-  if (std::memcmp(a, b, count) == 0) return {0, 0};
-  size_t first = 0, end = count;
-  while (first + 8 <= count && std::memcmp(a + first, b + first, 8) == 0) first += 8;
-  while (a[first] == b[first]) ++first;
-  while (end >= first + 8 && std::memcmp(a + end - 8, b + end - 8, 8) == 0) end -= 8;
-  while (a[end - 1] == b[end - 1]) --end;
-  return {first, end};
-}
-
-}  // namespace
 
 void TScaledFrameSource::Rewind() {
   source_.Rewind();
