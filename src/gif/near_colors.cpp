@@ -11,6 +11,7 @@ TNearColors::TNearColors(std::span<const TRgb> colors, int distance, int exclude
   const size_t count = std::min<size_t>(colors.size(), 256);
   const int limit = distance * distance;
   squaredDistance_ = limit;
+  excluded_ = excluded;
   std::vector<std::pair<int, uint8_t>> near;
   for (size_t a = 0; a < 256; ++a) {
     starts_[a] = uint32_t(entries_.size());

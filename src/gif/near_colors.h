@@ -20,6 +20,8 @@ class TNearColors {
 
   // The distance an entry may move, squared.
   int SquaredDistance() const { return squaredDistance_; }
+  // The entry left out, or -1.
+  int Excluded() const { return excluded_; }
   std::span<const uint8_t> Of(uint8_t index) const {
     return std::span(entries_).subspan(starts_[index], starts_[index + 1] - starts_[index]);
   }
@@ -31,6 +33,7 @@ class TNearColors {
 
  private:
   int squaredDistance_ = 0;
+  int excluded_ = -1;
   std::vector<uint8_t> entries_;
   std::vector<uint32_t> starts_ = std::vector<uint32_t>(257, 0);
   std::vector<uint32_t> costs_ = std::vector<uint32_t>(256 * 256, kFar);

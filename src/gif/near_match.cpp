@@ -1,5 +1,7 @@
 #include "gif/near_match.h"
 
+#include <algorithm>
+
 namespace quillon {
 
 namespace {
@@ -10,7 +12,40 @@ namespace {
 constexpr size_t kNearestStarts = 32;
 constexpr size_t kVisits = 32;
 
+// A pixel moves at most as far as this many times its neighbours' difference, squared (so 1.4
+// times the distance), and at least the whole distance over this, squared.
+constexpr uint32_t kBusyFactor = 2;
+constexpr uint32_t kSmoothShare = 5 * 5;
+
 }  // namespace
+
+std::vector<uint32_t> MoveLimits(const TNearColors& near, std::span<const uint8_t> pixels,
+                                 std::span<const uint8_t> others, int width) {
+  const uint32_t whole = uint32_t(near.SquaredDistance());
+  std::vector<uint32_t> limits(pixels.size(), whole);
+  if (width <= 0) return limits;
+  const int excluded = near.Excluded();
+  const auto color = [&](size_t i) {
+    return int(pixels[i]) == excluded && i < others.size() ? others[i] : pixels[i];
+  };
+  const size_t w = size_t(width), rows = pixels.size() / w;
+  for (size_t y = 0, i = 0; y < rows; ++y)
+    for (size_t x = 0; x < w; ++x, ++i) {
+      const uint8_t own = color(i);
+      uint32_t first = 0, second = 0;
+      const auto look = [&](size_t j) {
+        const uint32_t cost = std::min(near.Cost(own, color(j)), whole);
+        second = std::max(second, std::min(first, cost));
+        first = std::max(first, cost);
+      };
+      if (x > 0) look(i - 1);
+      if (x + 1 < w) look(i + 1);
+      if (y > 0) look(i - w);
+      if (y + 1 < rows) look(i + w);
+      limits[i] = std::clamp(kBusyFactor * second, whole / kSmoothShare, whole);
+    }
+  return limits;
+}
 
 TNearMatch TNearMatcher::Longest(const TStringTree& tree, const TNearChoice& choice, size_t at,
                                  size_t count) {

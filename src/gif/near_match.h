@@ -50,19 +50,30 @@ class TStringTree {
   std::array<uint16_t, kMaxLzwCode + 1> next_{};
 };
 
-// What pixel i may be written as: Wanted[i], Others[i], or an entry Near either.
+// What pixel i may be written as: Wanted[i], Others[i], or an entry Near either that lies
+// within Limits[i].
 struct TNearChoice {
   const uint8_t* Wanted;
   const uint8_t* Others;
   const TNearColors* Near;
-  uint32_t ColorCount;  // entries from here on are never written
+  uint32_t ColorCount;     // entries from here on are never written
+  const uint32_t* Limits;  // the squared distance each pixel may move
 
   // The squared colour error of writing `pixel` at i; TNearColors::kFar when it may not be.
   uint32_t Cost(size_t i, uint8_t pixel) const {
     if (pixel >= ColorCount) return TNearColors::kFar;
-    return std::min(Near->Cost(Wanted[i], pixel), Near->Cost(Others[i], pixel));
+    const uint32_t cost = std::min(Near->Cost(Wanted[i], pixel), Near->Cost(Others[i], pixel));
+    return cost <= Limits[i] ? cost : TNearColors::kFar;
   }
 };
+
+// How far each pixel of a picture of `width` may move, squared. Error hides where a picture is
+// busy and shows where it is smooth: a pixel may move about as far as its neighbours differ
+// from it (the second most different of four, so that one edge does not count), from a fifth
+// of the whole distance up to all of it. A pixel that is the excluded entry of `near` stands
+// for its other choice.
+std::vector<uint32_t> MoveLimits(const TNearColors& near, std::span<const uint8_t> pixels,
+                                 std::span<const uint8_t> others, int width);
 
 // A string of the table the next pixels may be written as.
 struct TNearMatch {

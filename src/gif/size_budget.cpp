@@ -26,7 +26,8 @@ constexpr double kTryAsAsked = 1.15;
 
 // The ladder of steps, from the least loss of quality for the bytes saved to the most, as
 // measured on desktop recordings (PSNR of what shows at each moment against the bytes saved):
-// fewer frames first, then half and quarter the size, then lossy LZW. A scale that is not a
+// fewer frames first, then half and quarter the size, then lossy LZW (whose smooth areas move
+// only a fifth of the distance, so the last step goes far). A scale that is not a
 // whole fraction blends text into many new colours and makes the file larger, so none is tried.
 std::vector<TOutputSteps> Ladder(const TOutputSteps& base, double recordedFps) {
   std::vector<TOutputSteps> ladder;
@@ -41,7 +42,7 @@ std::vector<TOutputSteps> Ladder(const TOutputSteps& base, double recordedFps) {
     steps.Scale = scale;
     ladder.push_back(steps);
   }
-  for (const int lossy : {20, 40, 80}) {
+  for (const int lossy : {20, 40, 80, 160}) {
     if (lossy <= steps.Lossy) continue;
     steps.Lossy = lossy;
     ladder.push_back(steps);

@@ -85,7 +85,7 @@ TEST_F(OutputStepsTest, LossyMovesNoPixelFurtherThanItsDistance) {
     const GiflibAnimation exact = ReadWithGiflib(Save(frames, mode, {}, "exact.gif").Path);
     const uint64_t exactBytes = fs::file_size(Path("exact.gif"));
     uint64_t previousBytes = exactBytes;
-    for (const int distance : {12, 60, 120}) {
+    for (const int distance : {12, 60, 160}) {
       SCOPED_TRACE(::testing::Message() << "mode " << int(mode) << ", distance " << distance);
       const TOutputResult lossy =
           Save(frames, mode, Steps([&](TOutputSteps& s) { s.Lossy = distance; }), "lossy.gif");
@@ -100,9 +100,43 @@ TEST_F(OutputStepsTest, LossyMovesNoPixelFurtherThanItsDistance) {
       EXPECT_LE(lossy.Bytes, previousBytes);
       previousBytes = lossy.Bytes;
     }
-    // The halftone palette's entries lie 51 apart: small distances may find no neighbour.
+    // The halftone palette's entries lie 51 apart: small distances may find no neighbour, and
+    // smooth areas move only a fifth of the distance.
     EXPECT_LT(previousBytes, exactBytes * 9 / 10);
   }
+}
+
+// Error hides in busy areas and shows in smooth ones: beside grain, a slow grey ramp keeps within
+// a fifth of the distance while the grain moves further.
+TEST_F(OutputStepsTest, LossyKeepsSmoothAreasCloserThanBusyOnes) {
+  constexpr int kWidth = 256, kHeight = 64, kHalf = kWidth / 2, kDistance = 40;
+  std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+  uint32_t seed = 7;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      const uint8_t grey = x < kHalf ? uint8_t(100 + 2 * (x / 8)) : uint8_t(seed >> 24);
+      uint8_t* p = pixels.data() + (size_t(y) * kWidth + size_t(x)) * 4;
+      p[0] = p[1] = p[2] = grey;
+    }
+  TFrameList frames(kWidth, kHeight, 4);
+  frames.Add(pixels, 10);
+  const GiflibAnimation exact =
+      ReadWithGiflib(Save(frames, TReductionMode::Quantize, {}, "exact.gif").Path);
+  const GiflibAnimation lossy =
+      ReadWithGiflib(Save(frames, TReductionMode::Quantize,
+                          Steps([](TOutputSteps& s) { s.Lossy = kDistance; }), "lossy.gif")
+                         .Path);
+  ASSERT_EQ(lossy.Frames.size(), 1u);
+  double smooth = 0, busy = 0;
+  for (size_t i = 0; i < lossy.Frames[0].size(); ++i) {
+    const double moved = Distance(lossy.Frames[0][i], exact.Frames[0][i]);
+    double& worst = int(i % kWidth) < kHalf ? smooth : busy;
+    worst = std::max(worst, moved);
+  }
+  EXPECT_LE(smooth, kDistance / 5.0);
+  EXPECT_GT(busy, kDistance / 5.0);
+  EXPECT_LE(busy, kDistance);
 }
 
 // A lossy frame that writes few colours is renumbered into a small table of its own. The
