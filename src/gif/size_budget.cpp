@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "gif/frame_list.h"
@@ -124,9 +125,9 @@ double Estimate(TSample& sample, TReductionMode mode, const TOutputSteps& steps,
   return firstBytes + perCs * double(sample.TotalCs);
 }
 
-std::string Summary(const TOutputSteps& steps, int width, int height, uint64_t bytes) {
+std::string Summary(const TOutputSteps& steps, int width, int height, const std::string& size) {
   const std::string done = DescribeSteps(steps, width, height);
-  return (done.empty() ? "as recorded" : done) + ": " + DescribeSize(bytes);
+  return (done.empty() ? "as recorded" : done) + ": " + size;
 }
 
 }  // namespace
@@ -144,7 +145,7 @@ TOutputResult SaveOutput(TFrameSource& frames, TReductionMode mode, const TOutpu
     result.Path = SaveRecording(output.Frames(), save, fileName, publish);
     std::error_code error;
     result.Bytes = std::filesystem::file_size(result.Path, error);
-    result.Summary = Summary(steps, width, height, result.Bytes);
+    result.Summary = Summary(steps, width, height, DescribeSize(result.Bytes));
     return result;
   }
 
@@ -197,9 +198,15 @@ TOutputResult SaveOutput(TFrameSource& frames, TReductionMode mode, const TOutpu
   }
   result.Bytes = file.size();
   result.OverBudget = int64_t(file.size()) > steps.MaxBytes;
-  result.Summary = Summary(result.Used, width, height, result.Bytes);
-  if (result.OverBudget)
-    result.Summary += ", over the budget of " + DescribeSize(uint64_t(steps.MaxBytes));
+  std::string size = DescribeSize(result.Bytes);
+  std::string limit = DescribeSize(uint64_t(steps.MaxBytes));
+  // Rounded alike ("2 KB, over the budget of 2 KB"), the two are told in bytes.
+  if (result.OverBudget && size == limit) {
+    size = std::to_string(result.Bytes) + " bytes";
+    limit = std::to_string(steps.MaxBytes) + " bytes";
+  }
+  result.Summary = Summary(result.Used, width, height, size);
+  if (result.OverBudget) result.Summary += ", over the budget of " + limit;
   if (result.OverBudget && !writeOverBudget) return result;
   result.Path = WriteFileSafely(
       fileName, [&](TStream& stream) { stream.WriteChecked(file.data(), file.size()); }, publish);

@@ -301,6 +301,14 @@ TEST_F(OutputStepsTest, TheBudgetIsMetOrTheRefusalIsClear) {
         Save(frames, mode, Steps([&](TOutputSteps& s) { s.MaxBytes = 300; }), "kept.gif", true);
     EXPECT_TRUE(kept.OverBudget);
     EXPECT_EQ(fs::file_size(kept.Path), kept.Bytes);
+    // A byte under the smallest file, both sizes would read alike in KB: they are told in bytes.
+    const int64_t under = int64_t(kept.Bytes) - 1;
+    const TOutputResult close =
+        Save(frames, mode, Steps([&](TOutputSteps& s) { s.MaxBytes = under; }), "close.gif", false);
+    EXPECT_NE(close.Summary.find(std::to_string(kept.Bytes) + " bytes, over the budget of " +
+                                 std::to_string(under) + " bytes"),
+              std::string::npos)
+        << close.Summary;
   }
 }
 
