@@ -25,9 +25,7 @@ std::vector<uint32_t> MoveLimits(const TNearColors& near, std::span<const uint8_
   std::vector<uint32_t> limits(pixels.size(), whole);
   if (width <= 0) return limits;
   const int excluded = near.Excluded();
-  const auto color = [&](size_t i) {
-    return int(pixels[i]) == excluded && i < others.size() ? others[i] : pixels[i];
-  };
+  const auto color = [&](size_t i) { return int(pixels[i]) == excluded ? others[i] : pixels[i]; };
   const size_t w = size_t(width), rows = pixels.size() / w;
   for (size_t y = 0, i = 0; y < rows; ++y)
     for (size_t x = 0; x < w; ++x, ++i) {

@@ -71,7 +71,7 @@ struct TNearChoice {
 // busy and shows where it is smooth: a pixel may move about as far as its neighbours differ
 // from it (the second most different of four, so that one edge does not count), from a fifth
 // of the whole distance up to all of it. A pixel that is the excluded entry of `near` stands
-// for its other choice.
+// for its other choice; `others` holds one for every pixel.
 std::vector<uint32_t> MoveLimits(const TNearColors& near, std::span<const uint8_t> pixels,
                                  std::span<const uint8_t> others, int width);
 
