@@ -102,7 +102,9 @@ TMainWindow::TMainWindow() {
                    if (OnGifChosen) OnGifChosen(QString::fromStdString(path));
                  },
              .FrameCount = [this] { return PlayerFrameCount ? PlayerFrameCount() : 0; },
-             .CurrentFrame = [this] { return imageArea_->Bitmap(); }});
+             .CurrentFrame = [this] { return imageArea_->Bitmap(); },
+             .ShowNote = [this](const QString& text,
+                                bool lasting) { toolbar_->ShowNote(text, lasting); }});
   dragger_ = new TWindowDragger(this);
 
   // Bottom-docked children stack upward from the bottom edge: progress bar, then toolbar.

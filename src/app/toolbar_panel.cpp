@@ -217,11 +217,18 @@ void TToolbarPanel::ShowSaveSummary(const std::string& summary, bool overBudget)
                              .arg(QString::fromStdString(summary)));
     return;
   }
-  summaryLabel_->setText(QString::fromStdString(summary));
+  ShowNote(QString::fromStdString(summary), false);
+}
+
+void TToolbarPanel::ShowNote(const QString& text, bool lasting) {
+  summaryLabel_->setText(text);
   summaryLabel_->resize(summaryLabel_->sizeHint().width(), kLabelHeight);
   summaryLabel_->raise();
   summaryLabel_->show();
-  summaryTimer_->start();
+  if (lasting)
+    summaryTimer_->stop();
+  else
+    summaryTimer_->start();
 }
 
 void TToolbarPanel::MakeTopmost() {

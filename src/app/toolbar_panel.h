@@ -40,6 +40,8 @@ class TToolbarPanel : public QWidget, public TToolbarView {
   void SetCommands(TToolbarCommands commands) { commands_ = std::move(commands); }
   // " (the shortcut)" after the tooltips of the Record and pause buttons; empty for none.
   void SetShortcutHints(const QString& startStop, const QString& pause);
+  // A note over the position bar, for a moment or, `lasting`, until the next.
+  void ShowNote(const QString& text, bool lasting);
   // The hole's size in screen pixels on the toolbar, for a moment.
   void ShowHoleSize(const TDeviceRect& hole);
 
@@ -102,7 +104,7 @@ class TToolbarPanel : public QWidget, public TToolbarView {
   TFlatButton* showFileButton_;
   QLabel* frameCountLabel_;
   QLabel* noticeLabel_;
-  QLabel* summaryLabel_;  // what the last save did, over the player's position bar
+  QLabel* summaryLabel_;  // what the last save or export did, over the player's position bar
   QPushButton* cancelSaveButton_;
   QSlider* positionBar_;
   QTimer* holeSizeTimer_;

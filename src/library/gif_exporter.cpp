@@ -9,17 +9,27 @@
 #include <stdexcept>
 
 #include "export/share_formats.h"
+#include "gif/output_steps.h"
 
 namespace quillon {
 
-TGifExporter::TGifExporter(QWidget* dialogOwner) : dialogOwner_(dialogOwner) {}
+TGifExporter::TGifExporter(QWidget* dialogOwner, TExportNote note)
+    : dialogOwner_(dialogOwner), note_(std::move(note)) {}
 
 TGifExporter::~TGifExporter() {
   if (worker_) worker_->wait();
 }
 
+void TGifExporter::Note(const QString& text, bool lasting) const {
+  if (note_) note_(text, lasting);
+}
+
 void TGifExporter::Export(const std::string& gifPath) {
-  if (gifPath.empty() || worker_) return;
+  if (gifPath.empty()) return;
+  if (worker_) {
+    Note(QStringLiteral("Still exporting %1...").arg(running_), true);
+    return;
+  }
   const QString gif = QString::fromStdString(gifPath);
   if (folder_.isEmpty()) folder_ = QFileInfo(gif).absolutePath();
   const QString suggested = folder_ + QLatin1Char('/') + QFileInfo(gif).completeBaseName();
@@ -39,6 +49,8 @@ void TGifExporter::Export(const std::string& gifPath) {
                                         ".png, .mp4 or .webm."));
     return;
   }
+  running_ = QFileInfo(name).fileName();
+  Note(QStringLiteral("Exporting %1...").arg(running_), true);
   auto failure = std::make_shared<std::string>();
   worker_ = QThread::create([gifPath, out, format = *format, failure] {
     try {
@@ -49,13 +61,19 @@ void TGifExporter::Export(const std::string& gifPath) {
       *failure = error.what();
     }
   });
-  connect(worker_, &QThread::finished, this, [this, failure] {
+  connect(worker_, &QThread::finished, this, [this, name, failure] {
     worker_->deleteLater();
     worker_ = nullptr;
-    if (!failure->empty())
-      QMessageBox::warning(
-          dialogOwner_, QStringLiteral("Quillon v1.0"),
-          QStringLiteral("The export failed:\n") + QString::fromStdString(*failure));
+    if (failure->empty()) {
+      const uint64_t bytes = uint64_t(QFileInfo(name).size());
+      Note(QStringLiteral("Exported %1: %2")
+               .arg(running_, QString::fromStdString(DescribeSize(bytes))),
+           false);
+      return;
+    }
+    Note(QStringLiteral("The export of %1 failed").arg(running_), false);
+    QMessageBox::warning(dialogOwner_, QStringLiteral("Quillon v1.0"),
+                         QStringLiteral("The export failed:\n") + QString::fromStdString(*failure));
   });
   worker_->start();
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <string>
 
 class QThread;
@@ -9,25 +10,33 @@ class QWidget;
 
 namespace quillon {
 
+// A note for the user on how an export goes; a lasting one stays until the next.
+using TExportNote = std::function<void(const QString& text, bool lasting)>;
+
 // "Export as...": asks for a file name in a save dialog, then writes the current GIF in the format
 // of the name's extension (WebP, APNG, MP4, WebM) on a thread of its own, so the window goes on
-// while it works; a failure is shown in a message box when it ends.
+// while it works. `note` hears "Exporting clip.mp4..." until it ends and then what was written;
+// a failure is also shown in a message box.
 class TGifExporter : public QObject {
   Q_OBJECT
 
  public:
-  explicit TGifExporter(QWidget* dialogOwner);
+  explicit TGifExporter(QWidget* dialogOwner, TExportNote note = {});
   // Waits for an export still running.
   ~TGifExporter() override;
 
-  // Nothing when `gifPath` is empty or an export is still running.
+  // Nothing when `gifPath` is empty; only the note again while an export is still running.
   void Export(const std::string& gifPath);
   bool Busy() const { return worker_ != nullptr; }
 
  private:
+  void Note(const QString& text, bool lasting) const;
+
   QWidget* dialogOwner_;
+  TExportNote note_;
   QThread* worker_ = nullptr;
-  QString folder_;  // of the last export
+  QString running_;  // the file name of the export running
+  QString folder_;   // of the last export
 };
 
 }  // namespace quillon

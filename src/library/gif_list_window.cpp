@@ -35,7 +35,8 @@ TGifListWindow::TGifListWindow(QWidget* mainWindow, TGifListHooks hooks)
       list_(new QListWidget(this)),
       info_(new QLabel(this)),
       contextMenu_(new QMenu(this)),
-      exporter_(mainWindow, hooks_.CurrentFrame) {
+      exporter_(mainWindow, hooks_.CurrentFrame),
+      gifExporter_(mainWindow, hooks_.ShowNote) {
   setWindowTitle(QStringLiteral("Gifs list"));
   QFont windowFont = font();
   windowFont.setPointSize(8);

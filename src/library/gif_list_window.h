@@ -24,6 +24,8 @@ struct TGifListHooks {
   std::function<int()> FrameCount;
   // The bitmap the image area holds, for "Save frame image as" (empty when it shows nothing).
   std::function<TBitmap()> CurrentFrame;
+  // A note on the main window's toolbar: how an export goes.
+  TExportNote ShowNote;
 };
 
 // The "Gifs list" window: the files of the Gifs folder; picking one makes it the current GIF.
@@ -32,7 +34,7 @@ class TGifListWindow : public QWidget {
   Q_OBJECT
 
  public:
-  // Created hidden; `mainWindow` owns it and the save dialog.
+  // Created hidden; `mainWindow` owns it and the save and export dialogs.
   TGifListWindow(QWidget* mainWindow, TGifListHooks hooks);
 
   // Items of the main window's popup menu.
@@ -73,7 +75,7 @@ class TGifListWindow : public QWidget {
   QLabel* info_;
   QMenu* contextMenu_;
   TFrameExporter exporter_;
-  TGifExporter gifExporter_{this};
+  TGifExporter gifExporter_;
 };
 
 }  // namespace quillon

@@ -1,6 +1,7 @@
 // Sharing a recording, driven as a person would on a desktop with a window manager (run under
 // with_openbox.sh): "Copy gif to cliboard" from the player's menu offers, beside the file, the
-// GIF's bytes and the frame on show, as the X clipboard lists them.
+// GIF's bytes and the frame on show, as the X clipboard lists them; "Export as..." asks in front
+// of the player and writes the file named.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -34,20 +35,33 @@ class ShareTest : public TDesktopTest {
     TDesktopTest::SetUp();
     ASSERT_FALSE(desktop_.Run("command -v xclip").empty()) << "xclip is not installed";
   }
+
+  // Records by clicks and waits for the player (the decorated window); the GIF's path, empty
+  // when none was saved.
+  fs::path RecordAndWaitForThePlayer(std::optional<TTruePlace>& player) {
+    const TTruePlace viewfinder = StartPlaced();
+    if (viewfinder.Width <= 0) return {};
+    RecordByHand(desktop_, ViewfinderButton(viewfinder, kRecordButtonLeft), 1500ms, folder_);
+    const std::vector<fs::path> gifs = folder_.Gifs();
+    if (gifs.size() != 1) return {};
+    if (!WaitFor([&] { return (player = desktop_.TruePlace()) && player->Top > 0; }, 20s))
+      return {};
+    std::this_thread::sleep_for(1s);
+    return gifs[0];
+  }
+
+  // The title of the window the window manager stacks on top of all.
+  std::string TopWindowTitle() const {
+    return desktop_.Run(
+        "xprop -notype -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr ',' '\\n' | "
+        "tail -n 1 | xargs -r xprop -notype WM_NAME -id");
+  }
 };
 
 TEST_F(ShareTest, CopyGifOffersTheFileItsBytesAndTheFrameOnShow) {
-  const TTruePlace viewfinder = StartPlaced();
-  ASSERT_GT(viewfinder.Width, 0);
-  RecordByHand(desktop_, ViewfinderButton(viewfinder, kRecordButtonLeft), 1500ms, folder_);
-  const std::vector<fs::path> gifs = folder_.Gifs();
-  ASSERT_EQ(gifs.size(), 1u) << "no GIF saved";
-  const fs::path& gif = gifs[0];
-  // The player is the decorated window.
   std::optional<TTruePlace> player;
-  ASSERT_TRUE(WaitFor([&] { return (player = desktop_.TruePlace()) && player->Top > 0; }, 20s))
-      << "no player";
-  std::this_thread::sleep_for(1s);
+  const fs::path gif = RecordAndWaitForThePlayer(player);
+  ASSERT_FALSE(gif.empty()) << "no GIF saved, or no player";
 
   desktop_.ChooseFromPopup(PlayerPicture(*player), 1);  // "Copy gif to cliboard"
 
@@ -68,6 +82,30 @@ TEST_F(ShareTest, CopyGifOffersTheFileItsBytesAndTheFrameOnShow) {
   desktop_.Run("xclip -selection clipboard -t image/png -o > " + pastedPng.string());
   EXPECT_TRUE(ReadBytes(pastedGif) == ReadBytes(gif)) << "image/gif is not the file's bytes";
   EXPECT_EQ(ReadBytes(pastedPng).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+}
+
+TEST_F(ShareTest, ExportAsAsksInFrontOfThePlayerAndWritesTheFileNamed) {
+  std::optional<TTruePlace> player;
+  const fs::path gif = RecordAndWaitForThePlayer(player);
+  ASSERT_FALSE(gif.empty()) << "no GIF saved, or no player";
+
+  desktop_.ChooseFromPopup(PlayerPicture(*player), 5);  // "Export as..."
+  // On top of everything: the player, kept above other windows, covers none of its buttons.
+  std::string top;
+  EXPECT_TRUE(WaitFor(
+      [&] { return (top = TopWindowTitle()).find("\"Export as\"") != std::string::npos; }, 10s))
+      << "the window on top: " << top;
+  // The suggested name is selected: typing replaces it.
+  desktop_.Run("xdotool type --delay 60 clip.mp4");
+  desktop_.Keys("Return");
+  const fs::path exported = gif.parent_path() / "clip.mp4";
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const std::string bytes = ReadBytes(exported);
+        return bytes.size() > 8 && bytes.compare(4, 4, "ftyp") == 0;
+      },
+      20s))
+      << "no MP4 at " << exported;
 }
 
 }  // namespace

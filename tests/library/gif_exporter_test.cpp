@@ -11,6 +11,8 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "answer_modals.h"
 #include "gif/frame_list.h"
@@ -57,7 +59,9 @@ class GifExporterTest : public ::testing::Test {
 
   std::string folder_;
   QWidget owner_;
-  TGifExporter exporter_{&owner_};
+  std::vector<std::pair<QString, bool>> notes_;  // text, lasting
+  TGifExporter exporter_{
+      &owner_, [this](const QString& text, bool lasting) { notes_.emplace_back(text, lasting); }};
 };
 
 TEST_F(GifExporterTest, WritesTheChosenFormatOffTheWindowsThread) {
@@ -67,6 +71,25 @@ TEST_F(GifExporterTest, WritesTheChosenFormatOffTheWindowsThread) {
   std::string head(8, '\0');
   file.read(head.data(), 8);
   EXPECT_EQ(head.substr(4), "ftyp");
+  // The note stays while it works, then says what was written.
+  ASSERT_EQ(notes_.size(), 2u);
+  EXPECT_EQ(notes_[0], std::make_pair(QStringLiteral("Exporting clip.mp4..."), true));
+  EXPECT_TRUE(notes_[1].first.startsWith("Exported clip.mp4: ")) << notes_[1].first.toStdString();
+  EXPECT_TRUE(notes_[1].first.endsWith(" bytes") || notes_[1].first.endsWith(" KB"));
+  EXPECT_FALSE(notes_[1].second);
+}
+
+TEST_F(GifExporterTest, AnotherExportWhileOneRunsOnlyRepeatsTheNote) {
+  AnswerModals(
+      [&] {
+        exporter_.Export(folder_ + "/in.gif");
+        exporter_.Export(folder_ + "/in.gif");  // no dialog: answering one would fail the test
+      },
+      {Name("clip.webm")});
+  WaitForTheExport();
+  ASSERT_EQ(notes_.size(), 3u);
+  EXPECT_EQ(notes_[1], std::make_pair(QStringLiteral("Still exporting clip.webm..."), true));
+  EXPECT_TRUE(fs::exists(folder_ + "/clip.webm"));
 }
 
 TEST_F(GifExporterTest, AFailureIsShownWhenTheExportEnds) {
@@ -84,6 +107,8 @@ TEST_F(GifExporterTest, AFailureIsShownWhenTheExportEnds) {
          box->accept();
        }});
   EXPECT_TRUE(shown.startsWith("The export failed:")) << shown.toStdString();
+  ASSERT_FALSE(notes_.empty());
+  EXPECT_EQ(notes_.back(), std::make_pair(QStringLiteral("The export of clip.webp failed"), false));
   EXPECT_FALSE(fs::exists(folder_ + "/clip.webp"));
 }
 

@@ -63,12 +63,12 @@ class GifListWindowTest : public ::testing::Test {
     fs::create_directories(gifs_);
     fs::remove_all(TQtTestEnvironment::Trash());
     QGuiApplication::clipboard()->clear();
-    window_ = std::make_unique<TGifListWindow>(nullptr,
-                                               TGifListHooks{[this](const std::string& path) {
-                                                               chosen_.push_back(path);
-                                                               frames_ = int(chosen_.size()) * 10;
-                                                             },
-                                                             [this] { return frames_; }, nullptr});
+    window_ = std::make_unique<TGifListWindow>(
+        nullptr, TGifListHooks{[this](const std::string& path) {
+                                 chosen_.push_back(path);
+                                 frames_ = int(chosen_.size()) * 10;
+                               },
+                               [this] { return frames_; }, nullptr, nullptr});
   }
 
   std::string Write(const std::string& name, size_t bytes, char fill = 'x') {
