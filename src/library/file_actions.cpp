@@ -90,7 +90,9 @@ void CopyGifToClipboard(const std::string& path, const TBitmap& frameOnShow) {
   QFile file(ToQString(path));
   if (file.open(QIODevice::ReadOnly)) {
     const QByteArray bytes = file.readAll();
-    if (file.error() == QFileDevice::NoError) data->setData(QStringLiteral("image/gif"), bytes);
+    // Only a GIF's bytes are offered as one: the Gifs folder may hold any file.
+    if (file.error() == QFileDevice::NoError && bytes.startsWith("GIF8"))
+      data->setData(QStringLiteral("image/gif"), bytes);
   }
   if (!frameOnShow.IsEmpty()) {
     QByteArray png;

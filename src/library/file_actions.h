@@ -17,7 +17,8 @@ std::unique_ptr<QMimeData> MakeFileMimeData(const std::string& path);
 
 // Puts the file at `path` on the clipboard as a file object, with its bytes as image/gif (for
 // programs that paste image data) and `frameOnShow`, when it is not empty, as image/png. An
-// empty path or a folder is left alone; a file that cannot be read goes as a reference only.
+// empty path or a folder is left alone; a file that cannot be read or is no GIF goes as a
+// reference only.
 void CopyGifToClipboard(const std::string& path, const TBitmap& frameOnShow = {});
 
 // Moves `path` to the desktop trash (restorable, no question asked) when it is a regular file

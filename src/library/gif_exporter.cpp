@@ -1,8 +1,10 @@
 #include "library/gif_exporter.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QThread>
 #include <memory>
 #include <new>
@@ -12,6 +14,16 @@
 #include "gif/output_steps.h"
 
 namespace quillon {
+
+namespace {
+
+// Exports are no GIFs for the Gifs list to play: the first goes to the Videos folder, or home.
+QString FirstExportFolder() {
+  const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+  return !videos.isEmpty() && QDir(videos).exists() ? videos : QDir::homePath();
+}
+
+}  // namespace
 
 TGifExporter::TGifExporter(QWidget* dialogOwner, TExportNote note)
     : dialogOwner_(dialogOwner), note_(std::move(note)) {}
@@ -31,7 +43,7 @@ void TGifExporter::Export(const std::string& gifPath) {
     return;
   }
   const QString gif = QString::fromStdString(gifPath);
-  if (folder_.isEmpty()) folder_ = QFileInfo(gif).absolutePath();
+  if (folder_.isEmpty()) folder_ = FirstExportFolder();
   const QString suggested = folder_ + QLatin1Char('/') + QFileInfo(gif).completeBaseName();
   QString filter = QStringLiteral("WebP animation (*.webp)");
   const QString name = QFileDialog::getSaveFileName(

@@ -96,9 +96,9 @@ TEST_F(ShareTest, ExportAsAsksInFrontOfThePlayerAndWritesTheFileNamed) {
       [&] { return (top = TopWindowTitle()).find("\"Export as\"") != std::string::npos; }, 10s))
       << "the window on top: " << top;
   // The suggested name is selected: typing replaces it.
-  desktop_.Run("xdotool type --delay 60 clip.mp4");
+  const fs::path exported = folder_.Path() / "clip.mp4";
+  desktop_.Run("xdotool type --delay 60 " + exported.string());
   desktop_.Keys("Return");
-  const fs::path exported = gif.parent_path() / "clip.mp4";
   EXPECT_TRUE(WaitFor(
       [&] {
         const std::string bytes = ReadBytes(exported);

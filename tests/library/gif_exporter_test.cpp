@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <utility>
@@ -24,12 +25,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Answers the save dialog with `name` in the GIF's folder.
-std::function<void(QWidget&)> Name(const QString& name) {
-  return [name](QWidget& modal) {
+// Answers the save dialog with `name`, a path or a name in the folder it shows; `shown` gets
+// that folder.
+std::function<void(QWidget&)> Name(const QString& name, QString* shown = nullptr) {
+  return [name, shown](QWidget& modal) {
     auto* dialog = qobject_cast<QFileDialog*>(&modal);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "Export as");
+    if (shown) *shown = dialog->directory().absolutePath();
     auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(field, nullptr);
     field->setText(name);
@@ -57,6 +60,8 @@ class GifExporterTest : public ::testing::Test {
     EXPECT_FALSE(exporter_.Busy());
   }
 
+  QString Path(const char* name) const { return QString::fromStdString(folder_ + "/" + name); }
+
   std::string folder_;
   QWidget owner_;
   std::vector<std::pair<QString, bool>> notes_;  // text, lasting
@@ -65,7 +70,7 @@ class GifExporterTest : public ::testing::Test {
 };
 
 TEST_F(GifExporterTest, WritesTheChosenFormatOffTheWindowsThread) {
-  AnswerModals([&] { exporter_.Export(folder_ + "/in.gif"); }, {Name("clip.mp4")});
+  AnswerModals([&] { exporter_.Export(folder_ + "/in.gif"); }, {Name(Path("clip.mp4"))});
   WaitForTheExport();
   std::ifstream file(folder_ + "/clip.mp4", std::ios::binary);
   std::string head(8, '\0');
@@ -85,7 +90,7 @@ TEST_F(GifExporterTest, AnotherExportWhileOneRunsOnlyRepeatsTheNote) {
         exporter_.Export(folder_ + "/in.gif");
         exporter_.Export(folder_ + "/in.gif");  // no dialog: answering one would fail the test
       },
-      {Name("clip.webm")});
+      {Name(Path("clip.webm"))});
   WaitForTheExport();
   ASSERT_EQ(notes_.size(), 3u);
   EXPECT_EQ(notes_[1], std::make_pair(QStringLiteral("Still exporting clip.webm..."), true));
@@ -100,7 +105,7 @@ TEST_F(GifExporterTest, AFailureIsShownWhenTheExportEnds) {
         exporter_.Export(folder_ + "/broken.gif");
         WaitForTheExport();
       },
-      {Name("clip.webp"), [&](QWidget& modal) {
+      {Name(Path("clip.webp")), [&](QWidget& modal) {
          auto* box = qobject_cast<QMessageBox*>(&modal);
          ASSERT_NE(box, nullptr);
          shown = box->text();
@@ -110,6 +115,24 @@ TEST_F(GifExporterTest, AFailureIsShownWhenTheExportEnds) {
   ASSERT_FALSE(notes_.empty());
   EXPECT_EQ(notes_.back(), std::make_pair(QStringLiteral("The export of clip.webp failed"), false));
   EXPECT_FALSE(fs::exists(folder_ + "/clip.webp"));
+}
+
+TEST_F(GifExporterTest, TheFirstAsksInTheVideosFolderAndTheNextWhereTheLastWent) {
+  // Not among the GIFs: the Gifs list would take an export for the current GIF.
+  const fs::path videos = fs::path(std::getenv("HOME")) / "Videos";
+  fs::create_directories(videos);
+  QString first, second;
+  AnswerModals([&] { exporter_.Export(folder_ + "/in.gif"); }, {Name("clip.webp", &first)});
+  WaitForTheExport();
+  EXPECT_EQ(first.toStdString(), videos.string());
+  EXPECT_TRUE(fs::exists(videos / "clip.webp"));
+  AnswerModals([&] { exporter_.Export(folder_ + "/in.gif"); }, {Name(Path("clip.png"))});
+  WaitForTheExport();
+  AnswerModals([&] { exporter_.Export(folder_ + "/in.gif"); }, {Name("again.png", &second)});
+  WaitForTheExport();
+  EXPECT_EQ(second.toStdString(), folder_);
+  EXPECT_TRUE(fs::exists(folder_ + "/again.png"));
+  fs::remove_all(videos);
 }
 
 }  // namespace

@@ -291,6 +291,33 @@ TEST_F(GifListWindowTest, CopyPutsAFileObjectOnTheClipboard) {
   }
 }
 
+TEST_F(GifListWindowTest, CopyOffersTheBytesAsAnImageOnlyForAGif) {
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    bool AsImage;
+  };
+  for (const TCase& c :
+       {TCase{"a.gif", "GIF89a\x01\x00\x01\x00", true}, TCase{"b.mp4",
+                                                              std::string("\0\0\0\x18"
+                                                                          "ftypisom",
+                                                                          12),
+                                                              false}}) {
+    fs::remove_all(gifs_);
+    fs::create_directories(gifs_);
+    std::ofstream(gifs_ + c.Name, std::ios::binary) << c.Bytes;
+    window_->RebuildList();
+    window_->CopyCurrentGif();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->hasFormat("image/gif"), c.AsImage) << c.Name;
+    if (c.AsImage) {
+      EXPECT_EQ(data->data("image/gif").toStdString(), c.Bytes);
+    }
+    EXPECT_EQ(data->urls().size(), 1) << c.Name;
+  }
+}
+
 TEST_F(GifListWindowTest, RightButtonOverTheListOpensTheMenu) {
   Write("a.gif", 10);
   window_->OpenList();
