@@ -27,8 +27,10 @@ constexpr int kNameRole = Qt::UserRole;
 
 }  // namespace
 
+// A dialog of the main window: window managers keep it above that window, which stays above all
+// others and would otherwise cover it.
 TGifListWindow::TGifListWindow(QWidget* mainWindow, TGifListHooks hooks)
-    : QWidget(mainWindow, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    : QWidget(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowCloseButtonHint),
       mainWindow_(mainWindow),
       hooks_(std::move(hooks)),

@@ -30,8 +30,10 @@ QFont WindowFont() {
 
 }  // namespace
 
+// A dialog of the main window: window managers keep it above that window, which stays above all
+// others and would otherwise cover it.
 TSettingsWindow::TSettingsWindow(TSettingsStore& store, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       store_(store) {
   setWindowTitle(QStringLiteral("Seting"));  // spelt so on purpose: docs/compatibility.md

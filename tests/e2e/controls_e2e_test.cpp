@@ -1,7 +1,8 @@
 // The window's controls driven as a person would on a desktop with a window manager (run under
 // with_openbox.sh): the global shortcut from the player, a setting changed while the program
-// runs, the folder button's minimise, the size dialog opened from the player, the save of a
-// recording left by a crash. The window is never placed from outside.
+// runs, the settings window and the Gifs list in front of it, the folder button's minimise, the
+// size dialog opened from the player, the save of a recording left by a crash. The window is never
+// placed from outside.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +49,22 @@ std::string WmState(const std::string& id) {
   for (const char* name : {"Normal", "Iconic"})
     if (state.find(std::string("window state: ") + name) != std::string::npos) return name;
   return "";
+}
+
+// Whether the window manager stacks the window titled `title` above the main window.
+bool StackedAboveTheMainWindow(const std::string& title) {
+  const std::string ids =
+      OutputOf("xprop -notype -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr ',' ' '");
+  int own = -1, main = -1, at = 0;
+  for (size_t from = 0; (from = ids.find("0x", from)) != std::string::npos; ++at) {
+    const size_t end = ids.find_first_of(" \n", from);
+    const std::string name =
+        OutputOf("xprop -notype WM_NAME -id " + ids.substr(from, end - from) + " 2>/dev/null");
+    if (name.find('"' + title + '"') != std::string::npos) own = at;
+    if (name.find("\"Quillon v1.0\"") != std::string::npos) main = at;
+    from = end;
+  }
+  return own >= 0 && main >= 0 && own > main;
 }
 
 // How many pixels of `frame` (the area `hole` of the screen) differ from the painted screen's
@@ -153,6 +170,28 @@ TEST_F(ControlsTest, TimerTypedInTheSettingsWindowTimesTheNextRecording) {
 
 // The folder button minimises the window once; restored by the desktop, the window stays up
 // through every mode switch.
+// The settings window and the Gifs list open where they always do, near the top left. The main
+// window, kept above other windows, covers neither when it stands there, in either shape.
+TEST_F(ControlsTest, SettingsAndGifsListOpenInFrontOfTheWindowStandingWhereTheyOpen) {
+  TTruePlace place = StartPlaced();
+  ASSERT_GT(place.Width, 0);
+  // Its frame under both, its toolbar below them.
+  ASSERT_TRUE(desktop_.DragWindow(place, ToolbarGrip(place), 60 - place.X, 120 - place.Y, [&] {
+    return desktop_.TruePlace();
+  })) << "the window did not follow the drag";
+  desktop_.Click(ButtonOf(place, kSettingsButtonLeft));
+  EXPECT_TRUE(WaitFor([] { return StackedAboveTheMainWindow("Seting"); }, 10s))
+      << "the settings window is beneath the viewfinder";
+
+  desktop_.Click(ButtonOf(place, kModeButtonLeft));
+  const std::optional<TTruePlace> player = WaitForShape(false);
+  ASSERT_TRUE(player) << "no player";
+  std::this_thread::sleep_for(500ms);
+  desktop_.ChooseFromPopup(PlayerPicture(*player), 0);  // "Open gif list"
+  EXPECT_TRUE(WaitFor([] { return StackedAboveTheMainWindow("Gifs list"); }, 10s))
+      << "the Gifs list is beneath the player";
+}
+
 TEST_F(ControlsTest, FolderButtonMinimisesOnceAndModeSwitchesKeepTheWindowUp) {
   // The file manager the button asks for: none on the session bus, a stand-in on the path.
   const fs::path bin = folder_ / "bin";
