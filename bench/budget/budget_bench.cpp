@@ -1,11 +1,12 @@
 // The size budget on a long desktop recording (met, and its time against the plain save), what
 // each step costs in PSNR for the bytes it saves (the order the budget takes them in), and lossy
-// LZW against gifsicle's at the same PSNR.
+// LZW against gifsicle's at the same PSNR, on a made recording and on a real desktop's frames.
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "gif/frame_list.h"
 #include "gif/size_budget.h"
 #include "recording/recorder.h"
+#include "support/desktop_frames.h"
 #include "support/giflib_frames.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
@@ -29,23 +31,43 @@ using Clock = std::chrono::steady_clock;
 
 constexpr TOptimizationFlags kAll = ooCrop | ooMerge | ooCleanup | ooColorMap;
 
-// A short recording at 20 frames a second for the quality figures.
-constexpr int kWidth = 640, kHeight = 400, kFrames = 60, kDelayCs = 5;
+// Frames both sides are given, each on screen for DelayCs.
+struct TClip {
+  int Width = 0, Height = 0, DelayCs = 0;
+  std::vector<TBitmap> Frames;
+};
 
-const std::vector<TBitmap>& Frames() {
-  static const std::vector<TBitmap> frames = [] {
-    std::vector<TBitmap> all;
-    for (int i = 0; i < kFrames; ++i)
-      all.push_back(testing::ScreenRecordingFrame(kWidth, kHeight, i));
-    return all;
+// A short recording at 20 frames a second for the quality figures: scrolling text, a dialog
+// moving over a photo and a gradient, a cursor.
+const TClip& ScreenClip() {
+  static const TClip clip = [] {
+    TClip made{640, 400, 5, {}};
+    for (int i = 0; i < 60; ++i)
+      made.Frames.push_back(testing::ScreenRecordingFrame(made.Width, made.Height, i));
+    return made;
   }();
-  return frames;
+  return clip;
 }
 
-TFrameList FullColorFrames() {
-  TFrameList list(kWidth, kHeight, 4);
-  for (const TBitmap& frame : Frames())
-    list.Add({frame.Bits().begin(), frame.Bits().end()}, kDelayCs);
+// A real desktop recorded through the program's own capture, a frame every 150 ms.
+const TClip& DesktopClip() {
+  static const TClip clip = [] {
+    TClip made{kDesktop800x600.Width, kDesktop800x600.Height, 15, {}};
+    for (const std::vector<uint8_t>& rgb : ReadDesktopFrames(kDesktop800x600))
+      made.Frames.push_back(CaptureOf(rgb, kDesktop800x600));
+    return made;
+  }();
+  return clip;
+}
+
+TFrameList FullColorFrames(const TClip& clip) {
+  TFrameList list(clip.Width, clip.Height, 4);
+  for (const TBitmap& frame : clip.Frames) {
+    std::vector<uint8_t> pixels(size_t(clip.Width) * size_t(clip.Height) * 4);
+    for (int y = 0; y < clip.Height; ++y)
+      std::copy_n(frame.Row(y), 4 * clip.Width, pixels.data() + size_t(y) * clip.Width * 4);
+    list.Add(std::move(pixels), uint16_t(clip.DelayCs));
+  }
   return list;
 }
 
@@ -55,30 +77,30 @@ double Psnr(double squaredError, double samples) {
 
 // The mean over the recorded frames of the PSNR of what the file shows at each one's time (a
 // smaller picture compared pixel by pixel as a player stretches it).
-double FilePsnr(const fs::path& gif) {
+double FilePsnr(const fs::path& gif, const TClip& clip) {
   const testing::GiflibAnimation animation = testing::ReadWithGiflib(gif.string());
   double total = 0;
   size_t shown = 0;
   int shownEnds = animation.Delays[0];
-  for (int k = 0; k < kFrames; ++k) {
-    const int time = k * kDelayCs;
+  for (size_t k = 0; k < clip.Frames.size(); ++k) {
+    const int time = int(k) * clip.DelayCs;
     while (time >= shownEnds && shown + 1 < animation.Frames.size())
       shownEnds += animation.Delays[++shown];
     const auto& screen = animation.Frames[shown];
     double error = 0;
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        const uint8_t* p = Frames()[size_t(k)].Row(y) + 4 * x;
-        const size_t gx = size_t(x) * size_t(animation.Width) / kWidth;
-        const size_t gy = size_t(y) * size_t(animation.Height) / kHeight;
+    for (int y = 0; y < clip.Height; ++y)
+      for (int x = 0; x < clip.Width; ++x) {
+        const uint8_t* p = clip.Frames[k].Row(y) + 4 * x;
+        const size_t gx = size_t(x) * size_t(animation.Width) / size_t(clip.Width);
+        const size_t gy = size_t(y) * size_t(animation.Height) / size_t(clip.Height);
         const uint32_t c = screen[gy * size_t(animation.Width) + gx];
         const int dr = int(c >> 16 & 255) - p[2], dg = int(c >> 8 & 255) - p[1],
                   db = int(c & 255) - p[0];
         error += dr * dr + dg * dg + db * db;
       }
-    total += Psnr(error, 3.0 * kWidth * kHeight);
+    total += Psnr(error, 3.0 * clip.Width * clip.Height);
   }
-  return total / kFrames;
+  return total / double(clip.Frames.size());
 }
 
 struct TMade {
@@ -86,14 +108,14 @@ struct TMade {
   double PsnrDb = 0;
 };
 
-TMade Save(const TOutputSteps& steps, const std::string& name) {
-  TFrameList frames = FullColorFrames();
+TMade Save(const TOutputSteps& steps, const std::string& name, const TClip& clip) {
+  TFrameList frames = FullColorFrames(clip);
   TSaveOptions options;
   options.Flags = kAll;
   const fs::path path = ScratchFolder() / name;
   const TOutputResult result = SaveOutput(frames, TReductionMode::Quantize, steps, options,
                                           path.string(), TPublish::Replace, true);
-  return {result.Bytes, FilePsnr(path)};
+  return {result.Bytes, FilePsnr(path, clip)};
 }
 
 // Each step alone: PSNR lost for every 100 KB it saves against the plain file (lower is
@@ -114,11 +136,11 @@ void budget_step_cost(benchmark::State& state) {
                          {"scale33", steps(0, 0.33, 0)}, {"lossy20", steps(0, 1, 20)},
                          {"lossy40", steps(0, 1, 40)},   {"lossy80", steps(0, 1, 80)}};
   for (auto _ : state) {
-    const TMade plain = Save({}, "plain.gif");
+    const TMade plain = Save({}, "plain.gif", ScreenClip());
     state.counters["plain_kb"] = double(plain.Bytes) / 1024;
     state.counters["plain_db"] = plain.PsnrDb;
     for (const TStep& step : tried) {
-      const TMade made = Save(step.Steps, std::string(step.Name) + ".gif");
+      const TMade made = Save(step.Steps, std::string(step.Name) + ".gif", ScreenClip());
       const double savedKb = (double(plain.Bytes) - double(made.Bytes)) / 1024;
       state.counters[std::string(step.Name) + "_kb"] = double(made.Bytes) / 1024;
       state.counters[std::string(step.Name) + "_db"] = made.PsnrDb;
@@ -130,21 +152,23 @@ void budget_step_cost(benchmark::State& state) {
 BENCHMARK(budget_step_cost)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Our lossy file against gifsicle -O3 --lossy=80 made from our plain file: at the first of our
-// distances whose PSNR is at least gifsicle's, our size over its.
-void lossy_size_vs_gifsicle(benchmark::State& state) {
+// distances whose PSNR is at least gifsicle's, our size over its. On the short recording, and
+// as lossy_size_vs_gifsicle_desktop on the real desktop's frames.
+void LossySizeVsGifsicle(benchmark::State& state, const TClip& (*clipOf)(), const char* figure) {
+  const TClip& clip = clipOf();
   for (auto _ : state) {
-    Save({}, "plain.gif");
+    Save({}, "plain.gif", clip);
     const fs::path theirs = ScratchFolder() / "gifsicle_lossy.gif";
     RunProgram({"gifsicle", "-O3", "--lossy=80", (ScratchFolder() / "plain.gif").string(), "-o",
                 theirs.string()});
-    const double theirDb = FilePsnr(theirs);
+    const double theirDb = FilePsnr(theirs, clip);
     const double theirBytes = double(fs::file_size(theirs));
     TMade best;
     int bestDistance = 0;
     for (int distance = 4; distance <= 120; distance += 4) {
       TOutputSteps steps;
       steps.Lossy = distance;
-      const TMade made = Save(steps, "lossy.gif");
+      const TMade made = Save(steps, "lossy.gif", clip);
       if (made.PsnrDb < theirDb) break;
       best = made;
       bestDistance = distance;
@@ -154,10 +178,18 @@ void lossy_size_vs_gifsicle(benchmark::State& state) {
     state.counters["distance"] = bestDistance;
     state.counters["db"] = best.PsnrDb;
     state.counters["kb"] = double(best.Bytes) / 1024;
-    state.counters["lossy_size_vs_gifsicle"] = double(best.Bytes) / theirBytes;
+    state.counters[figure] = double(best.Bytes) / theirBytes;
   }
 }
-BENCHMARK(lossy_size_vs_gifsicle)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LossySizeVsGifsicle, lossy_size_vs_gifsicle, ScreenClip, "lossy_size_vs_gifsicle")
+    ->Name("lossy_size_vs_gifsicle")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LossySizeVsGifsicle, lossy_size_vs_gifsicle_desktop, DesktopClip,
+                  "lossy_size_vs_gifsicle_desktop")
+    ->Name("lossy_size_vs_gifsicle_desktop")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // A minute of a 1280x720 desktop with scrolling text, captured every 150 ms, saved by the
 // recorder from its spool: plain, and within a 2 MB budget.
