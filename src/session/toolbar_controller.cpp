@@ -118,6 +118,7 @@ void TToolbarController::Resized() {
 
 void TToolbarController::GifChosen() {
   if (!Accepts(TCommand::GifChosen)) return;
+  gifChosen_ = true;
   if (mode_.AsInt() == 0) {
     player_.OpenFile();
     player_.SeekFrame(0);
@@ -161,9 +162,12 @@ void TToolbarController::LeaveViewfinder() {
   active_ = false;
   viewfinder_.Leave();
   ShowLook(TWindowLook::Player);
-  const bool saved = IsExistingFile(lastOutputName_);
-  view_.ShowPlayerControls(saved);
-  view_.ShowBanner(!saved);
+  // Something to play: the last recording, or a GIF chosen in the Gifs list, on its first frame.
+  const bool chosen = gifChosen_ && IsExistingFile(gifFile_.AsText());
+  const bool playable = chosen || IsExistingFile(lastOutputName_);
+  if (chosen) player_.SeekFrame(0);
+  view_.ShowPlayerControls(playable);
+  view_.ShowBanner(!playable);
 }
 
 // Every change of look stops the player on its first frame.

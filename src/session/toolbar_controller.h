@@ -175,6 +175,7 @@ class TToolbarController {
   bool inTick_ = false;
   bool tickPending_ = false;
   std::string lastOutputName_;
+  bool gifChosen_ = false;  // a GIF was chosen in the Gifs list
   bool countdownOn_ = false;
   int countdown_ = 0;
   TFrameTiming timing_;

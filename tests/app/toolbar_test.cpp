@@ -246,7 +246,7 @@ TEST_F(AppTest, PositionBarAtItsMaximumShowsFrameZero) {
   EXPECT_EQ(Controller().PlayMemory(), 10);
 }
 
-TEST_F(AppTest, GifChosenInRecordModePlaysWithHiddenControls) {
+TEST_F(AppTest, GifChosenInRecordModePlaysWithHiddenControlsAndIsReadyInThePlayer) {
   const std::string path = UseTenFrameGif();
   window_->OnGifChosen(QString::fromStdString(path));
   EXPECT_EQ(Controller().Player().FrameCount(), 10);
@@ -254,8 +254,13 @@ TEST_F(AppTest, GifChosenInRecordModePlaysWithHiddenControls) {
   EXPECT_FALSE(Panel().PlayerControlsVisible());
   EXPECT_EQ(Mode(), 1);
 
-  Click(Panel().ModeButton());  // leaving the viewfinder pauses the player
+  // Leaving the viewfinder pauses the player on the chosen GIF's first frame, ready to play.
+  Controller().Player().SeekFrame(6);
+  Click(Panel().ModeButton());
   EXPECT_FALSE(Controller().Player().Playing());
+  EXPECT_TRUE(Panel().PlayerControlsVisible());
+  EXPECT_FALSE(window_->Banner().isVisible());
+  EXPECT_EQ(ShownColor(), kFrameColors[0]);
   window_->OnGifChosen(QString::fromStdString(path));
   EXPECT_TRUE(Panel().PlayerControlsVisible());
   EXPECT_FALSE(window_->Banner().isVisible());
