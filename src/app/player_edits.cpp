@@ -9,6 +9,7 @@
 #include <QShortcut>
 #include <QSlider>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 #include <new>
 
@@ -86,6 +87,15 @@ TPlayerEdits::TPlayerEdits(TMainWindow& window, TToolbarController& session,
     if (shown) shown(frame);
   };
 
+  // Left and Right step a frame back or on and pause there, so that [ and ] take the exact frame.
+  for (const int step : {-1, 1}) {
+    auto* key = new QShortcut(QKeySequence(step < 0 ? Qt::Key_Left : Qt::Key_Right), &window_);
+    connect(key, &QShortcut::activated, this, [this, step] {
+      if (!CanEdit()) return;
+      positionBar_.setValue(
+          std::clamp(Player().CurrentIndex() + step, 0, Player().FrameCount() - 1));
+    });
+  }
   for (const bool in : {true, false}) {
     auto* key = new QShortcut(QKeySequence(QString::fromLatin1(in ? "[" : "]")), &window_);
     connect(key, &QShortcut::activated, this, [this, in] {

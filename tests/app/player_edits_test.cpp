@@ -1,6 +1,6 @@
-// The player's edit commands in the real window: markers set with [ and ] at the frame shown,
-// play looping between them, and the popup menu's edits saved as new GIFs in Gifs/, read back by
-// giflib.
+// The player's edit commands in the real window: markers set with [ and ] at the frame shown
+// (stepped to with the arrow keys), play looping between them, and the popup menu's edits saved
+// as new GIFs in Gifs/, read back by giflib.
 
 #include <gtest/gtest.h>
 
@@ -106,6 +106,27 @@ TEST_F(PlayerEditsTest, BracketKeysSetTheMarkersAtTheFrameShown) {
   KeyAt(6, '[');
   EXPECT_EQ(Markers().In(), 6);
   EXPECT_EQ(Markers().Out(), 6);
+}
+
+TEST_F(PlayerEditsTest, ArrowKeysStepAFrameAndPauseSoTheBracketsTakeIt) {
+  PlayGif(2);
+  window_->show();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+  session_->Controller().PlayClicked();
+  session_->Panel().PositionBar().setValue(3);
+  QTest::keyClick(window_, Qt::Key_Right);
+  EXPECT_FALSE(Player().Playing());
+  EXPECT_EQ(Player().CurrentIndex(), 4);
+  QTest::keyClick(window_, ']');
+  for (int i = 0; i < 6; ++i) QTest::keyClick(window_, Qt::Key_Left);  // stops at the first
+  EXPECT_EQ(Player().CurrentIndex(), 0);
+  QTest::keyClick(window_, Qt::Key_Right);
+  QTest::keyClick(window_, '[');
+  EXPECT_EQ(Markers().In(), 1);
+  EXPECT_EQ(Markers().Out(), 4);
+  for (int i = 0; i < 9; ++i) QTest::keyClick(window_, Qt::Key_Right);  // and at the last
+  EXPECT_EQ(Player().CurrentIndex(), 7);
 }
 
 TEST_F(PlayerEditsTest, PlayLoopsWithinTheMarkers) {
