@@ -155,7 +155,7 @@ void TPlayerEdits::AddMenuEntries() {
   editActions_.push_back(add("Speed...", [this] { AskSpeed(); }));
   editActions_.push_back(add("Keep every n-th frame...", [this] { AskKeepEvery(); }));
   editActions_.push_back(add("Crop...", [this] { AskCrop(); }));
-  editActions_.push_back(add("Crop to a dragged rectangle", [this] { cropArmed_ = true; }));
+  editActions_.push_back(add("Crop to a dragged rectangle", [this] { ArmCrop(true); }));
   connect(&menu, &QMenu::aboutToShow, this, [this] { EnableEntries(); });
 }
 
@@ -210,6 +210,17 @@ void TPlayerEdits::AskCrop() {
   Save(plan, "cropped");
 }
 
+void TPlayerEdits::ArmCrop(bool armed) {
+  cropArmed_ = armed;
+  if (armed) {
+    window_.setCursor(Qt::CrossCursor);
+    toolbar_.ShowNote(QStringLiteral("Drag over the picture to crop it"), true);
+  } else {
+    window_.unsetCursor();
+    toolbar_.HideNote();
+  }
+}
+
 void TPlayerEdits::CropToArea(const QRect& area) {
   const TPlaybackGif& gif = Player().Gif();
   const TImageArea& image = window_.ImageArea();
@@ -238,7 +249,7 @@ bool TPlayerEdits::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:
       if (mouse->button() != Qt::LeftButton || !CanEdit()) {
-        cropArmed_ = false;
+        ArmCrop(false);
         return false;
       }
       cropStart_ = mouse->position().toPoint();
@@ -253,7 +264,7 @@ bool TPlayerEdits::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonRelease:
       if (!cropBand_ || !cropBand_->isVisible()) return false;
       cropBand_->hide();
-      cropArmed_ = false;
+      ArmCrop(false);
       CropToArea(QRect(cropStart_, mouse->position().toPoint()).normalized());
       return true;
     default:

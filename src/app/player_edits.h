@@ -47,6 +47,9 @@ class TPlayerEdits : public QObject {
   void AskSpeed();
   void AskKeepEvery();
   void AskCrop();
+  // Arms or disarms the crop by a dragged rectangle: a cross for the pointer and a note that says
+  // what to do while it is armed.
+  void ArmCrop(bool armed);
   // Crops to `area`, a rectangle of the picture area in window coordinates.
   void CropToArea(const QRect& area);
   // Saves the current GIF as the plan changes it, under its name with `suffix`.

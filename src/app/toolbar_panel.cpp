@@ -120,8 +120,7 @@ void TToolbarPanel::ShowLook(TWindowLook look) {
     holeSizeTimer_->stop();
     noticeLabel_->hide();
   } else {
-    summaryTimer_->stop();
-    summaryLabel_->hide();
+    HideNote();
   }
 }
 
@@ -229,6 +228,11 @@ void TToolbarPanel::ShowNote(const QString& text, bool lasting) {
     summaryTimer_->stop();
   else
     summaryTimer_->start();
+}
+
+void TToolbarPanel::HideNote() {
+  summaryTimer_->stop();
+  summaryLabel_->hide();
 }
 
 void TToolbarPanel::MakeTopmost() {

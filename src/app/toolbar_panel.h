@@ -42,6 +42,7 @@ class TToolbarPanel : public QWidget, public TToolbarView {
   void SetShortcutHints(const QString& startStop, const QString& pause);
   // A note over the position bar, for a moment or, `lasting`, until the next.
   void ShowNote(const QString& text, bool lasting);
+  void HideNote();
   // The hole's size in screen pixels on the toolbar, for a moment.
   void ShowHoleSize(const TDeviceRect& hole);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QSlider>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <set>
 
+#include "app/image_area.h"
 #include "app/main_window.h"
 #include "app/player_edits.h"
 #include "app/session_root.h"
@@ -176,6 +178,36 @@ TEST_F(PlayerEditsTest, MenuEditsAreSavedAsNewGifsThatThePlayerThenShows) {
     EXPECT_FALSE(Markers().IsSet()) << "the markers stayed on the new GIF";
   }
   EXPECT_EQ(testing::ReadWithGiflib(original_).Frames.size(), 8u) << "the original changed";
+}
+
+TEST_F(PlayerEditsTest, ADraggedRectangleCropsToWhatItCoversAndSaysHowWhileArmed) {
+  PlayGif(10);
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+  QMenu& menu = window_->PopupMenu();
+  emit menu.aboutToShow();
+  for (QAction* action : menu.actions())
+    if (action->text() == "Crop to a dragged rectangle") action->trigger();
+  EXPECT_EQ(window_->cursor().shape(), Qt::CrossCursor);
+  const QLabel& note = session_->Panel().SummaryLabel();
+  EXPECT_TRUE(note.isVisible());
+  EXPECT_EQ(note.text(), "Drag over the picture to crop it");
+
+  // Over the left half of the 16 x 8 picture as the image area shows it.
+  const TImageArea& image = window_->ImageArea();
+  const QRect shown = FitRect(image.width(), image.height(), 16, 8).translated(image.pos());
+  const QPoint from = shown.topLeft(), to(shown.left() + shown.width() / 2, shown.bottom() + 1);
+  const std::string before = SharedValue("fie_gif").AsText();
+  QTest::mousePress(window_, Qt::LeftButton, {}, from);
+  QTest::mouseMove(window_, to);
+  QTest::mouseRelease(window_, Qt::LeftButton, {}, to);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return SharedValue("fie_gif").AsText() != before; }, 20000));
+  EXPECT_NE(window_->cursor().shape(), Qt::CrossCursor);
+  EXPECT_FALSE(note.isVisible() && note.text() == "Drag over the picture to crop it");
+  const testing::GiflibAnimation gif = testing::ReadWithGiflib(SharedValue("fie_gif").AsText());
+  EXPECT_EQ(gif.Width, 8);
+  EXPECT_EQ(gif.Height, 8);
+  EXPECT_EQ(gif.Frames.size(), 8u);
 }
 
 TEST_F(PlayerEditsTest, TrimEntriesWaitForMarkers) {
