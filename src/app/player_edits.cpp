@@ -18,6 +18,7 @@
 #include "app/toolbar_panel.h"
 #include "app/trim_markers.h"
 #include "edit/edit_text.h"
+#include "gif/output_steps.h"
 #include "library/gif_folder.h"
 #include "session/toolbar_controller.h"
 #include "session/toolbar_geometry.h"
@@ -308,6 +309,14 @@ void TPlayerEdits::Saved(const std::string& path, const std::string& failure) {
   if (!failure.empty()) return ShowFailure(QString::fromStdString(failure));
   SharedValue(kGifFileValue).Set(path);
   if (window_.OnGifChosen) window_.OnGifChosen(QString::fromStdString(path));
+  // The player now shows the new file: say which, as the original is still there.
+  std::error_code error;
+  const uint64_t bytes = std::filesystem::file_size(path, error);
+  toolbar_.ShowNote(
+      QStringLiteral("Saved %1: %2")
+          .arg(QString::fromStdString(std::filesystem::path(path).filename().string()),
+               QString::fromStdString(DescribeSize(error ? 0 : bytes))),
+      false);
 }
 
 void TPlayerEdits::ShowFailure(const QString& text) {

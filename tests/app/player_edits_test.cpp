@@ -176,6 +176,10 @@ TEST_F(PlayerEditsTest, MenuEditsAreSavedAsNewGifsThatThePlayerThenShows) {
     EXPECT_EQ(gif.Delays, c.Delays);
     EXPECT_EQ(Player().FrameCount(), int(c.Colors.size())) << "the player does not show it";
     EXPECT_FALSE(Markers().IsSet()) << "the markers stayed on the new GIF";
+    const QLabel& note = session_->Panel().SummaryLabel();
+    EXPECT_TRUE(note.text().startsWith(
+        QStringLiteral("Saved %1: ").arg(QString::fromStdString(fs::path(saved).filename()))))
+        << note.text().toStdString();
   }
   EXPECT_EQ(testing::ReadWithGiflib(original_).Frames.size(), 8u) << "the original changed";
 }
