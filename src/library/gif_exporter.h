@@ -14,10 +14,10 @@ namespace quillon {
 using TExportNote = std::function<void(const QString& text, bool lasting)>;
 
 // "Export as...": asks for a file name in a save dialog (first in the Videos folder, then where
-// the last export went), then writes the current GIF in the format
-// of the name's extension (WebP, APNG, MP4, WebM) on a thread of its own, so the window goes on
-// while it works. `note` hears "Exporting clip.mp4..." until it ends and then what was written;
-// a failure is also shown in a message box.
+// the last export went), then writes the current GIF in the format of the name's extension (WebP,
+// APNG, MP4, WebM) on a thread of its own, so the window goes on while it works. `note` hears
+// "Exporting clip.mp4..." until it ends and then what was written; a failure is also shown in a
+// message box.
 class TGifExporter : public QObject {
   Q_OBJECT
 
