@@ -243,8 +243,12 @@ void TPlayerEdits::CropToArea(const QRect& area) {
 bool TPlayerEdits::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &toolbar_ && event->type() == QEvent::Resize)
     trimButton_->move(toolbar_.width() - kTrimButtonSide - kTrimButtonRightGap, trimButton_->y());
-  if (watched == &positionBar_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+  if (watched == &positionBar_ &&
+      (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
     markers_->OnChanged();
+    // Leaving the player ends a crop that waits for its drag.
+    if (event->type() == QEvent::Hide && cropArmed_) ArmCrop(false);
+  }
   if (watched != &window_ || !cropArmed_) return false;
   const auto* mouse = static_cast<const QMouseEvent*>(event);
   switch (event->type()) {

@@ -212,6 +212,14 @@ TEST_F(PlayerEditsTest, ADraggedRectangleCropsToWhatItCoversAndSaysHowWhileArmed
   EXPECT_EQ(gif.Width, 8);
   EXPECT_EQ(gif.Height, 8);
   EXPECT_EQ(gif.Frames.size(), 8u);
+
+  // Armed again, then back to the viewfinder: the cross goes with the player.
+  emit menu.aboutToShow();
+  for (QAction* action : menu.actions())
+    if (action->text() == "Crop to a dragged rectangle") action->trigger();
+  ASSERT_EQ(window_->cursor().shape(), Qt::CrossCursor);
+  session_->Controller().ModeClicked();
+  EXPECT_NE(window_->cursor().shape(), Qt::CrossCursor);
 }
 
 TEST_F(PlayerEditsTest, TrimEntriesWaitForMarkers) {
