@@ -250,8 +250,12 @@ bool TPlayerEdits::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Hide && cropArmed_) ArmCrop(false);
   }
   if (watched != &window_ || !cropArmed_) return false;
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+      type != QEvent::MouseButtonRelease)
+    return false;
   const auto* mouse = static_cast<const QMouseEvent*>(event);
-  switch (event->type()) {
+  switch (type) {
     case QEvent::MouseButtonPress:
       if (mouse->button() != Qt::LeftButton || !CanEdit()) {
         ArmCrop(false);
