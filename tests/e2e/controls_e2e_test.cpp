@@ -51,22 +51,6 @@ std::string WmState(const std::string& id) {
   return "";
 }
 
-// Whether the window manager stacks the window titled `title` above the main window.
-bool StackedAboveTheMainWindow(const std::string& title) {
-  const std::string ids =
-      OutputOf("xprop -notype -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr ',' ' '");
-  int own = -1, main = -1, at = 0;
-  for (size_t from = 0; (from = ids.find("0x", from)) != std::string::npos; ++at) {
-    const size_t end = ids.find_first_of(" \n", from);
-    const std::string name =
-        OutputOf("xprop -notype WM_NAME -id " + ids.substr(from, end - from) + " 2>/dev/null");
-    if (name.find('"' + title + '"') != std::string::npos) own = at;
-    if (name.find("\"Quillon v1.0\"") != std::string::npos) main = at;
-    from = end;
-  }
-  return own >= 0 && main >= 0 && own > main;
-}
-
 // How many pixels of `frame` (the area `hole` of the screen) differ from the painted screen's
 // still background, mapped to the halftone palette.
 int PixelsOffTheScreen(const std::vector<uint32_t>& frame, const TWindowPlace& hole) {
@@ -113,6 +97,14 @@ class ControlsTest : public TDesktopTest {
   // Records about `ms` with the Record button of the viewfinder at `place`; the saved GIF.
   GiflibAnimation Record(const TTruePlace& place, std::chrono::milliseconds ms) const {
     return RecordByHand(desktop_, ViewfinderButton(place, kRecordButtonLeft), ms, folder_);
+  }
+
+  // Whether the window manager stacks the window titled `title` above the main window.
+  bool StackedAboveTheMainWindow(const std::string& title) const {
+    const std::vector<std::string> titles = desktop_.StackedTitles();
+    const auto own = std::find(titles.begin(), titles.end(), title);
+    const auto main = std::find(titles.begin(), titles.end(), "Quillon v1.0");
+    return own != titles.end() && main != titles.end() && own > main;
   }
 
   std::unique_ptr<TScreenPainter> painter_;
@@ -180,7 +172,7 @@ TEST_F(ControlsTest, SettingsAndGifsListOpenInFrontOfTheWindowStandingWhereTheyO
     return desktop_.TruePlace();
   })) << "the window did not follow the drag";
   desktop_.Click(ButtonOf(place, kSettingsButtonLeft));
-  EXPECT_TRUE(WaitFor([] { return StackedAboveTheMainWindow("Seting"); }, 10s))
+  EXPECT_TRUE(WaitFor([&] { return StackedAboveTheMainWindow("Seting"); }, 10s))
       << "the settings window is beneath the viewfinder";
 
   desktop_.Click(ButtonOf(place, kModeButtonLeft));
@@ -188,7 +180,7 @@ TEST_F(ControlsTest, SettingsAndGifsListOpenInFrontOfTheWindowStandingWhereTheyO
   ASSERT_TRUE(player) << "no player";
   std::this_thread::sleep_for(500ms);
   desktop_.ChooseFromPopup(PlayerPicture(*player), 0);  // "Open gif list"
-  EXPECT_TRUE(WaitFor([] { return StackedAboveTheMainWindow("Gifs list"); }, 10s))
+  EXPECT_TRUE(WaitFor([&] { return StackedAboveTheMainWindow("Gifs list"); }, 10s))
       << "the Gifs list is beneath the player";
 }
 

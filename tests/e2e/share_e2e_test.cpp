@@ -52,9 +52,8 @@ class ShareTest : public TDesktopTest {
 
   // The title of the window the window manager stacks on top of all.
   std::string TopWindowTitle() const {
-    return desktop_.Run(
-        "xprop -notype -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr ',' '\\n' | "
-        "tail -n 1 | xargs -r xprop -notype WM_NAME -id");
+    const std::vector<std::string> titles = desktop_.StackedTitles();
+    return titles.empty() ? "" : titles.back();
   }
 };
 
@@ -92,8 +91,7 @@ TEST_F(ShareTest, ExportAsAsksInFrontOfThePlayerAndWritesTheFileNamed) {
   desktop_.ChooseFromPopup(PlayerPicture(*player), 5);  // "Export as..."
   // On top of everything: the player, kept above other windows, covers none of its buttons.
   std::string top;
-  EXPECT_TRUE(WaitFor(
-      [&] { return (top = TopWindowTitle()).find("\"Export as\"") != std::string::npos; }, 10s))
+  EXPECT_TRUE(WaitFor([&] { return (top = TopWindowTitle()) == "Export as"; }, 10s))
       << "the window on top: " << top;
   // The suggested name is selected: typing replaces it.
   const fs::path exported = folder_.Path() / "clip.mp4";

@@ -37,6 +37,21 @@ std::vector<std::string> TXDesktop::WindowsNamed(const std::string& title) const
   return Ids(Run("xdotool search --onlyvisible" + Named(title) + " 2>/dev/null"));
 }
 
+std::vector<std::string> TXDesktop::StackedTitles() const {
+  const std::string ids =
+      Run("xprop -notype -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr ',' ' '");
+  std::vector<std::string> titles;
+  for (size_t from = 0; (from = ids.find("0x", from)) != std::string::npos;) {
+    const size_t end = ids.find_first_of(" \n", from);
+    const std::string name =
+        Run("xprop -notype WM_NAME -id " + ids.substr(from, end - from) + " 2>/dev/null");
+    const size_t open = name.find('"'), close = name.rfind('"');
+    titles.push_back(open < close ? name.substr(open + 1, close - open - 1) : "");
+    from = end;
+  }
+  return titles;
+}
+
 std::optional<TWindowPlace> TXDesktop::Geometry(const std::vector<std::string>& ids) const {
   if (ids.empty()) return std::nullopt;
   const std::string shell = Run("xdotool getwindowgeometry --shell " + ids[0]);

@@ -27,6 +27,8 @@ class TXDesktop {
 
   // The visible windows whose title matches `title`, as xdotool's window ids.
   std::vector<std::string> WindowsNamed(const std::string& title = kMainWindowTitle) const;
+  // The titles of the managed windows as the window manager stacks them, the bottom one first.
+  std::vector<std::string> StackedTitles() const;
   // Where the first of them is.
   std::optional<TWindowPlace> FindWindow(const std::string& title = kMainWindowTitle) const;
   // The same among the windows of the process `pid`.
