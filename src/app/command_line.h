@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/remote_command.h"
 
 namespace quillon {
 
@@ -13,11 +16,14 @@ struct TStartChoice {
   TStartAction Action = TStartAction::Run;
   // For a usage error: what is wrong, as "unknown option '--bogus'".
   std::string Problem;
+  // A command for the program already running, tried first; Action is what to do when none runs.
+  std::optional<TRemoteCommand> Command;
 };
 
 // args: the command line after the program name; display and platform: the values of DISPLAY and
 // QT_QPA_PLATFORM, empty when unset. An option is ours (--help, -h, --version) or one of Qt's,
-// such as -display NAME, whose -platform and -display count here too; any other is a usage error.
+// such as -display NAME, whose -platform and -display count here too, or one command for the
+// running program (--start-stop, --pause-resume, --discard); any other is a usage error.
 // "/ih" counts as the first argument only; other words are ignored.
 TStartChoice ChooseStartAction(const std::vector<std::string>& args, const std::string& display,
                                const std::string& platform);

@@ -1,14 +1,19 @@
+#include <unistd.h>
+
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/recovery_prompt.h"
 #include "app/session_root.h"
+#include "platform/remote_control.h"
 #include "platform/screen_source.h"
 #include "platform/wayland_window.h"
 
@@ -31,6 +36,37 @@ void EndStartOnFatal(QtMsgType type, const QMessageLogContext& context, const QS
   std::_Exit(1);
 }
 
+// Hands the command to the running program; its exit status. With none running, --start-stop
+// starts the program in a process of its own, with the command line less that option.
+int SendCommand(quillon::TRemoteCommand command, int argc, char** argv) {
+  quillon::TSendResult result;
+  {
+    QCoreApplication app(argc, argv);
+    result = quillon::SendRemoteCommand(command);
+  }
+  const std::string option(quillon::RemoteCommandOptionOf(command));
+  if (result.Outcome == quillon::TSendOutcome::Sent) return 0;
+  if (result.Outcome == quillon::TSendOutcome::Failed) {
+    std::fprintf(stderr, "quillon: %s: the running Quillon cannot be reached: %s\n", option.c_str(),
+                 result.Problem.toLocal8Bit().constData());
+    return 1;
+  }
+  if (command != quillon::TRemoteCommand::StartStop) {
+    std::fprintf(stderr, "quillon: %s: no Quillon is running\n", option.c_str());
+    return 1;
+  }
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i)
+    if (argv[i] != option) rest.push_back(argv[i]);
+  rest.push_back(nullptr);
+  // By its own path, so that it keeps its name in the process list.
+  std::error_code error;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
+  execv(error ? "/proc/self/exe" : self.c_str(), rest.data());
+  std::perror("quillon: cannot start");
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,6 +86,7 @@ int main(int argc, char** argv) {
     std::printf("quillon %s\n", QUILLON_VERSION);
     return 0;
   }
+  if (choice.Command) return SendCommand(*choice.Command, argc, argv);
   if (action == quillon::TStartAction::NoDisplay) {
     std::fputs("quillon: no X display (DISPLAY is not set)\n", stderr);
     return 1;

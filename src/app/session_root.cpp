@@ -15,6 +15,7 @@
 #include "library/gif_folder.h"
 #include "platform/control_shortcuts.h"
 #include "platform/qt_frame_timer.h"
+#include "platform/remote_control.h"
 #include "platform/x11_hot_keys.h"
 #include "platform/x11_window_picker.h"
 #include "settings/control_settings.h"
@@ -111,7 +112,8 @@ void TSessionRoot::Resized() {
 void TSessionRoot::ApplyControlSettings() {
   const TControlSettings settings = ReadControlSettings(settingsStore_.FilePath());
   controller_->SetCountdown(settings.Countdown);
-  // Only on an X display: another platform (the tests' offscreen one) gets no global keys.
+  // Only on an X display: another platform (the tests' offscreen one) gets no global keys and
+  // takes no commands.
   if (QGuiApplication::platformName() != QStringLiteral("xcb")) return;
   hotKeys_ = std::make_unique<TX11HotKeys>();
   const std::vector<TShortcutRequest> requests = {{settings.StartStop, "start/stop"},
@@ -139,9 +141,20 @@ void TSessionRoot::ApplyControlSettings() {
     }
     return hint;
   };
-  const QString startStopHint = grab(0, [this] { controller_->StartStopPressed(); });
-  const QString pauseHint = grab(1, [this] { controller_->PauseRecordingClicked(); });
-  grab(2, [this] { controller_->DiscardPressed(); });  // no button shows its hint
+  const auto run = [this](TRemoteCommand command) {
+    switch (command) {
+      case TRemoteCommand::StartStop:
+        return controller_->StartStopPressed();
+      case TRemoteCommand::PauseResume:
+        return controller_->PauseRecordingClicked();
+      case TRemoteCommand::Discard:
+        return controller_->DiscardPressed();
+    }
+  };
+  remoteControl_ = std::make_unique<TRemoteControl>(run);
+  const QString startStopHint = grab(0, [run] { run(TRemoteCommand::StartStop); });
+  const QString pauseHint = grab(1, [run] { run(TRemoteCommand::PauseResume); });
+  grab(2, [run] { run(TRemoteCommand::Discard); });  // no button shows its hint
   panel_.SetShortcutHints(startStopHint, pauseHint);
   if (!problems.isEmpty())
     panel_.Later([this, text = problems.join(QLatin1Char('\n'))] {

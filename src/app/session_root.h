@@ -14,6 +14,7 @@ namespace quillon {
 class TSettingsWindow;
 class TToolbarPanel;
 class TX11HotKeys;
+class TRemoteControl;
 class TX11WindowPicker;
 
 // The program as it runs: builds the main window, the settings and their window, the session's
@@ -58,6 +59,7 @@ class TSessionRoot {
   TSettingsWindow* settingsWindow_;
   std::unique_ptr<TToolbarController> controller_;
   std::unique_ptr<TX11HotKeys> hotKeys_;
+  std::unique_ptr<TRemoteControl> remoteControl_;
   std::unique_ptr<TX11WindowPicker> picker_;
 };
 

@@ -48,4 +48,12 @@ expect 1 "" "$no_display" -- "${bare[@]}" DISPLAY= PROGRAM
 expect 1 "" "$no_display" -- "${bare[@]}" WAYLAND_DISPLAY=wayland-0 XDG_SESSION_TYPE=wayland PROGRAM
 # Qt's own complaints may come first; the last line is ours. No server answers on display 9999.
 expect 1 "" '*quillon: cannot open the X display ":9999"' -- "${bare[@]}" DISPLAY=:9999 PROGRAM
+# A command for the running program (the bus daemon may speak first): none runs on a bus of the
+# test's own, and without a bus it says why it cannot reach one. With none running, --start-stop
+# starts the program, which needs a display.
+expect 1 "" "*quillon: --pause-resume: no Quillon is running" -- "${bare[@]}" \
+  dbus-run-session -- PROGRAM --pause-resume
+expect 1 "" "quillon: --discard: the running Quillon cannot be reached: *" -- "${bare[@]}" \
+  DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus PROGRAM --discard
+expect 1 "" "*$no_display" -- "${bare[@]}" dbus-run-session -- PROGRAM --start-stop
 exit $((failures > 0))

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,36 @@ TEST(StartActionTest, OptionsAndDisplayChooseWhatHappens) {
     EXPECT_EQ(ChooseStartAction(c.Args, c.Display, c.Platform).Action, c.Expected)
         << "args:" << line << " DISPLAY='" << c.Display << "' QT_QPA_PLATFORM='" << c.Platform
         << "'";
+  }
+}
+
+// A command for the running program is tried first; the action is what a start without one does,
+// which --start-stop falls back on when none runs.
+TEST(StartActionTest, ACommandForTheRunningProgramKeepsTheStartForWhenNoneRuns) {
+  using enum TStartAction;
+  using enum TRemoteCommand;
+  struct TCommandCase {
+    std::vector<std::string> Args;
+    std::string Display;
+    TStartAction Expected;
+    std::optional<TRemoteCommand> Command;
+  };
+  const TCommandCase cases[] = {
+      {{"--start-stop"}, ":0", Run, StartStop},
+      {{"--pause-resume"}, "", NoDisplay, PauseResume},  // the bus needs no display
+      {{"--discard", "-display", ":1"}, "", Run, Discard},
+      {{"/ih", "--start-stop"}, ":0", Run, StartStop},  // never the information box
+      {{"--start-stop", "--start-stop"}, ":0", Run, StartStop},
+      {{"--start-stop", "--discard"}, ":0", UsageError, std::nullopt},
+      {{"--help", "--start-stop"}, ":0", PrintHelp, std::nullopt},
+      {{"-start-stop"}, ":0", UsageError, std::nullopt},
+  };
+  for (const TCommandCase& c : cases) {
+    std::string line;
+    for (const std::string& arg : c.Args) line += " '" + arg + "'";
+    const TStartChoice choice = ChooseStartAction(c.Args, c.Display, "");
+    EXPECT_EQ(choice.Action, c.Expected) << "args:" << line;
+    EXPECT_EQ(choice.Command, c.Command) << "args:" << line;
   }
 }
 
