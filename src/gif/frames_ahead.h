@@ -15,9 +15,9 @@ namespace quillon {
 // The frames of another source, read on a thread of its own a few frames ahead of the reader,
 // so that getting a frame (unpacking a spool, mapping colours to a palette) runs beside what is
 // done with the one before. The frames are the source's, in its order; what the source throws is
-// thrown by the call that reaches the frame it failed on. A source's full colours
-// (FrameColors) come with each frame too. Only this thread reads frames from the
-// source while it runs; the source's size, count and palette are read from the caller's.
+// thrown by the call that reaches the frame it failed on; its full colours (FrameColors), when it
+// keeps them, come with each frame. Only this thread reads frames from the source while it runs;
+// the source's size, count and palette are read from the caller's.
 class TFramesAhead final : public TFrameSource {
  public:
   // Reading starts with the first frame asked for, at most `ahead` frames ahead.

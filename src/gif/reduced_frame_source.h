@@ -28,7 +28,7 @@ class TReducedFrameSource final : public TFrameSource {
  public:
   // `colors` gives 4 bytes a pixel and outlives this; it is read once here for a built palette,
   // with `progress` told the share read (0..100) after each frame. With `keepColors`,
-  // FrameColors gives each frame's colours as read (a lossy save weighs its error by them).
+  // FrameColors gives each frame's colours as read (a lossy save counts its error against them).
   // Throws GIFException for a source that is not full colour.
   TReducedFrameSource(TFrameSource& colors, TReductionMode mode,
                       const std::function<void(int percent)>& progress = {},
