@@ -34,6 +34,9 @@ class TFrameSource {
   // The colours of the frame Next gave last when it has a table of its own (up to 256 entries),
   // which its indices then stand for; empty when it uses Palette().
   virtual std::span<const TRgb> FramePalette() const { return {}; }
+  // The full colours (4 bytes a pixel, as a full-colour source gives them) that the indices of
+  // the frame Next gave last were reduced from, when the source keeps them; empty otherwise.
+  virtual std::span<const uint8_t> FrameColors() const { return {}; }
 
  private:
   std::vector<uint8_t> viewed_;  // what NextView gives where the source has no frame to lend

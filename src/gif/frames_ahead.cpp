@@ -19,7 +19,7 @@ void TFramesAhead::Stop() {
   }
   changed_.notify_all();
   if (reader_.joinable()) reader_.join();
-  for (TFrame& frame : ready_) spare_.push_back(std::move(frame.Pixels));
+  for (TFrame& frame : ready_) Spare(frame);
   ready_.clear();
   stopping_ = false;
   lost_ = nullptr;
@@ -27,10 +27,15 @@ void TFramesAhead::Stop() {
 
 void TFramesAhead::Rewind() {
   Stop();
-  if (current_.Pixels.capacity() > 0) spare_.push_back(std::move(current_.Pixels));
+  Spare(current_);
   current_ = {};
   ended_ = false;
   source_.Rewind();
+}
+
+void TFramesAhead::Spare(TFrame& frame) {
+  if (frame.Pixels.capacity() > 0 || frame.Colors.capacity() > 0)
+    spare_.push_back({std::move(frame.Pixels), std::move(frame.Colors)});
 }
 
 void TFramesAhead::Read() {
@@ -54,7 +59,8 @@ void TFramesAhead::ReadOn() {
       changed_.wait(lock, [this] { return stopping_ || ready_.size() < ahead_; });
       if (stopping_) return;
       if (!spare_.empty()) {
-        frame.Pixels = std::move(spare_.back());
+        frame.Pixels = std::move(spare_.back().Pixels);
+        frame.Colors = std::move(spare_.back().Colors);
         spare_.pop_back();
       }
     }
@@ -64,6 +70,8 @@ void TFramesAhead::ReadOn() {
       frame.Pixels.assign(pixels.begin(), pixels.end());
       const std::span<const TRgb> palette = source_.FramePalette();
       frame.Palette.assign(palette.begin(), palette.end());
+      const std::span<const uint8_t> colors = source_.FrameColors();
+      frame.Colors.assign(colors.begin(), colors.end());
     } catch (...) {
       frame.Failure = std::current_exception();
       frame.End = true;
@@ -86,7 +94,7 @@ bool TFramesAhead::Take() {
   if (!reader_.joinable()) reader_ = std::thread([this] { Read(); });
   {
     std::unique_lock lock(mutex_);
-    if (current_.Pixels.capacity() > 0) spare_.push_back(std::move(current_.Pixels));
+    Spare(current_);
     changed_.wait(lock, [this] { return !ready_.empty() || lost_; });
     if (ready_.empty()) {
       current_ = {};

@@ -39,12 +39,14 @@ void TGIFWriter::Flush() {
 namespace {
 
 // Where each pixel may be written as another index: Others[i] in place of pixel i, or, with
-// Near, an entry near either within Limits[i]; noted in Chosen[i] when taken.
+// Near, an entry near either within Limits[i], its error counted against Captured[i] when
+// known; noted in Chosen[i] when taken.
 struct TPixelChoice {
   const uint8_t* Others;
   uint8_t* Chosen;
   const TNearColors* Near;
   const uint32_t* Limits;
+  const TRgb* Captured;
 };
 
 // Packs variable-width codes least significant bit first into the sub-block writer.
@@ -180,7 +182,8 @@ class TNearLZWEncoder : public TGIFEncoder {
   void EncodePixels(size_t count, bool stopped, uint32_t colorCount, const TPixelChoice& choice) {
     OutputClear();
     if (count == 0) return;
-    const TNearChoice near{choice.Chosen, choice.Others, choice.Near, colorCount, choice.Limits};
+    const TNearChoice near{choice.Chosen, choice.Others, choice.Near,
+                           colorCount,    choice.Limits, choice.Captured};
     size_t at = 0;
     uint32_t current = Take(near, choice.Chosen, at, count);
     while (at < count) {
@@ -287,11 +290,14 @@ void EncodeImageData(TStream& target, int minCodeSize, int colorCount,
 
 void EncodeImageData(TStream& target, int minCodeSize, int colorCount, std::span<uint8_t> pixels,
                      std::span<const uint8_t> others, int width, int height,
-                     const TNearColors* near) {
+                     const TNearColors* near, std::span<const TRgb> captured) {
   if (others.size() < pixels.size()) throw GIFException(TGifErrorKind::InvalidGifData);
+  if (!captured.empty() && captured.size() < pixels.size())
+    throw GIFException(TGifErrorKind::InvalidGifData);
   const std::vector<uint32_t> limits =
       near ? MoveLimits(*near, pixels, others, width) : std::vector<uint32_t>();
-  const TPixelChoice choice{others.data(), pixels.data(), near, limits.data()};
+  const TPixelChoice choice{others.data(), pixels.data(), near, limits.data(),
+                            near && !captured.empty() ? captured.data() : nullptr};
   Encode(target, minCodeSize, colorCount, pixels, &choice, width, height);
 }
 

@@ -46,9 +46,11 @@ void EncodeImageData(TStream& target, int minCodeSize, int colorCount,
 // it wrote in `pixels`. Both choices must be below `colorCount`. With `near` (lossy: the picture
 // changes by at most near's distance), an entry near either choice may be written too, and each
 // code is the longest string of the table the next pixels may be written as, one that moves
-// pixels further needing to be longer; `others` may then be `pixels` itself.
+// pixels further needing to be longer; `others` may then be `pixels` itself. With `captured`,
+// the colour each pixel was captured in (one for every pixel), a string's error is what it adds
+// to those colours; the distance still bounds how far a pixel moves from its choices.
 void EncodeImageData(TStream& target, int minCodeSize, int colorCount, std::span<uint8_t> pixels,
                      std::span<const uint8_t> others, int width, int height,
-                     const TNearColors* near = nullptr);
+                     const TNearColors* near = nullptr, std::span<const TRgb> captured = {});
 
 }  // namespace quillon

@@ -135,7 +135,7 @@ class TGIFSubImage : public TGIFItem {
   // The same with LZW where pixel i may be written as others[i] or an entry in `near` instead
   // (see EncodeImageData); `pixels` is left holding the indices written.
   void EncodeData(TStream& stream, std::span<uint8_t> pixels, std::span<const uint8_t> others,
-                  const TNearColors* near = nullptr) const;
+                  const TNearColors* near = nullptr, std::span<const TRgb> captured = {}) const;
 
   // Fills the frame from a bitmap; defined with the bitmap import.
   void CopyFrom(const TBitmap& bitmap);

@@ -95,9 +95,10 @@ void TGIFSubImage::EncodeData(TStream& stream, std::span<const uint8_t> pixels) 
 }
 
 void TGIFSubImage::EncodeData(TStream& stream, std::span<uint8_t> pixels,
-                              std::span<const uint8_t> others, const TNearColors* near) const {
+                              std::span<const uint8_t> others, const TNearColors* near,
+                              std::span<const TRgb> captured) const {
   const auto [bits, colorCount] = CodeSizeAndColorCount();
-  EncodeImageData(stream, bits, colorCount, pixels, others, Width(), Height(), near);
+  EncodeImageData(stream, bits, colorCount, pixels, others, Width(), Height(), near, captured);
 }
 
 int TGIFImage::Version() const {

@@ -12,6 +12,7 @@ TNearColors::TNearColors(std::span<const TRgb> colors, int distance, int exclude
   const int limit = distance * distance;
   squaredDistance_ = limit;
   excluded_ = excluded;
+  colors_.assign(colors.begin(), colors.begin() + long(count));
   std::vector<std::pair<int, uint8_t>> near;
   for (size_t a = 0; a < 256; ++a) {
     starts_[a] = uint32_t(entries_.size());

@@ -30,10 +30,13 @@ class TNearColors {
   uint32_t Cost(uint8_t wanted, uint8_t written) const {
     return costs_[size_t(wanted) << 8 | written];
   }
+  // The colour of an entry below the table's size.
+  const TRgb& Color(uint8_t index) const { return colors_[index]; }
 
  private:
   int squaredDistance_ = 0;
   int excluded_ = -1;
+  std::vector<TRgb> colors_;
   std::vector<uint8_t> entries_;
   std::vector<uint32_t> starts_ = std::vector<uint32_t>(257, 0);
   std::vector<uint32_t> costs_ = std::vector<uint32_t>(256 * 256, kFar);

@@ -54,7 +54,7 @@ TNearMatch TNearMatcher::Longest(const TStringTree& tree, const TNearChoice& cho
     if (cost == TNearColors::kFar) return;
     // Writing the other choice only because it is free mixes the two forms in the table's
     // strings: it counts as a pixel less.
-    const bool swap = cost == 0 && pixel != choice.Wanted[i];
+    const bool swap = cost == 0 && choice.IsSwap(i, pixel);
     pending_.push_back({code, from.Length + 1, from.Cost + cost, from.Swaps + (swap ? 1u : 0u)});
   };
   // Walks start at the pixel codes the first pixel may be written as (a near one only when it

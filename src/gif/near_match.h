@@ -9,6 +9,7 @@
 
 #include "gif/lzw_string_table.h"
 #include "gif/near_colors.h"
+#include "shared/rgb.h"
 
 namespace quillon {
 
@@ -58,12 +59,30 @@ struct TNearChoice {
   const TNearColors* Near;
   uint32_t ColorCount;     // entries from here on are never written
   const uint32_t* Limits;  // the squared distance each pixel may move
+  // The colour each pixel was captured in, or null. The reduction already moved it to its
+  // entry: an entry on the far side of the captured colour adds less error than the distance
+  // between the two entries.
+  const TRgb* Captured;
 
-  // The squared colour error of writing `pixel` at i; TNearColors::kFar when it may not be.
+  // The squared colour error writing `pixel` at i adds; TNearColors::kFar when it may not be
+  // written there.
   uint32_t Cost(size_t i, uint8_t pixel) const {
     if (pixel >= ColorCount) return TNearColors::kFar;
-    const uint32_t cost = std::min(Near->Cost(Wanted[i], pixel), Near->Cost(Others[i], pixel));
-    return cost <= Limits[i] ? cost : TNearColors::kFar;
+    const uint32_t toWanted = Near->Cost(Wanted[i], pixel), toOther = Near->Cost(Others[i], pixel);
+    const uint32_t moved = std::min(toWanted, toOther);
+    if (moved > Limits[i]) return TNearColors::kFar;
+    if (!Captured || moved == 0) return moved;
+    const TRgb& captured = Captured[i];
+    const uint8_t own = toWanted <= toOther ? Wanted[i] : Others[i];
+    const int added =
+        ColorDistance(captured, Near->Color(pixel)) - ColorDistance(captured, Near->Color(own));
+    return uint32_t(std::max(added, 0));
+  }
+  // Whether `pixel` at i is not the wanted index but moves the pixel nowhere: the other choice,
+  // or an entry of the same colour.
+  bool IsSwap(size_t i, uint8_t pixel) const {
+    return pixel != Wanted[i] &&
+           std::min(Near->Cost(Wanted[i], pixel), Near->Cost(Others[i], pixel)) == 0;
   }
 };
 

@@ -67,7 +67,9 @@ TOutputFrames::TOutputFrames(TFrameSource& frames, TReductionMode mode, const TO
   }
   if (last_->BytesPerPixel() == 4) {
     colorsAhead_ = std::make_unique<TFramesAhead>(*last_);
-    reduced_ = std::make_unique<TReducedFrameSource>(*colorsAhead_, mode, progress);
+    // Lossy LZW counts its error against the colours the frames were captured in.
+    reduced_ =
+        std::make_unique<TReducedFrameSource>(*colorsAhead_, mode, progress, steps.Lossy > 0);
     last_ = reduced_.get();
   }
   ahead_ = std::make_unique<TFramesAhead>(*last_);

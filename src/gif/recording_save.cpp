@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "gif/captured_colors.h"
 #include "gif/color_table_merge.h"
 #include "gif/frame_change.h"
 #include "gif/gif_image.h"
@@ -321,8 +322,10 @@ class TRecordingSave {
       auto current = std::make_shared<const std::vector<uint8_t>>(std::move(pixels));
       const TFramePlan& plan = plans_[k];
       if (!plan.Joined) {
-        jobs.Add([this, k, canvas, canvasIsLast, current] {
-          return EncodeFrame(k, canvas, canvasIsLast, current);
+        const std::shared_ptr<const TCapturedColors> captured =
+            Captured(plan, canvas && canvasIsLast);
+        jobs.Add([this, k, canvas, canvasIsLast, current, captured] {
+          return EncodeFrame(k, canvas, canvasIsLast, current, captured.get());
         });
       }
       // A joined frame only lengthens the one before; a restored frame leaves the canvas as it
@@ -338,10 +341,22 @@ class TRecordingSave {
     while (jobs.Pending() > 0) writeOldest();
   }
 
+  // For a lossy save, the colours the frame just read was captured in, where the source keeps
+  // them: only what changed since the canvas when the first pass measured that against it (the
+  // part the frame then stores), else the whole picture.
+  std::shared_ptr<const TCapturedColors> Captured(const TFramePlan& plan, bool overLast) const {
+    const std::span<const uint8_t> colors = source_.FrameColors();
+    if (options_.Lossy <= 0 || colors.empty()) return nullptr;
+    const bool changeKnown = overLast && Has(ooCrop) && !plan.Bounds.IsEmpty();
+    return std::make_shared<const TCapturedColors>(
+        colors, width_, changeKnown ? plan.Bounds : TPixelRect{0, 0, width_, height_});
+  }
+
   // One frame's blocks as they go into the file. Runs on a job thread: it only reads the save's
   // state and builds the frame in a document of its own.
   std::shared_ptr<TMemoryStream> EncodeFrame(size_t k, const TPicture& canvas, bool canvasIsLast,
-                                             const TPicture& current) const {
+                                             const TPicture& current,
+                                             const TCapturedColors* capture) const {
     // A frame with its own table, or after one, is stored whole and opaque.
     const TFramePlan& plan = plans_[k];
     const std::vector<TRgb>& local = plan.Local;
@@ -377,6 +392,7 @@ class TRecordingSave {
       transparent = spareIndex_ >= 0 ? spareIndex_ : UnusedIndex(pictures, rect, 1 << bits);
     }
     TChangePixels change = ChangePixels(pictures, rect, transparent, kLongRun);
+    const std::vector<TRgb> captured = capture ? capture->Inside(rect) : std::vector<TRgb>();
     TFrameData best;
     if (options_.Lossy > 0 && local.empty()) {
       // Only a lossy save, whose bytes are free to change, gives a frame that writes few colours
@@ -388,14 +404,14 @@ class TRecordingSave {
         TChangePixels withTransparent = change;
         int own = transparent;
         const std::vector<TRgb> table = OwnTable(withTransparent, own, colors, global.IndexBits());
-        if (!table.empty()) EncodeSmaller(frame, table, withTransparent, own, best);
+        if (!table.empty()) EncodeSmaller(frame, table, withTransparent, own, best, captured);
       }
       TChangePixels opaque{change.Opaque, {}, {}};
       int none = -1;
       const std::vector<TRgb> table = OwnTable(opaque, none, colors, global.IndexBits());
-      if (!table.empty()) EncodeSmaller(frame, table, opaque, -1, best);
+      if (!table.empty()) EncodeSmaller(frame, table, opaque, -1, best, captured);
     }
-    EncodeSmaller(frame, local, change, transparent, best);
+    EncodeSmaller(frame, local, change, transparent, best, captured);
     frame.LocalTable.Reset();
     if (!best.Table.empty()) frame.LocalTable.LoadPalette(best.Table);
     transparent = best.Transparent;
@@ -431,9 +447,10 @@ class TRecordingSave {
 
   // Encodes the forms of `change` with `table` as the frame's own (the global one when empty):
   // the transparent one with `transparent` >= 0, then the opaque one. Each gives up as soon as it
-  // is larger than `best`, and replaces it otherwise.
+  // is larger than `best`, and replaces it otherwise. A lossy encoding counts its error against
+  // the `captured` colours of the pixels when it has them.
   void EncodeSmaller(TGIFSubImage& frame, const std::vector<TRgb>& table, TChangePixels& change,
-                     int transparent, TFrameData& best) const {
+                     int transparent, TFrameData& best, std::span<const TRgb> captured) const {
     frame.LocalTable.Reset();
     if (!table.empty()) frame.LocalTable.LoadPalette(table);
     std::optional<TNearColors> near;
@@ -448,7 +465,7 @@ class TRecordingSave {
       try {
         // Lossy, a pixel of the opaque form may only move to its near colours.
         if (near)
-          frame.EncodeData(data, pixels, others, &*near);
+          frame.EncodeData(data, pixels, others, &*near, captured);
         else if (transparentIndex >= 0)
           frame.EncodeData(data, pixels, others);
         else

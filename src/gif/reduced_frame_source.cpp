@@ -147,8 +147,8 @@ std::vector<TRgb> BuiltPalette(TFrameSource& colors, TReductionMode mode,
 }  // namespace
 
 TReducedFrameSource::TReducedFrameSource(TFrameSource& colors, TReductionMode mode,
-                                         const std::function<void(int)>& progress)
-    : colors_(colors), cache_(kCacheSize) {
+                                         const std::function<void(int)>& progress, bool keepColors)
+    : colors_(colors), cache_(kCacheSize), keepColors_(keepColors) {
   if (colors.BytesPerPixel() != 4) throw GIFException(TGifErrorKind::InvalidGifData);
   switch (mode) {
     case TReductionMode::None: {
@@ -188,6 +188,10 @@ TReducedFrameSource::TReducedFrameSource(TFrameSource& colors, TReductionMode mo
 
 std::span<const TRgb> TReducedFrameSource::FramePalette() const {
   return framePalette_;
+}
+
+std::span<const uint8_t> TReducedFrameSource::FrameColors() const {
+  return keepColors_ ? std::span<const uint8_t>(previousColors_) : std::span<const uint8_t>();
 }
 
 void TReducedFrameSource::UseTable(size_t frame) {

@@ -27,10 +27,12 @@ namespace quillon {
 class TReducedFrameSource final : public TFrameSource {
  public:
   // `colors` gives 4 bytes a pixel and outlives this; it is read once here for a built palette,
-  // with `progress` told the share read (0..100) after each frame. Throws GIFException for a
-  // source that is not full colour.
+  // with `progress` told the share read (0..100) after each frame. With `keepColors`,
+  // FrameColors gives each frame's colours as read (a lossy save counts its error against them).
+  // Throws GIFException for a source that is not full colour.
   TReducedFrameSource(TFrameSource& colors, TReductionMode mode,
-                      const std::function<void(int percent)>& progress = {});
+                      const std::function<void(int percent)>& progress = {},
+                      bool keepColors = false);
   ~TReducedFrameSource() override;
 
   int Width() const override { return colors_.Width(); }
@@ -41,6 +43,7 @@ class TReducedFrameSource final : public TFrameSource {
   bool NextView(std::span<const uint8_t>& pixels, uint16_t& delayCs) override;
   std::span<const TRgb> Palette() const override { return entries_; }
   std::span<const TRgb> FramePalette() const override;
+  std::span<const uint8_t> FrameColors() const override;
 
  private:
   uint8_t Map(uint32_t color);
@@ -62,9 +65,10 @@ class TReducedFrameSource final : public TFrameSource {
     uint8_t Index = 0;
   };
   std::vector<TCached> cache_;
-  std::vector<uint8_t> previousColors_;  // the colours of the frame given last
+  std::vector<uint8_t> previousColors_;  // the colours of the frame given last, as read
   std::vector<uint8_t> indices_;
   bool first_ = true;
+  bool keepColors_ = false;
 };
 
 }  // namespace quillon

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <vector>
@@ -177,6 +178,55 @@ TEST(LzwEncoder, ChoosingWritesThePlainStreamOfTheChosenPixels) {
       EXPECT_NE(chosen, preferred);  // the choice was taken somewhere
     }
   }
+}
+
+// Lossy, with the colours the pixels were captured in: where those equal the entries the stream
+// is the one without them; where a pixel's colour lies halfway to a near entry, writing that
+// entry adds no error, so it is written more often and the stream is shorter. No pixel moves to
+// an entry beyond the distance, however close its captured colour lies to that entry.
+TEST(LzwEncoder, LossyCountsTheErrorAgainstTheCapturedColours) {
+  constexpr int kWidth = 64, kHeight = 32, kDistance = 18;
+  const std::vector<TRgb> palette{{100, 100, 100}, {110, 110, 110}, {160, 160, 160}};
+  const TNearColors near(palette, kDistance);
+  std::mt19937 random(5);
+  std::vector<uint8_t> wanted(size_t(kWidth) * kHeight);
+  for (uint8_t& pixel : wanted) {
+    const uint32_t roll = random() % 20;
+    pixel = roll < 14 ? 0 : roll < 19 ? 1 : 2;
+  }
+  const auto encode = [&](const std::vector<TRgb>& captured, std::vector<uint8_t>& written) {
+    written = wanted;
+    TMemoryStream stream;
+    EncodeImageData(stream, 2, 3, written, written, kWidth, kHeight, &near, captured);
+    return stream.Data();
+  };
+  std::vector<TRgb> exact, between;
+  for (const uint8_t pixel : wanted) {
+    exact.push_back(palette[pixel]);
+    // Entry 1 captured halfway to 0; entry 2 captured close to 1, which lies 50 from it.
+    between.push_back(pixel == 0   ? palette[0]
+                      : pixel == 1 ? TRgb{105, 105, 105}
+                                   : TRgb{115, 115, 115});
+  }
+  std::vector<uint8_t> alone, withExact, withBetween;
+  const std::vector<uint8_t> aloneBytes = encode({}, alone);
+  EXPECT_TRUE(encode(exact, withExact) == aloneBytes);
+  EXPECT_EQ(withExact, alone);
+  const std::vector<uint8_t> betweenBytes = encode(between, withBetween);
+  EXPECT_LT(betweenBytes.size(), aloneBytes.size());
+  const auto zeros = [](const std::vector<uint8_t>& p) {
+    return std::count(p.begin(), p.end(), 0);
+  };
+  EXPECT_GT(zeros(withBetween), zeros(alone));
+  for (size_t i = 0; i < wanted.size(); ++i)
+    ASSERT_LE(near.Cost(wanted[i], withBetween[i]), uint32_t(kDistance * kDistance))
+        << "pixel " << i;
+  // Too few captured colours for the pixels is bad input.
+  std::vector<uint8_t> written = wanted;
+  TMemoryStream stream;
+  EXPECT_THROW(EncodeImageData(stream, 2, 3, written, written, kWidth, kHeight, &near,
+                               std::span(between).first(10)),
+               GIFException);
 }
 
 TEST(LzwEncoder, ClearCodeAfterCode4094IsTwelveBitsAndTheNextCodeNine) {

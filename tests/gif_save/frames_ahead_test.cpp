@@ -9,8 +9,8 @@
 namespace quillon::testing {
 namespace {
 
-// Frame k: 3 pixels of value k, a delay of k and a table of its own with k in red; reading frame
-// `failAt` fails.
+// Frame k: 3 pixels of value k, a delay of k, a table of its own with k in red and full colours
+// of k + 100; reading frame `failAt` fails.
 class TNumberedFrames final : public TFrameSource {
  public:
   TNumberedFrames(size_t count, size_t failAt) : count_(count), failAt_(failAt) {}
@@ -24,14 +24,17 @@ class TNumberedFrames final : public TFrameSource {
     pixels.assign(3, uint8_t(next_));
     delayCs = uint16_t(next_);
     palette_ = {TRgb{uint8_t(next_), 0, 0}};
+    colors_.assign(12, uint8_t(next_ + 100));
     ++next_;
     return true;
   }
   std::span<const TRgb> FramePalette() const override { return palette_; }
+  std::span<const uint8_t> FrameColors() const override { return colors_; }
 
  private:
   size_t count_, failAt_, next_ = 0;
   std::vector<TRgb> palette_;
+  std::vector<uint8_t> colors_;
 };
 
 // Reads up to `count` frames, alternating Next and NextView, and checks each is frame k.
@@ -51,6 +54,9 @@ void ExpectFrames(TFramesAhead& ahead, size_t count) {
     EXPECT_EQ(delay, k);
     ASSERT_EQ(ahead.FramePalette().size(), 1u);
     EXPECT_EQ(ahead.FramePalette()[0].R, k);
+    const std::span<const uint8_t> colors = ahead.FrameColors();
+    EXPECT_EQ(std::vector<uint8_t>(colors.begin(), colors.end()),
+              std::vector<uint8_t>(12, uint8_t(k + 100)));
   }
 }
 
