@@ -298,7 +298,9 @@ TEST_F(ControlsTest, EscapeAtTheRecoveryQuestionKeepsTheRecording) {
   desktop_.Activate(kRecoveryTitle);
   desktop_.Keys("Escape");
   ASSERT_EQ(folder_.WaitForGifs(0).size(), 1u) << "the recording was deleted";
-  EXPECT_TRUE(FindSpools(folder_.Path().string()).empty());
+  // The spool goes only after the GIF is in place, so a moment later.
+  EXPECT_TRUE(WaitFor([&] { return FindSpools(folder_.Path().string()).empty(); }, 10s))
+      << "the saved recording's spool is still there";
 }
 
 }  // namespace
