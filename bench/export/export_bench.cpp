@@ -1,6 +1,7 @@
 // The benchmark recording (a desktop with scrolling text, a moving dialog, a photo, a cursor)
-// saved as a GIF, then as WebP and MP4: their sizes over the GIF's, and our MP4 export's wall time
-// over `ffmpeg -i in.gif -c:v libx264 -pix_fmt yuv420p` on the same GIF.
+// saved as a GIF, then as WebP and MP4: their sizes over the GIF's, our MP4 export's wall time
+// over `ffmpeg -i in.gif -c:v libx264 -pix_fmt yuv420p` on the same GIF, and the peak memory of
+// `quillon-gif convert` to APNG over ffmpeg's.
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -87,6 +88,21 @@ void convert_time_vs_ffmpeg(benchmark::State& state) {
   state.counters["convert_time_vs_ffmpeg"] = ours / theirs;
 }
 BENCHMARK(convert_time_vs_ffmpeg)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The export holds a frame or two however long the GIF is, as ffmpeg does.
+void apng_peak_memory_vs_ffmpeg(benchmark::State& state) {
+  TProgramRun ours, theirs;
+  for (auto _ : state) {
+    ours = RunMeasured({QUILLON_BUILD_DIR "/quillon-gif", "convert", Gif().string(), "-o",
+                        (ScratchFolder() / "ours.png").string()});
+    theirs = RunMeasured({"ffmpeg", "-y", "-loglevel", "error", "-i", Gif().string(), "-plays", "0",
+                          "-f", "apng", (ScratchFolder() / "ffmpeg.png").string()});
+  }
+  state.counters["mb"] = double(ours.PeakBytes) / (1024 * 1024);
+  state.counters["ffmpeg_mb"] = double(theirs.PeakBytes) / (1024 * 1024);
+  state.counters["apng_peak_memory_vs_ffmpeg"] = double(ours.PeakBytes) / double(theirs.PeakBytes);
+}
+BENCHMARK(apng_peak_memory_vs_ffmpeg)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillon

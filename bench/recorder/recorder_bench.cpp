@@ -3,9 +3,6 @@
 // `quillon-gif encode` on a long desktop-like recording.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,6 +14,7 @@
 
 #include "recording/recorder.h"
 #include "support/desktop_frames.h"
+#include "support/run_program.h"
 #include "support/scratch_folder.h"
 #include "support/screen_recording.h"
 
@@ -70,28 +68,8 @@ fs::path PlainGif(const TRecordingSize& size) {
   return plain;
 }
 
-// Runs a program without a shell; returns its wall time in seconds and its peak memory in bytes.
-std::pair<double, long> RunProgram(std::vector<std::string> arguments) {
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const auto start = Clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    std::freopen("/dev/null", "w", stdout);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-  return {seconds, usage.ru_maxrss * 1024L};
-}
-
 double Gifsicle(const char* level, const TRecordingSize& size, const fs::path& output) {
-  return RunProgram({"gifsicle", level, PlainGif(size).string(), "-o", output.string()}).first;
+  return RunProgram({"gifsicle", level, PlainGif(size).string(), "-o", output.string()});
 }
 
 // TRecorder.Finish of 100 frames of 800 x 600.
@@ -170,8 +148,7 @@ void encode_vs_gifsicle_O2(benchmark::State& state) {
   for (auto _ : state) {
     ours +=
         RunProgram({QUILLON_BUILD_DIR "/quillon-gif", "encode", "--timer", std::to_string(kTimerMs),
-                    "-o", (ScratchFolder() / "encoded.gif").string(), images.string()})
-            .first;
+                    "-o", (ScratchFolder() / "encoded.gif").string(), images.string()});
     theirs += Gifsicle("-O2", k800x600, ScratchFolder() / "gifsicle.gif");
   }
   state.counters["ours_ms"] = ours * 1000;
@@ -200,9 +177,9 @@ void encode_peak_rss_ratio(benchmark::State& state) {
   }();
   long peak = 0;
   for (auto _ : state)
-    peak = RunProgram({QUILLON_BUILD_DIR "/quillon-gif", "encode", "-o",
-                       (ScratchFolder() / "encoded.gif").string(), images.string()})
-               .second;
+    peak = RunMeasured({QUILLON_BUILD_DIR "/quillon-gif", "encode", "-o",
+                        (ScratchFolder() / "encoded.gif").string(), images.string()})
+               .PeakBytes;
   const double budget = double(kFrames) * kWidth * kHeight + 50.0 * 1024 * 1024;
   state.counters["encode_peak_rss_ratio"] = double(peak) / budget;
 }

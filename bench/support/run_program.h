@@ -1,6 +1,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,14 +9,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillon {
 
+// What one run of a program took: its wall time and its peak memory (resident set).
+struct TProgramRun {
+  double Seconds = 0;
+  long PeakBytes = 0;
+};
+
 // Runs a program without a shell, its output to /dev/null and, given `input`, that file as its
-// standard input; returns its wall time in seconds. A peer that fails ends the benchmark: its
-// figures would mean nothing.
-inline double RunProgram(std::vector<std::string> arguments, const std::string& input = {}) {
+// standard input. A peer that fails ends the benchmark: its figures would mean nothing.
+inline TProgramRun RunMeasured(std::vector<std::string> arguments, const std::string& input = {}) {
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -32,9 +39,16 @@ inline double RunProgram(std::vector<std::string> arguments, const std::string& 
     _exit(127);
   }
   int status = 0;
-  waitpid(child, &status, 0);
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+          usage.ru_maxrss * 1024L};
+}
+
+// The same; returns its wall time in seconds.
+inline double RunProgram(std::vector<std::string> arguments, const std::string& input = {}) {
+  return RunMeasured(std::move(arguments), input).Seconds;
 }
 
 }  // namespace quillon

@@ -226,7 +226,12 @@ class TVideoWriter {
       if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return;
       Check(result, outPath_);
       const auto duration = durations_.find(packet_->pts);
-      if (duration != durations_.end()) packet_->duration = duration->second;
+      if (duration != durations_.end()) {
+        packet_->duration = duration->second;
+        // Gone once used: a small node kept per frame, among the encoder's picture-sized buffers,
+        // kept the freed ones from being reused, and an APNG export grew by a picture a frame.
+        durations_.erase(duration);
+      }
       av_packet_rescale_ts(packet_, codec_->time_base, stream_->time_base);
       packet_->stream_index = stream_->index;
       Check(av_interleaved_write_frame(muxer_, packet_), outPath_);
@@ -244,7 +249,7 @@ class TVideoWriter {
   AVFrame* frame_ = nullptr;
   AVPacket* packet_ = nullptr;
   std::vector<uint8_t> padded_;
-  std::map<int64_t, int> durations_;  // each frame's time by its start
+  std::map<int64_t, int> durations_;  // the time of each frame not yet muxed, by its start
   int64_t timeMs_ = 0;
 };
 
