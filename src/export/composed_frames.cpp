@@ -4,12 +4,14 @@
 #include <memory>
 #include <stdexcept>
 
+#include "gif/recording_save.h"
 #include "player/hi_gif.h"
 
 namespace quillon {
 
 int ForEachComposedFrame(const std::string& path,
-                         const std::function<void(const TComposedFrame&)>& take) {
+                         const std::function<void(const TComposedFrame&)>& take,
+                         const TExportControl& control) {
   THIGif player(std::make_unique<TManualFrameTimer>());
   player.AutoPlay = false;
   // Each frame is composed once, in order: nothing is worth keeping for a second look.
@@ -25,7 +27,9 @@ int ForEachComposedFrame(const std::string& path,
   if (player.Composite().IsEmpty())
     throw std::runtime_error(path + ": the logical screen is 0 x 0, nothing to show");
   TComposedFrame frame;
+  int reported = -1;
   for (int i = 0; i < player.FrameCount(); ++i) {
+    if (control.Cancel && control.Cancel->load()) throw TSaveCancelled();
     if (i > 0) player.NextFrame();
     const TBitmap& picture = player.Composite();
     const TFrameMask* mask = player.CompositeMask();
@@ -46,6 +50,8 @@ int ForEachComposedFrame(const std::string& path,
     const int stored = player.Gif().Frame(i)->DelayMs;
     frame.DelayMs = stored >= 10 ? stored : player.FallbackDelay;
     take(frame);
+    const int percent = (i + 1) * 100 / player.FrameCount();
+    if (control.Progress && percent != reported) control.Progress(reported = percent);
   }
   return player.FrameCount();
 }

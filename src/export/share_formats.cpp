@@ -20,16 +20,16 @@ std::optional<TShareFormat> ShareFormatOf(const std::string& fileName) {
 }
 
 void ExportGif(const std::string& gifPath, const std::string& outPath, TShareFormat format,
-               int webpQuality) {
+               int webpQuality, const TExportControl& control) {
   switch (format) {
     case TShareFormat::WebP:
-      return ExportWebP(gifPath, outPath, webpQuality);
+      return ExportWebP(gifPath, outPath, webpQuality, control);
     case TShareFormat::Apng:
-      return ExportVideo(gifPath, outPath, TVideoFormat::Apng);
+      return ExportVideo(gifPath, outPath, TVideoFormat::Apng, control);
     case TShareFormat::Mp4:
-      return ExportVideo(gifPath, outPath, TVideoFormat::Mp4);
+      return ExportVideo(gifPath, outPath, TVideoFormat::Mp4, control);
     case TShareFormat::WebM:
-      return ExportVideo(gifPath, outPath, TVideoFormat::WebM);
+      return ExportVideo(gifPath, outPath, TVideoFormat::WebM, control);
   }
 }
 

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "export/composed_frames.h"
+
 namespace quillon {
 
 // The formats a GIF can be exported to.
@@ -18,9 +20,9 @@ enum class TShareFormat {
 std::optional<TShareFormat> ShareFormatOf(const std::string& fileName);
 
 // Writes the GIF at `gifPath` to `outPath` in `format`; a WebP is lossless when `webpQuality` is
-// below 0, else lossy at that quality. Throws std::runtime_error with a message for the user; no
-// file is left at `outPath` then.
+// below 0, else lossy at that quality. Throws std::runtime_error with a message for the user, or
+// TSaveCancelled when `control` cancels it; no file is left at `outPath` then.
 void ExportGif(const std::string& gifPath, const std::string& outPath, TShareFormat format,
-               int webpQuality = -1);
+               int webpQuality = -1, const TExportControl& control = {});
 
 }  // namespace quillon

@@ -255,11 +255,13 @@ class TVideoWriter {
 
 }  // namespace
 
-void ExportVideo(const std::string& gifPath, const std::string& outPath, TVideoFormat format) {
+void ExportVideo(const std::string& gifPath, const std::string& outPath, TVideoFormat format,
+                 const TExportControl& control) {
   // The encoders' reports are not for the user; their errors come back as results.
   av_log_set_level(AV_LOG_ERROR);
   TVideoWriter writer(format, outPath);
-  ForEachComposedFrame(gifPath, [&](const TComposedFrame& frame) { writer.Add(frame); });
+  ForEachComposedFrame(
+      gifPath, [&](const TComposedFrame& frame) { writer.Add(frame); }, control);
   writer.Finish();
 }
 

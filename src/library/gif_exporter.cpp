@@ -12,6 +12,7 @@
 
 #include "export/share_formats.h"
 #include "gif/output_steps.h"
+#include "gif/recording_save.h"
 
 namespace quillon {
 
@@ -29,7 +30,10 @@ TGifExporter::TGifExporter(QWidget* dialogOwner, TExportNote note)
     : dialogOwner_(dialogOwner), note_(std::move(note)) {}
 
 TGifExporter::~TGifExporter() {
-  if (worker_) worker_->wait();
+  if (!worker_) return;
+  cancel_->store(true);
+  worker_->wait();
+  delete worker_;
 }
 
 void TGifExporter::Note(const QString& text, bool lasting) const {
@@ -64,9 +68,24 @@ void TGifExporter::Export(const std::string& gifPath) {
   running_ = QFileInfo(name).fileName();
   Note(QStringLiteral("Exporting %1...").arg(running_), true);
   auto failure = std::make_shared<std::string>();
-  worker_ = QThread::create([gifPath, out, format = *format, failure] {
+  cancel_ = std::make_shared<std::atomic<bool>>(false);
+  TExportControl control;
+  control.Cancel = cancel_.get();
+  // Heard on the window's thread; nothing more once the exporter is gone.
+  control.Progress = [this, file = running_](int percent) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, file, percent] {
+          if (worker_ && running_ == file)
+            Note(QStringLiteral("Exporting %1... %2 %").arg(file).arg(percent), true);
+        },
+        Qt::QueuedConnection);
+  };
+  worker_ = QThread::create([gifPath, out, format = *format, failure, control, cancel = cancel_] {
     try {
-      ExportGif(gifPath, out, format);
+      ExportGif(gifPath, out, format, -1, control);
+    } catch (const TSaveCancelled&) {
+      *failure = "cancelled";
     } catch (const std::bad_alloc&) {
       *failure = "Not enough memory";
     } catch (const std::exception& error) {

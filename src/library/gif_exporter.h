@@ -2,7 +2,9 @@
 
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 
 class QThread;
@@ -16,14 +18,14 @@ using TExportNote = std::function<void(const QString& text, bool lasting)>;
 // "Export as...": asks for a file name in a save dialog (first in the Videos folder, then where
 // the last export went), then writes the current GIF in the format of the name's extension (WebP,
 // APNG, MP4, WebM) on a thread of its own, so the window goes on while it works. `note` hears
-// "Exporting clip.mp4..." until it ends and then what was written; a failure is also shown in a
-// message box.
+// "Exporting clip.mp4..." and then how far it got ("Exporting clip.mp4... 40 %") until it ends,
+// and then what was written; a failure is also shown in a message box.
 class TGifExporter : public QObject {
   Q_OBJECT
 
  public:
   explicit TGifExporter(QWidget* dialogOwner, TExportNote note = {});
-  // Waits for an export still running.
+  // Stops an export still running at its next frame, leaving no file, and waits for it.
   ~TGifExporter() override;
 
   // Nothing when `gifPath` is empty; only the note again while an export is still running.
@@ -36,8 +38,9 @@ class TGifExporter : public QObject {
   QWidget* dialogOwner_;
   TExportNote note_;
   QThread* worker_ = nullptr;
-  QString running_;  // the file name of the export running
-  QString folder_;   // of the last export
+  std::shared_ptr<std::atomic<bool>> cancel_;  // of the export running
+  QString running_;                            // the file name of the export running
+  QString folder_;                             // of the last export
 };
 
 }  // namespace quillon

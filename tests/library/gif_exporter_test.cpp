@@ -76,12 +76,15 @@ TEST_F(GifExporterTest, WritesTheChosenFormatOffTheWindowsThread) {
   std::string head(8, '\0');
   file.read(head.data(), 8);
   EXPECT_EQ(head.substr(4), "ftyp");
-  // The note stays while it works, then says what was written.
-  ASSERT_EQ(notes_.size(), 2u);
-  EXPECT_EQ(notes_[0], std::make_pair(QStringLiteral("Exporting clip.mp4..."), true));
-  EXPECT_TRUE(notes_[1].first.startsWith("Exported clip.mp4: ")) << notes_[1].first.toStdString();
-  EXPECT_TRUE(notes_[1].first.endsWith(" bytes") || notes_[1].first.endsWith(" KB"));
-  EXPECT_FALSE(notes_[1].second);
+  // The note stays while it works, says how far it got, then what was written.
+  ASSERT_GE(notes_.size(), 3u);
+  EXPECT_EQ(notes_.front(), std::make_pair(QStringLiteral("Exporting clip.mp4..."), true));
+  EXPECT_EQ(notes_[notes_.size() - 2],
+            std::make_pair(QStringLiteral("Exporting clip.mp4... 100 %"), true));
+  EXPECT_TRUE(notes_.back().first.startsWith("Exported clip.mp4: "))
+      << notes_.back().first.toStdString();
+  EXPECT_TRUE(notes_.back().first.endsWith(" bytes") || notes_.back().first.endsWith(" KB"));
+  EXPECT_FALSE(notes_.back().second);
 }
 
 TEST_F(GifExporterTest, AnotherExportWhileOneRunsOnlyRepeatsTheNote) {
@@ -92,9 +95,28 @@ TEST_F(GifExporterTest, AnotherExportWhileOneRunsOnlyRepeatsTheNote) {
       },
       {Name(Path("clip.webm"))});
   WaitForTheExport();
-  ASSERT_EQ(notes_.size(), 3u);
+  ASSERT_GE(notes_.size(), 3u);
   EXPECT_EQ(notes_[1], std::make_pair(QStringLiteral("Still exporting clip.webm..."), true));
   EXPECT_TRUE(fs::exists(folder_ + "/clip.webm"));
+}
+
+// Closing the window while a long export runs stops it at its next frame: no file, no wait for
+// the rest.
+TEST_F(GifExporterTest, AnExportStillRunningWhenTheWindowGoesLeavesNoFile) {
+  TFrameList frames(320, 240);
+  for (int i = 0; i < 400; ++i) {
+    std::vector<uint8_t> noise(320 * 240);
+    for (size_t p = 0; p < noise.size(); ++p)
+      noise[p] = uint8_t((p * 7919 + size_t(i) * 104729) >> 3);
+    frames.Add(std::move(noise), 10);
+  }
+  SaveRecording(frames, TSaveOptions(), folder_ + "/long.gif");
+  {
+    TGifExporter exporter(&owner_);
+    AnswerModals([&] { exporter.Export(folder_ + "/long.gif"); }, {Name(Path("long.png"))});
+    EXPECT_TRUE(exporter.Busy());
+  }
+  EXPECT_FALSE(fs::exists(folder_ + "/long.png"));
 }
 
 TEST_F(GifExporterTest, AFailureIsShownWhenTheExportEnds) {
