@@ -506,10 +506,9 @@ TEST_F(WindowManagerTest, GlobalShortcutsRecordPauseAndStopWhileATerminalHasTheF
   const auto started = key("ctrl+alt+shift+F9");
   std::this_thread::sleep_for(1500ms);
   const auto paused = key("ctrl+alt+shift+F10");
-  std::this_thread::sleep_for(500ms);
-  // Paused: the frame is amber.
-  EXPECT_EQ(ShownAt(Screenshot(), FrameOf(start)), 0xFFA000u);
-  std::this_thread::sleep_for(1500ms);
+  // Paused: the frame turns amber.
+  EXPECT_TRUE(WaitFor([&] { return ShownAt(Screenshot(), FrameOf(start)) == 0xFFA000u; }, 5s));
+  std::this_thread::sleep_until(paused + 2000ms);
   const auto resumed = key("ctrl+alt+shift+F10");
   std::this_thread::sleep_for(1000ms);
   EXPECT_EQ(desktop_.Run("xdotool getactivewindow getwindowname"), std::string(kTerminal) + "\n");
