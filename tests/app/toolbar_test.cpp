@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -31,6 +30,7 @@
 #include "support/giflib_frames.h"
 #include "support/giflib_writer.h"
 #include "support/qt_application.h"
+#include "support/test_folder.h"
 
 namespace quillon::testing {
 namespace {
@@ -46,21 +46,13 @@ const std::vector<TRgb> kFrameColors = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255
 class AppTest : public testing::QtApplicationTest {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("quillon_app_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    SetProgramFolder(folder_.string());
+    SetProgramFolder(folder_.Path().string());
     SharedValue::ResetAllForTests();
     session_ = std::make_unique<TSessionRoot>();
     window_ = &session_->Window();
     session_->Start();
   }
-  void TearDown() override {
-    session_.reset();
-    fs::remove_all(folder_);
-  }
+  void TearDown() override { session_.reset(); }
 
   TToolbarPanel& Panel() { return session_->Panel(); }
   TToolbarController& Controller() { return session_->Controller(); }
@@ -118,7 +110,7 @@ class AppTest : public testing::QtApplicationTest {
     timer->start(10);
   }
 
-  fs::path folder_;
+  TestFolder folder_{"quillon_app"};
   std::unique_ptr<TSessionRoot> session_;
   TMainWindow* window_ = nullptr;
   QStringList boxTexts_;
@@ -452,7 +444,7 @@ TEST_F(AppTest, FailedSaveIsReportedAndReturnsToRecordMode) {
   EXPECT_TRUE(Controller().ViewfinderActive());
   EXPECT_FALSE(window_->ProgressBar().isVisibleTo(window_));
   EXPECT_FALSE(Panel().FrameCountLabel().isVisibleTo(&Panel()));
-  for (const auto& entry : fs::recursive_directory_iterator(folder_))
+  for (const auto& entry : fs::recursive_directory_iterator(folder_.Path()))
     EXPECT_NE(entry.path().extension(), ".gif") << entry.path();
 }
 
@@ -501,7 +493,7 @@ TEST_F(AppTest, WhileA1080pSaveRunsTheWindowAnswersAndCancelKeepsTheSpool) {
   Panel().CancelSaveButton().click();
   WaitForSave();
   EXPECT_TRUE(SavedGifs().empty());
-  EXPECT_EQ(FindSpools(folder_.string()).size(), 1u);
+  EXPECT_EQ(FindSpools(folder_.Path().string()).size(), 1u);
   EXPECT_FALSE(window_->ProgressBar().isVisibleTo(window_));
   EXPECT_FALSE(Panel().CancelSaveButton().isVisibleTo(&Panel()));
   EXPECT_EQ(Mode(), 1);

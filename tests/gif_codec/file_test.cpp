@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include "gif/gif_image.h"
+#include "support/test_folder.h"
 
 namespace quillon::testing {
 namespace {
@@ -17,16 +18,6 @@ namespace fs = std::filesystem;
 
 class WriteToFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ =
-        fs::temp_directory_path() /
-        ("quillon_gif_file_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   static void AddFrame(TGIFImage& document, uint8_t pixel) {
     auto frame = std::make_unique<TGIFSubImage>(&document);
     frame->ChangeBounds(0, 0, 8, 8);
@@ -43,12 +34,12 @@ class WriteToFile : public ::testing::Test {
 
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder_))
+    for (const auto& entry : fs::directory_iterator(folder_.Path()))
       names.push_back(entry.path().filename().string());
     return names;
   }
 
-  fs::path folder_;
+  TestFolder folder_{"quillon_gif_file"};
 };
 
 TEST_F(WriteToFile, WritesTheSameBytesAsTheStream) {

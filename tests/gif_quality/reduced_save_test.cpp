@@ -3,9 +3,7 @@
 // index and pictures of few colours come back exactly.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -23,11 +21,10 @@
 #include "support/giflib_frames.h"
 #include "support/screen_recording.h"
 #include "support/screen_scenarios.h"
+#include "support/test_folder.h"
 
 namespace quillon::testing {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr TOptimizationFlags kAll = ooCrop | ooMerge | ooCleanup | ooColorMap;
 constexpr int kDelay = 15;
@@ -70,15 +67,6 @@ std::vector<TRgb> Colors(std::span<const TRgb> palette) {
 
 class ReducedSaveTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("quillon_reduced_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   std::string Save(TFrameSource& frames, const std::string& name = "out.gif") {
     const std::string path = (folder_ / name).string();
     SaveRecording(frames, {.Flags = kAll, .Threads = 0, .Progress = {}}, path);
@@ -90,7 +78,7 @@ class ReducedSaveTest : public ::testing::Test {
     const std::string path = (folder_ / name).string();
     TRecorder recorder;
     recorder.Options = {10 * kDelay, kAll, path, TReductionMode(mode)};
-    recorder.SpoolFolder = folder_.string();
+    recorder.SpoolFolder = folder_.Path().string();
     recorder.DropFramesWhenBehind = false;  // a busy machine must not change the file
     for (const TBitmap& capture : captures) recorder.AddCapturedFrame(capture);
     const TRecordingResult result = recorder.Finish();
@@ -113,7 +101,7 @@ class ReducedSaveTest : public ::testing::Test {
       EXPECT_TRUE(JoinTimeline(gif.Frames, gif.Delays) == want);
   }
 
-  fs::path folder_;
+  TestFolder folder_{"quillon_reduced"};
 };
 
 // Mode 2 writes, byte for byte, the file pinned here (its length and checksum taken from a
@@ -300,7 +288,7 @@ TEST_F(ReducedSaveTest, ProgressCoversThePalettePass) {
   TRecorder recorder;
   recorder.Options = {10 * kDelay, kAll, (folder_ / "out.gif").string(),
                       TReductionMode::QuantizeWindows};
-  recorder.SpoolFolder = folder_.string();
+  recorder.SpoolFolder = folder_.Path().string();
   recorder.DropFramesWhenBehind = false;
   std::vector<int> seen;
   recorder.OnProgress = [&](int percent) { seen.push_back(percent); };

@@ -3,7 +3,6 @@
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -22,6 +21,7 @@
 #include "support/giflib_reader.h"
 #include "support/screen_recording.h"
 #include "support/screen_scenarios.h"
+#include "support/test_folder.h"
 
 namespace quillon::testing {
 namespace {
@@ -105,15 +105,6 @@ std::vector<TRecording> Recordings() {
 
 class SaveTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("quillon_save_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   std::string Save(TFrameSource& frames, TOptimizationFlags flags, int threads = 0,
                    const std::string& name = "out.gif") {
     const std::string path = (folder_ / name).string();
@@ -125,7 +116,7 @@ class SaveTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(file), {}};
   }
 
-  fs::path folder_;
+  TestFolder folder_{"quillon_save"};
 };
 
 constexpr TOptimizationFlags kAll = ooCrop | ooMerge | ooCleanup | ooColorMap;
@@ -227,8 +218,8 @@ TEST_F(SaveTest, TheRecorderWritesWhatTheSaveWritesFromTheSameFrames) {
   const std::vector<TBitmap> captures = Desktop(320, 240, 12);
   TRecorder recorder;
   recorder.Options = {150, kAll, recorded};
-  recorder.SpoolFolder = folder_.string();  // not the program folder other tests share
-  recorder.DropFramesWhenBehind = false;    // ticks here come faster than a screen's
+  recorder.SpoolFolder = folder_.Path().string();  // not the program folder other tests share
+  recorder.DropFramesWhenBehind = false;           // ticks here come faster than a screen's
   for (const TBitmap& capture : captures) recorder.AddCapturedFrame(capture);
   ASSERT_EQ(recorder.Finish().Outcome, TRecordingOutcome::Saved);
   TFrameList frames = FromCaptures("desktop", captures).Source();
@@ -324,7 +315,7 @@ TEST_F(SaveTest, ABrokenSourceFailsWithoutAFile) {
       EXPECT_EQ(e.Error().Frame, c.Frame) << c.Text;
       EXPECT_STREQ(e.what(), c.Text);
     }
-    EXPECT_TRUE(fs::is_empty(folder_));
+    EXPECT_TRUE(fs::is_empty(folder_.Path()));
   }
 }
 

@@ -8,6 +8,7 @@
 #include "library/frame_format.h"
 #include "library/gif_folder.h"
 #include "shared/temporary_name.h"
+#include "support/test_folder.h"
 
 namespace quillon::testing {
 namespace {
@@ -65,15 +66,7 @@ TEST(FormatForFileNameTest, ExactCaseSensitiveExtensionRule) {
 
 class GifFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ =
-        fs::temp_directory_path() /
-        ("quillon_gif_folder_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "Gifs");
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  void SetUp() override { fs::create_directory(root_ / "Gifs"); }
 
   std::string Write(const std::string& relative, size_t bytes) {
     const fs::path path = root_ / relative;
@@ -81,7 +74,7 @@ class GifFolderTest : public ::testing::Test {
     return path.string();
   }
 
-  fs::path root_;
+  TestFolder root_{"quillon_gif_folder"};
 };
 
 TEST_F(GifFolderTest, ListsEveryNonFolderEntryInNameOrder) {

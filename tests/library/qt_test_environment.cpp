@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <sstream>
 
 #include "shared/program_folder.h"
+#include "support/wait_for.h"
 
 namespace quillon::testing {
 
@@ -53,6 +55,13 @@ void StartPrivateBus() {
   g_busPid = pid_t(std::stol(pid));
 }
 
+// The socket file of a bus at `address` ("unix:path=FILE,guid=..."); empty for another address.
+fs::path BusSocket(const std::string& address) {
+  const std::string key = "unix:path=";
+  if (address.rfind(key, 0) != 0) return {};
+  return address.substr(key.size(), address.find(',') - key.size());
+}
+
 class QtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -84,7 +93,14 @@ class QtEnvironment : public ::testing::Environment {
 
   void TearDown() override {
     app_.reset();
-    if (g_busPid > 0) kill(g_busPid, SIGTERM);
+    if (g_busPid > 0) {
+      kill(g_busPid, SIGTERM);
+      // The daemon removes its socket in the folder as it ends; removing the folder meanwhile
+      // fails on the vanished socket and leaves the folder behind.
+      const fs::path socket = BusSocket(g_busAddress);
+      WaitFor([&] { return !fs::exists(socket); }, std::chrono::seconds(5),
+              std::chrono::milliseconds(10));
+    }
     std::error_code error;
     fs::remove_all(g_root, error);
   }

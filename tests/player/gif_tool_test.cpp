@@ -1,7 +1,6 @@
 // `quillon-gif info` and `quillon-gif decode`, run as a user runs them.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QImage>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <fstream>
 
 #include "gif_builder.h"
+#include "support/test_folder.h"
 
 namespace quillon::testing {
 namespace {
@@ -36,12 +36,6 @@ RunResult RunTool(const std::string& arguments, const fs::path& dir) {
 class GifToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // One folder per case and process: CTest runs cases, and the two builds, in parallel.
-    dir_ = fs::temp_directory_path() /
-           ("quillon_gif_tool_" + std::to_string(getpid()) + "_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     GifBuilder gif(3, 2, testing::FourColors(), 1);
     gif.Control(2, 12, 0).Image(0, 0, 3, 2, {0, 1, 2, 3, 3, 0});
     testing::ImageOptions interlaced;
@@ -49,14 +43,13 @@ class GifToolTest : public ::testing::Test {
     gif.Control(1, 0).Image(1, 1, 2, 1, {2, 2}, interlaced);
     file_ = gif.Trailer().Save(dir_ / "two.gif");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
-  fs::path dir_;
+  TestFolder dir_{"quillon_gif_tool"};
   std::string file_;
 };
 
 TEST_F(GifToolTest, InfoPrintsWhatTheDecoderRead) {
-  RunResult text = RunTool("info '" + file_ + "'", dir_);
+  RunResult text = RunTool("info '" + file_ + "'", dir_.Path());
   ASSERT_EQ(text.Status, 0) << text.Err;
   EXPECT_EQ(text.Out,
             "logical screen: 3 x 2\nglobal colors: 4\nbackground index: 1\nframes: 2\n"
@@ -64,7 +57,7 @@ TEST_F(GifToolTest, InfoPrintsWhatTheDecoderRead) {
             "interlaced no table bits 2\n"
             "frame 1: position 1,1 size 2 x 1 delay 0 ms disposal 1 transparent -1 "
             "interlaced yes table bits 2\n");
-  RunResult json = RunTool("info --json '" + file_ + "'", dir_);
+  RunResult json = RunTool("info --json '" + file_ + "'", dir_.Path());
   ASSERT_EQ(json.Status, 0) << json.Err;
   EXPECT_NE(json.Out.find("\"frameCount\": 2"), std::string::npos);
   EXPECT_NE(json.Out.find("\"left\": 1, \"top\": 1, \"width\": 2, \"height\": 1, \"delayMs\": 0, "
@@ -74,7 +67,7 @@ TEST_F(GifToolTest, InfoPrintsWhatTheDecoderRead) {
 
 TEST_F(GifToolTest, DecodeWritesEveryComposedFrame) {
   const fs::path out = dir_ / "frames";
-  RunResult plain = RunTool("decode '" + file_ + "' '" + out.string() + "'", dir_);
+  RunResult plain = RunTool("decode '" + file_ + "' '" + out.string() + "'", dir_.Path());
   ASSERT_EQ(plain.Status, 0) << plain.Err;
   QImage first(QString::fromStdString((out / "frame_000.png").string()));
   QImage second(QString::fromStdString((out / "frame_001.png").string()));
@@ -88,7 +81,7 @@ TEST_F(GifToolTest, DecodeWritesEveryComposedFrame) {
   EXPECT_EQ(second.pixel(1, 1), qRgba(0, 255, 0, 255));
 
   RunResult filled =
-      RunTool("decode --fill '#102030' '" + file_ + "' '" + out.string() + "'", dir_);
+      RunTool("decode --fill '#102030' '" + file_ + "' '" + out.string() + "'", dir_.Path());
   ASSERT_EQ(filled.Status, 0) << filled.Err;
   first = QImage(QString::fromStdString((out / "frame_000.png").string()));
   EXPECT_EQ(first.pixel(0, 0), qRgba(0x10, 0x20, 0x30, 255));
@@ -98,7 +91,8 @@ TEST_F(GifToolTest, DecodeWritesEveryComposedFrame) {
 TEST_F(GifToolTest, ConvertWritesTheFormatOfTheExtension) {
   for (const char* name : {"o.webp", "o.PNG", "o.mp4", "o.webm"}) {
     const fs::path out = dir_ / name;
-    const RunResult result = RunTool("convert '" + file_ + "' -o '" + out.string() + "'", dir_);
+    const RunResult result =
+        RunTool("convert '" + file_ + "' -o '" + out.string() + "'", dir_.Path());
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_GT(fs::file_size(out), 0u) << name;
     EXPECT_EQ(result.Out.rfind(out.string() + ": ", 0), 0u) << result.Out;
@@ -110,12 +104,12 @@ TEST_F(GifToolTest, BadInputIsReportedNotCrashedOn) {
   const std::string text = (dir_ / "text.gif").string();
   for (const std::string& arguments :
        {"info '" + text + "'", "info '" + (dir_ / "missing.gif").string() + "'",
-        "decode '" + text + "' '" + dir_.string() + "/o'",
+        "decode '" + text + "' '" + dir_.Path().string() + "/o'",
         "decode '" + file_ + "' '" + file_ + "/sub'",
-        "convert '" + text + "' -o '" + dir_.string() + "/o.mp4'",
-        "convert '" + file_ + "' -o '" + dir_.string() + "/gone/o.webp'"}) {
+        "convert '" + text + "' -o '" + dir_.Path().string() + "/o.mp4'",
+        "convert '" + file_ + "' -o '" + dir_.Path().string() + "/gone/o.webp'"}) {
     SCOPED_TRACE(arguments);
-    RunResult result = RunTool(arguments, dir_);
+    RunResult result = RunTool(arguments, dir_.Path());
     EXPECT_EQ(result.Status, 1);
     EXPECT_EQ(result.Err.rfind("quillon-gif: ", 0), 0u) << result.Err;
   }
@@ -127,19 +121,21 @@ TEST_F(GifToolTest, AWrongCommandLineExitsWithStatus2) {
   for (const std::string& arguments :
        {std::string("bogus"), std::string("--bogus"), std::string("info"),
         "info --yaml '" + file_ + "'", "info '" + file_ + "' '" + file_ + "'",
-        "decode '" + file_ + "'", "decode --fill red '" + file_ + "' '" + dir_.string() + "/o'",
-        std::string("decode --fill"), "decode --fast '" + file_ + "' '" + dir_.string() + "/o'",
-        "convert '" + file_ + "'", "convert '" + file_ + "' -o '" + dir_.string() + "/o.txt'",
-        "convert --quality 50 '" + file_ + "' -o '" + dir_.string() + "/o.mp4'",
-        "convert --quality 101 '" + file_ + "' -o '" + dir_.string() + "/o.webp'"}) {
+        "decode '" + file_ + "'",
+        "decode --fill red '" + file_ + "' '" + dir_.Path().string() + "/o'",
+        std::string("decode --fill"),
+        "decode --fast '" + file_ + "' '" + dir_.Path().string() + "/o'", "convert '" + file_ + "'",
+        "convert '" + file_ + "' -o '" + dir_.Path().string() + "/o.txt'",
+        "convert --quality 50 '" + file_ + "' -o '" + dir_.Path().string() + "/o.mp4'",
+        "convert --quality 101 '" + file_ + "' -o '" + dir_.Path().string() + "/o.webp'"}) {
     SCOPED_TRACE(arguments);
-    RunResult result = RunTool(arguments, dir_);
+    RunResult result = RunTool(arguments, dir_.Path());
     EXPECT_EQ(result.Status, 2);
     EXPECT_EQ(result.Out, "");
     EXPECT_EQ(result.Err.rfind("quillon-gif: ", 0), 0u) << result.Err;
   }
   // Without a command: the usage, on standard error.
-  RunResult bare = RunTool("", dir_);
+  RunResult bare = RunTool("", dir_.Path());
   EXPECT_EQ(bare.Status, 2);
   EXPECT_EQ(bare.Out, "");
   EXPECT_EQ(bare.Err.rfind("usage: quillon-gif ", 0), 0u) << bare.Err;

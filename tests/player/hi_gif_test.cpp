@@ -17,6 +17,7 @@
 #include "support/giflib_frames.h"
 #include "support/screen_recording.h"
 #include "support/screen_scenarios.h"
+#include "support/test_folder.h"
 
 namespace quillon::testing {
 namespace {
@@ -43,11 +44,6 @@ std::vector<TRgb> Pixels(const TBitmap& image) {
 class HIGifTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quillon_player_" + std::to_string(getpid()) + "_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     auto timer = std::make_unique<testing::FakeTimer>();
     timer_ = timer.get();
     player_ = std::make_unique<THIGif>(std::move(timer));
@@ -58,14 +54,13 @@ class HIGifTest : public ::testing::Test {
       shown_.push_back(Pixels(picture));
     };
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string Save(const GifBuilder& gif, const std::string& name = "a.gif") {
     return gif.Save(dir_ / name);
   }
   std::vector<TRgb> Last() const { return shown_.empty() ? std::vector<TRgb>{} : shown_.back(); }
 
-  fs::path dir_;
+  TestFolder dir_{"quillon_player"};
   testing::FakeTimer* timer_ = nullptr;
   std::unique_ptr<THIGif> player_;
   int opened_ = 0;
@@ -306,7 +301,7 @@ TEST_F(HIGifTest, FileNameSources) {
   EXPECT_EQ(player_->FrameCount(), 4);
 
   player_->FileNameInput = nullptr;
-  player_->SourceFile = "%tmpdir%/" + dir_.filename().string() + "/a.gif";
+  player_->SourceFile = "%tmpdir%/" + dir_.Path().filename().string() + "/a.gif";
   player_->OpenFile();
   EXPECT_EQ(opened_, 2);
 

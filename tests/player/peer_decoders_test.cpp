@@ -1,17 +1,14 @@
 // GIFs written by ImageMagick, gifsicle and ffmpeg must decode to the same frames as giflib gives.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "reference_decoders.h"
+#include "support/test_folder.h"
 
 namespace quillon::testing {
 namespace {
-
-namespace fs = std::filesystem;
 
 struct PeerCase {
   const char* Name;
@@ -63,11 +60,8 @@ TEST_P(PeerDecoders, FramesMatchGiflib) {
   const PeerCase& c = GetParam();
   if (std::system((std::string("command -v ") + c.Tool + " > /dev/null").c_str()) != 0)
     GTEST_SKIP() << c.Tool << " is not installed";
-  const fs::path dir =
-      fs::temp_directory_path() / ("quillon_peer_" + std::to_string(getpid()) + "_" + c.Name);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const std::string command = "cd '" + dir.string() + "' && " + c.Command;
+  const TestFolder dir("quillon_peer");
+  const std::string command = "cd '" + dir.Path().string() + "' && " + c.Command;
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const std::string path = (dir / "out.gif").string();
 
@@ -107,7 +101,6 @@ TEST_P(PeerDecoders, FramesMatchGiflib) {
       EXPECT_TRUE(ours[i] == expected[i]) << "composed frame " << i << " differs "
                                           << testing::FirstDifference(ours[i], expected[i]);
   }
-  fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, PeerDecoders, ::testing::ValuesIn(kCases),

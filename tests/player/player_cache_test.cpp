@@ -2,18 +2,15 @@
 // of play and seeks, every frame is the picture the first pass composed.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
 
 #include "gif_builder.h"
 #include "player/hi_gif.h"
 #include "player/key_canvases.h"
+#include "support/test_folder.h"
 
 namespace quillon::testing {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::GifBuilder;
 
 constexpr int kWidth = 16, kHeight = 12, kFrames = 60;
@@ -63,17 +60,14 @@ std::vector<uint32_t> Picture(const THIGif& player) {
 class PlayerCache : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quillon_player_cache_" + std::to_string(getpid()));
-    fs::create_directories(dir_);
     path_ = MixedAnimation().Save(dir_ / "mixed.gif");
     THIGif player(std::make_unique<TManualFrameTimer>());
     player.OnFrame = [&](const TBitmap&) { firstPass_.push_back(Picture(player)); };
     player.OpenFile(path_);
     for (int i = 1; i < kFrames; ++i) player.NextFrame();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
-  fs::path dir_;
+  TestFolder dir_{"quillon_player_cache"};
   std::string path_;
   std::vector<std::vector<uint32_t>> firstPass_;
 };

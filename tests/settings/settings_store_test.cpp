@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/test_folder.h"
+
 namespace quillon::testing {
 namespace {
 
@@ -16,16 +18,6 @@ namespace fs = std::filesystem;
 
 class SettingsStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("quillon_settings_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    path_ = (folder_ / "Setings.ini").string();
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   void WriteFile(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
   std::string ReadFile() const {
     std::ifstream in(path_, std::ios::binary);
@@ -40,12 +32,12 @@ class SettingsStoreTest : public ::testing::Test {
   }
   // Only the settings file may be left in the folder: no temporary files.
   void ExpectOnlySettingsFile() const {
-    for (const auto& entry : fs::directory_iterator(folder_))
+    for (const auto& entry : fs::directory_iterator(folder_.Path()))
       EXPECT_EQ(entry.path().filename(), "Setings.ini");
   }
 
-  fs::path folder_;
-  std::string path_;
+  TestFolder folder_{"quillon_settings"};
+  std::string path_ = (folder_ / "Setings.ini").string();
 };
 
 using Values = std::vector<int32_t>;

@@ -10,29 +10,17 @@
 #include <QRadioButton>
 #include <QTest>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "support/qt_application.h"
+#include "support/test_folder.h"
 
 namespace quillon::testing {
 namespace {
 
-namespace fs = std::filesystem;
-
 class SettingsWindowTest : public testing::QtApplicationTest {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("quillon_settings_window_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    path_ = (folder_ / "Setings.ini").string();
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   // Builds the store and the window and runs the start-up steps on a file with this content
   // (none: the default file is written first, as at a first start).
   void Start(const std::string* content = nullptr) {
@@ -60,8 +48,8 @@ class SettingsWindowTest : public testing::QtApplicationTest {
     return text.str();
   }
 
-  fs::path folder_;
-  std::string path_;
+  TestFolder folder_{"quillon_settings_window"};
+  std::string path_ = (folder_ / "Setings.ini").string();
   std::unique_ptr<TSettingsStore> store_;
   std::unique_ptr<TSettingsWindow> window_;
 };

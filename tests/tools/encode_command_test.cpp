@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "support/giflib_frames.h"
 #include "support/screen_recording.h"
 #include "support/screen_scenarios.h"
+#include "support/test_folder.h"
 
 namespace quillon::testing {
 namespace {
@@ -59,15 +59,6 @@ void WriteRaw(const std::vector<TBitmap>& captures, const fs::path& path, size_t
 
 class EncodeCommand : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("quillon_encode_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   RunResult Run(const std::string& arguments) {
     const std::string command = std::string(QUILLON_BUILD_DIR) + "/quillon-gif encode " +
                                 arguments + " >" + (folder_ / "out.txt").string() + " 2>" +
@@ -92,7 +83,7 @@ class EncodeCommand : public ::testing::Test {
     return frames;
   }
 
-  fs::path folder_;
+  TestFolder folder_{"quillon_encode"};
 };
 
 TEST_F(EncodeCommand, EveryScenarioDecodesToTheCapturesInHalftoneColors) {
@@ -126,7 +117,7 @@ TEST_F(EncodeCommand, WritesTheRecordersFile) {
   TRecorder recorder;
   recorder.Options = {100, ooCrop | ooMerge | ooCleanup | ooColorMap,
                       (folder_ / "recorded.gif").string()};
-  recorder.SpoolFolder = folder_.string();
+  recorder.SpoolFolder = folder_.Path().string();
   recorder.DropFramesWhenBehind = false;  // as the command reads its frames
   for (const TBitmap& capture : captures) recorder.AddCapturedFrame(capture);
   ASSERT_EQ(recorder.Finish().Outcome, TRecordingOutcome::Saved);
@@ -191,7 +182,7 @@ TEST_F(EncodeCommand, AShortLastFrameNamesTheFrameAndItsBytes) {
                          ": 100 of its 9216 bytes (64x48 RGB24)\n");
   EXPECT_FALSE(fs::exists(output));
   // Nor any spool beside it.
-  for (const auto& entry : fs::directory_iterator(folder_))
+  for (const auto& entry : fs::directory_iterator(folder_.Path()))
     EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }
 
@@ -222,7 +213,7 @@ TEST_F(EncodeCommand, AnOutputThatAppearsMeanwhileIsNotReplaced) {
   EXPECT_EQ(run.Err, "quillon-gif: " + output.string() +
                          " appeared while the new file was being written; it was left as it is\n");
   EXPECT_TRUE(ReadFile(output) == "theirs");
-  for (const auto& entry : fs::directory_iterator(folder_))
+  for (const auto& entry : fs::directory_iterator(folder_.Path()))
     EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }
 
@@ -274,7 +265,7 @@ TEST_P(EncodeCommandError, FailsWithOneLineAndNoFile) {
   const fs::path output = folder_ / "out.gif";
   for (auto [key, value] : {std::pair{std::string("$F"), frames.string()},
                             std::pair{std::string("$O"), output.string()},
-                            std::pair{std::string("$D"), folder_.string()}})
+                            std::pair{std::string("$D"), folder_.Path().string()}})
     for (size_t at; (at = arguments.find(key)) != std::string::npos;)
       arguments.replace(at, 2, value);
 
