@@ -81,7 +81,7 @@ void TGifExporter::Export(const std::string& gifPath) {
         },
         Qt::QueuedConnection);
   };
-  worker_ = QThread::create([gifPath, out, format = *format, failure, control, cancel = cancel_] {
+  worker_ = QThread::create([gifPath, out, format = *format, failure, control] {
     try {
       ExportGif(gifPath, out, format, -1, control);
     } catch (const TSaveCancelled&) {

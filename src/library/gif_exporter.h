@@ -38,9 +38,10 @@ class TGifExporter : public QObject {
   QWidget* dialogOwner_;
   TExportNote note_;
   QThread* worker_ = nullptr;
-  std::shared_ptr<std::atomic<bool>> cancel_;  // of the export running
-  QString running_;                            // the file name of the export running
-  QString folder_;                             // of the last export
+  // The export running reads it: it is replaced only when none runs.
+  std::shared_ptr<std::atomic<bool>> cancel_;
+  QString running_;  // the file name of the export running
+  QString folder_;   // of the last export
 };
 
 }  // namespace quillon
