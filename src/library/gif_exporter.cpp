@@ -31,7 +31,7 @@ TGifExporter::TGifExporter(QWidget* dialogOwner, TExportNote note)
 
 TGifExporter::~TGifExporter() {
   if (!worker_) return;
-  cancel_->store(true);
+  cancel_ = true;
   worker_->wait();
   delete worker_;
 }
@@ -68,9 +68,9 @@ void TGifExporter::Export(const std::string& gifPath) {
   running_ = QFileInfo(name).fileName();
   Note(QStringLiteral("Exporting %1...").arg(running_), true);
   auto failure = std::make_shared<std::string>();
-  cancel_ = std::make_shared<std::atomic<bool>>(false);
+  cancel_ = false;
   TExportControl control;
-  control.Cancel = cancel_.get();
+  control.Cancel = &cancel_;
   // Heard on the window's thread; nothing more once the exporter is gone.
   control.Progress = [this, file = running_](int percent) {
     QMetaObject::invokeMethod(

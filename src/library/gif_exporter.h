@@ -4,7 +4,6 @@
 #include <QString>
 #include <atomic>
 #include <functional>
-#include <memory>
 #include <string>
 
 class QThread;
@@ -38,10 +37,9 @@ class TGifExporter : public QObject {
   QWidget* dialogOwner_;
   TExportNote note_;
   QThread* worker_ = nullptr;
-  // The export running reads it: it is replaced only when none runs.
-  std::shared_ptr<std::atomic<bool>> cancel_;
-  QString running_;  // the file name of the export running
-  QString folder_;   // of the last export
+  std::atomic<bool> cancel_ = false;  // read by the export running
+  QString running_;                   // the file name of the export running
+  QString folder_;                    // of the last export
 };
 
 }  // namespace quillon
