@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -25,30 +26,54 @@ constexpr double kAim = 0.92;
 // Steps asked for are tried as they are when their estimate is below this share of the budget.
 constexpr double kTryAsAsked = 1.15;
 
-// The ladder of steps, from the least loss of quality for the bytes saved to the most, as
-// measured on desktop recordings (PSNR of what shows at each moment against the bytes saved):
-// fewer frames first, then half and quarter the size, then lossy LZW (whose smooth areas move
-// only a fifth of the distance, so the last step goes far). A scale that is not a
-// whole fraction blends text into many new colours and makes the file larger, so none is tried.
-std::vector<TOutputSteps> Ladder(const TOutputSteps& base, double recordedFps) {
-  std::vector<TOutputSteps> ladder;
-  TOutputSteps steps = base;
-  for (const int fps : {15, 10, 8, 6, 5}) {
-    if (fps >= recordedFps || (steps.Fps > 0 && fps >= steps.Fps)) continue;
-    steps.Fps = fps;
-    ladder.push_back(steps);
-  }
-  for (const double scale : {0.5, 0.25}) {
-    if (scale >= steps.Scale) continue;
+// The steps the budget may take, as levels of picture size (as asked, half, a quarter), each a
+// ladder from the least loss of quality for the bytes saved to the most, whose files only get
+// smaller. Measured on desktop recordings (PSNR of what shows at each moment against the bytes
+// saved): fewer frames first, then lossy LZW at a small distance. Text read at the full size or
+// half of it is worth more than smooth motion, so a smaller level is taken only when three
+// frames a second at the size asked, or two at half, are too large; below a quarter text can no
+// longer be read, so the last level ends in larger lossy distances (smooth areas move only a
+// fifth of the distance, so the last step goes far). At the size asked, estimates of lossy LZW
+// on whole frames would double the budget's time, so that level takes none unless it is the
+// only one. A scale that is not a whole fraction blends text into many new colours and makes
+// the file larger, so none is tried.
+std::vector<std::vector<TOutputSteps>> Levels(const TOutputSteps& asked, double recordedFps) {
+  std::vector<double> scales{asked.Scale};
+  for (const double scale : {0.5, 0.25})
+    if (scale < asked.Scale) scales.push_back(scale);
+  std::vector<std::vector<TOutputSteps>> levels;
+  for (const double scale : scales) {
+    TOutputSteps steps = asked;
     steps.Scale = scale;
-    ladder.push_back(steps);
+    std::vector<TOutputSteps> ladder{steps};
+    const auto fewerFrames = [&](std::initializer_list<int> rates) {
+      for (const int fps : rates) {
+        if (fps >= recordedFps || (steps.Fps > 0 && fps >= steps.Fps)) continue;
+        steps.Fps = fps;
+        ladder.push_back(steps);
+      }
+    };
+    const auto lossy = [&](std::initializer_list<int> distances) {
+      for (const int distance : distances) {
+        if (distance <= steps.Lossy) continue;
+        steps.Lossy = distance;
+        ladder.push_back(steps);
+      }
+    };
+    const bool asAsked = scale == asked.Scale, last = scale == scales.back();
+    fewerFrames({15, 10, 8, 6, 5});
+    if (!asAsked || last) lossy({20});
+    fewerFrames({3});
+    if (!asAsked) fewerFrames({2});
+    if (last) lossy({40, 80, 160});
+    levels.push_back(std::move(ladder));
   }
-  for (const int lossy : {20, 40, 80, 160}) {
-    if (lossy <= steps.Lossy) continue;
-    steps.Lossy = lossy;
-    ladder.push_back(steps);
-  }
-  return ladder;
+  return levels;
+}
+
+// Whether `steps` keep no more frames and move pixels no less than `than`.
+bool NoLessReduced(const TOutputSteps& steps, const TOutputSteps& than) {
+  return (than.Fps == 0 || (steps.Fps > 0 && steps.Fps <= than.Fps)) && steps.Lossy >= than.Lossy;
 }
 
 struct TSample {
@@ -157,43 +182,69 @@ TOutputResult SaveOutput(TFrameSource& frames, TReductionMode mode, const TOutpu
   TOutputSteps start = steps;
   start.Scale = double(ScaledSize(width, height, steps).Width) / width;
   start.Width = 0;
-  std::vector<TOutputSteps> ladder = Ladder(start, recordedFps);
-  ladder.insert(ladder.begin(), start);
+  const std::vector<std::vector<TOutputSteps>> levels = Levels(start, recordedFps);
   const double budget = double(steps.MaxBytes);
   std::vector<uint8_t> file;
   const auto fits = [&] { return file.size() <= uint64_t(steps.MaxBytes); };
   // Estimates miss by some percent: close to the budget, the steps asked for are tried as they
   // are, and the miss measured then corrects the estimates after.
   double correction = 1.0;
-  size_t rung = 0;
-  const double first = Estimate(sample, mode, ladder[0], options);
+  const double first = Estimate(sample, mode, start, options);
   if (first <= kTryAsAsked * budget) {
-    file = SaveToMemory(frames, mode, ladder[0], options);
+    file = SaveToMemory(frames, mode, start, options);
     correction = double(file.size()) / std::max(first, 1.0);
-    rung = fits() ? 0 : 1;
-  } else {
-    rung = 1;
   }
-  if (rung > 0 && rung < ladder.size()) {
-    // The first rung whose estimate fits, by halving: the ladder's sizes only fall.
+  // The saves to make in turn: in the first level whose last rung may fit, the first rung whose
+  // estimate fits and the rungs after it; should those miss, each smaller level on from its rung
+  // no less reduced than the last tried.
+  std::vector<TOutputSteps> plan;
+  if (file.empty() || !fits()) {
     const double aim = kAim * budget / correction;
-    size_t high = ladder.size() - 1;
-    if (Estimate(sample, mode, ladder[high], options) > aim) {
-      rung = high;
-    } else {
-      while (rung < high) {
-        const size_t middle = (rung + high) / 2;
-        if (Estimate(sample, mode, ladder[middle], options) <= aim)
-          high = middle;
-        else
-          rung = middle + 1;
+    size_t level = 0, rung = 0;
+    for (;; ++level) {
+      const std::vector<TOutputSteps>& ladder = levels[level];
+      std::vector<double> estimates(ladder.size(), -1);
+      const auto at = [&](size_t i) {
+        if (estimates[i] < 0)
+          estimates[i] = i == 0 && level == 0 ? first : Estimate(sample, mode, ladder[i], options);
+        return estimates[i];
+      };
+      // The steps as asked, first in the first level, were tried when they came close.
+      rung = level == 0 && !file.empty() ? 1 : 0;
+      const size_t high = ladder.size() - 1;
+      if (rung > high || at(rung) <= aim) break;
+      // A level is left only when its last rung is estimated over the budget itself: a smaller
+      // picture costs more than a save that turns out too large.
+      if (level + 1 < levels.size() && at(high) > budget / correction) continue;
+      if (at(high) > aim) {
+        rung = high;
+        break;
       }
+      // By halving: the ladder's sizes only fall.
+      for (size_t low = rung + 1, top = high; low <= top;) {
+        const size_t middle = (low + top) / 2;
+        if (at(middle) <= aim)
+          rung = middle, top = middle - 1;
+        else
+          low = middle + 1;
+      }
+      break;
+    }
+    plan.assign(levels[level].begin() + long(rung), levels[level].end());
+    for (++level; level < levels.size(); ++level) {
+      const TOutputSteps& tried = plan.empty() ? start : plan.back();
+      const std::vector<TOutputSteps>& smaller = levels[level];
+      plan.insert(plan.end(),
+                  std::find_if(smaller.begin(), smaller.end(),
+                               [&](const TOutputSteps& s) { return NoLessReduced(s, tried); }),
+                  smaller.end());
     }
   }
   sample = {};
-  for (rung = std::min(rung, ladder.size() - 1); rung < ladder.size(); ++rung) {
-    if (rung > 0 || file.empty()) file = SaveToMemory(frames, mode, ladder[rung], options);
-    result.Used = ladder[rung];
+  if (plan.empty()) result.Used = start;
+  for (const TOutputSteps& rung : plan) {
+    file = SaveToMemory(frames, mode, rung, options);
+    result.Used = rung;
     if (fits()) break;
   }
   result.Bytes = file.size();

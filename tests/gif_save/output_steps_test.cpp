@@ -312,6 +312,31 @@ TEST_F(OutputStepsTest, TheBudgetIsMetOrTheRefusalIsClear) {
   }
 }
 
+// Text stays readable: a budget that half the size meets at fewer frames keeps half the size
+// rather than a quarter, and one the full size meets at three frames a second keeps the full size.
+TEST_F(OutputStepsTest, TheBudgetDropsFramesBeforeItMakesTextTooSmallToRead) {
+  TFrameList frames = Desktop(320, 240, 40, 5);
+  struct TCase {
+    double Scale;
+    int Fps;
+  };
+  for (const TCase& kept : {TCase{0.5, 3}, TCase{0.5, 2}, TCase{1.0, 3}}) {
+    SCOPED_TRACE(std::to_string(kept.Scale) + " at " + std::to_string(kept.Fps) + " fps");
+    const TOutputSteps reached = Steps([&](TOutputSteps& s) {
+      s.Fps = kept.Fps, s.Scale = kept.Scale, s.Lossy = kept.Scale < 1 ? 20 : 0;
+    });
+    const uint64_t reachedBytes = Save(frames, TReductionMode::Quantize, reached, "r.gif").Bytes;
+    const TOutputResult result =
+        Save(frames, TReductionMode::Quantize,
+             Steps([&](TOutputSteps& s) { s.MaxBytes = int64_t(double(reachedBytes) * 1.15); }),
+             "budget.gif");
+    ASSERT_FALSE(result.OverBudget) << result.Summary;
+    EXPECT_EQ(result.Used.Scale, kept.Scale) << result.Summary;
+    EXPECT_GE(result.Used.Fps, kept.Fps) << result.Summary;
+    EXPECT_EQ(TotalTime(ReadWithGiflib(result.Path)), 40 * 5);
+  }
+}
+
 // The recorder's save takes the steps of its options: the recording fits its budget and the
 // result says how, in either kind of recording.
 TEST_F(OutputStepsTest, TheRecorderSavesWithinItsBudget) {
