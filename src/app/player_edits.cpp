@@ -157,6 +157,7 @@ void TPlayerEdits::AddMenuEntries() {
   editActions_.push_back(add("Keep every n-th frame...", [this] { AskKeepEvery(); }));
   editActions_.push_back(add("Crop...", [this] { AskCrop(); }));
   editActions_.push_back(add("Crop to a dragged rectangle", [this] { ArmCrop(true); }));
+  editActions_.push_back(add("Fit to a size...", [this] { AskFitSize(); }));
   connect(&menu, &QMenu::aboutToShow, this, [this] { EnableEntries(); });
 }
 
@@ -209,6 +210,34 @@ void TPlayerEdits::AskCrop() {
     return ShowFailure(QString::fromStdString(wrong.what()));
   }
   Save(plan, "cropped");
+}
+
+void TPlayerEdits::AskFitSize() {
+  // The size of the settings' budget when there is one; else what chats and forums take.
+  const int64_t budget = RecorderOptionsFrom(settings_).Output.MaxBytes;
+  const QString asked =
+      budget > 0 ? QStringLiteral("%1K").arg(budget / 1024) : QStringLiteral("10M");
+  bool ok = false;
+  const QString text = QInputDialog::getText(
+      &window_, window_.windowTitle(), QStringLiteral("Fit it into this size (as 10M or 500K):"),
+      QLineEdit::Normal, asked, &ok);
+  if (!ok) return;
+  TEditPlan plan;
+  plan.Output.MaxBytes = ParseByteSize(QString(text).remove(QChar(' ')).toUpper().toStdString());
+  if (plan.Output.MaxBytes <= 0)
+    return ShowFailure(QStringLiteral("\"%1\" is not a size such as 10M or 500K").arg(text));
+  const std::string input = THIGif::ResolveFileName(SharedValue(kGifFileValue).AsText());
+  std::error_code error;
+  const uint64_t bytes = std::filesystem::file_size(input, error);
+  if (!error && bytes <= uint64_t(plan.Output.MaxBytes)) {
+    toolbar_.ShowNote(
+        QStringLiteral("%1 already fits: %2")
+            .arg(QString::fromStdString(std::filesystem::path(input).filename().string()),
+                 QString::fromStdString(DescribeSize(bytes))),
+        false);
+    return;
+  }
+  Save(plan, "fitted");
 }
 
 void TPlayerEdits::ArmCrop(bool armed) {
@@ -296,35 +325,39 @@ void TPlayerEdits::Save(const TEditPlan& plan, const std::string& suffix) {
   window_.SetProgress(0);
   window_.ShowProgress(true);
   save_ = std::thread([this, input, plan, options, output] {
-    std::string path, failure;
+    std::string path, failure, summary;
     try {
       std::error_code error;
       std::filesystem::create_directories(GifsFolder(), error);
-      path = SaveEditedGif(input, plan, options, output, TPublish::NextFreeName);
+      path = SaveEditedGif(input, plan, options, output, TPublish::NextFreeName, &summary);
     } catch (const std::bad_alloc&) {
       failure = "Not enough memory";
     } catch (const std::exception& error) {
       failure = error.what();
     }
-    QMetaObject::invokeMethod(this, [this, path, failure] { Saved(path, failure); });
+    QMetaObject::invokeMethod(this,
+                              [this, path, failure, summary] { Saved(path, failure, summary); });
   });
 }
 
-void TPlayerEdits::Saved(const std::string& path, const std::string& failure) {
+void TPlayerEdits::Saved(const std::string& path, const std::string& failure,
+                         const std::string& summary) {
   save_.join();
   saving_ = false;
   window_.ShowProgress(false);
   if (!failure.empty()) return ShowFailure(QString::fromStdString(failure));
   SharedValue(kGifFileValue).Set(path);
   if (window_.OnGifChosen) window_.OnGifChosen(QString::fromStdString(path));
-  // The player now shows the new file: say which, as the original is still there.
+  // The player now shows the new file: say which, as the original is still there; a fitted copy
+  // says what the size budget did instead, as its name is the original's with "fitted".
   std::error_code error;
   const uint64_t bytes = std::filesystem::file_size(path, error);
-  toolbar_.ShowNote(
-      QStringLiteral("Saved %1: %2")
-          .arg(QString::fromStdString(std::filesystem::path(path).filename().string()),
-               QString::fromStdString(DescribeSize(error ? 0 : bytes))),
-      false);
+  const QString name = QString::fromStdString(std::filesystem::path(path).filename().string());
+  toolbar_.ShowNote(summary.empty()
+                        ? QStringLiteral("Saved %1: %2")
+                              .arg(name, QString::fromStdString(DescribeSize(error ? 0 : bytes)))
+                        : QStringLiteral("Fitted copy: %1").arg(QString::fromStdString(summary)),
+                    false);
 }
 
 void TPlayerEdits::ShowFailure(const QString& text) {

@@ -47,6 +47,9 @@ class TPlayerEdits : public QObject {
   void AskSpeed();
   void AskKeepEvery();
   void AskCrop();
+  // Ask for a size and save a copy that fits it, made smaller by the size budget's steps; a GIF
+  // that already fits is left as it is.
+  void AskFitSize();
   // Arms or disarms the crop by a dragged rectangle: a cross for the pointer and a note that says
   // what to do while it is armed.
   void ArmCrop(bool armed);
@@ -54,7 +57,8 @@ class TPlayerEdits : public QObject {
   void CropToArea(const QRect& area);
   // Saves the current GIF as the plan changes it, under its name with `suffix`.
   void Save(const TEditPlan& plan, const std::string& suffix);
-  void Saved(const std::string& path, const std::string& failure);
+  // `summary` says what the size budget did, when it ran.
+  void Saved(const std::string& path, const std::string& failure, const std::string& summary);
   void ShowFailure(const QString& text);
 
   TMainWindow& window_;

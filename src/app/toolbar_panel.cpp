@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/flat_button.h"
 #include "app/main_window.h"
@@ -220,14 +221,25 @@ void TToolbarPanel::ShowSaveSummary(const std::string& summary, bool overBudget)
 }
 
 void TToolbarPanel::ShowNote(const QString& text, bool lasting) {
-  summaryLabel_->setText(text);
-  summaryLabel_->resize(summaryLabel_->sizeHint().width(), kLabelHeight);
+  note_ = text;
+  PlaceNote();
   summaryLabel_->raise();
   summaryLabel_->show();
   if (lasting)
     summaryTimer_->stop();
   else
     summaryTimer_->start();
+}
+
+void TToolbarPanel::PlaceNote() {
+  summaryLabel_->setText(note_);
+  const int padding =
+      summaryLabel_->sizeHint().width() - summaryLabel_->fontMetrics().horizontalAdvance(note_);
+  const int room = std::max(width() - kPositionBarLeft, padding);
+  if (summaryLabel_->sizeHint().width() > room)
+    summaryLabel_->setText(
+        summaryLabel_->fontMetrics().elidedText(note_, Qt::ElideMiddle, room - padding));
+  summaryLabel_->resize(std::min(summaryLabel_->sizeHint().width(), room), kLabelHeight);
 }
 
 void TToolbarPanel::HideNote() {
@@ -267,6 +279,7 @@ void TToolbarPanel::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   positionBar_->resize(std::max(0, width() - kPositionBarLeft - kPositionBarRightGap),
                        positionBar_->height());
+  PlaceNote();
 }
 
 void TToolbarPanel::mousePressEvent(QMouseEvent* event) {

@@ -40,9 +40,12 @@ class TToolbarPanel : public QWidget, public TToolbarView {
   void SetCommands(TToolbarCommands commands) { commands_ = std::move(commands); }
   // " (the shortcut)" after the tooltips of the Record and pause buttons; empty for none.
   void SetShortcutHints(const QString& startStop, const QString& pause);
-  // A note over the position bar, for a moment or, `lasting`, until the next.
+  // A note over the position bar, for a moment or, `lasting`, until the next. One wider than the
+  // toolbar loses its middle, so that its start and its end (a size, a percent) show.
   void ShowNote(const QString& text, bool lasting);
   void HideNote();
+  // The whole text of the last note.
+  const QString& Note() const { return note_; }
   // The hole's size in screen pixels on the toolbar, for a moment.
   void ShowHoleSize(const TDeviceRect& hole);
 
@@ -86,12 +89,15 @@ class TToolbarPanel : public QWidget, public TToolbarView {
 
  private:
   void BuildControls();
+  // Fits the note into the toolbar's width.
+  void PlaceNote();
   // Runs `command` when it is bound.
   template <typename... TArgs>
   static void Run(const std::function<void(TArgs...)>& command, TArgs... args) {
     if (command) command(args...);
   }
 
+  QString note_;
   TMainWindow& window_;
   TToolbarCommands commands_;
   TFlatButton* modeButton_;

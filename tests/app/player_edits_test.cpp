@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
+#include <numeric>
 #include <set>
 
 #include "app/image_area.h"
@@ -19,6 +23,7 @@
 #include "app/session_root.h"
 #include "app/toolbar_panel.h"
 #include "app/trim_markers.h"
+#include "gif/output_steps.h"
 #include "library/gif_folder.h"
 #include "shared/program_folder.h"
 #include "shared/shared_values.h"
@@ -84,6 +89,19 @@ class PlayerEditsTest : public testing::QtApplicationTest {
     entry->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return SharedValue("fie_gif").AsText() != before; }, 20000));
     return SharedValue("fie_gif").AsText();
+  }
+
+  // Answers the next dialog that asks for a text with `text`.
+  static void AnswerNextDialog(const QString& text) {
+    auto* answer = new QTimer;
+    QObject::connect(answer, &QTimer::timeout, [answer, text] {
+      auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      dialog->setTextValue(text);
+      dialog->accept();
+      answer->deleteLater();
+    });
+    answer->start(10);
   }
 
   testing::TestFolder folder_{"quillon_player_edits"};
@@ -176,10 +194,10 @@ TEST_F(PlayerEditsTest, MenuEditsAreSavedAsNewGifsThatThePlayerThenShows) {
     EXPECT_EQ(gif.Delays, c.Delays);
     EXPECT_EQ(Player().FrameCount(), int(c.Colors.size())) << "the player does not show it";
     EXPECT_FALSE(Markers().IsSet()) << "the markers stayed on the new GIF";
-    const QLabel& note = session_->Panel().SummaryLabel();
-    EXPECT_TRUE(note.text().startsWith(
+    const QString& note = session_->Panel().Note();
+    EXPECT_TRUE(note.startsWith(
         QStringLiteral("Saved %1: ").arg(QString::fromStdString(fs::path(saved).filename()))))
-        << note.text().toStdString();
+        << note.toStdString();
   }
   EXPECT_EQ(testing::ReadWithGiflib(original_).Frames.size(), 8u) << "the original changed";
 }
@@ -220,6 +238,38 @@ TEST_F(PlayerEditsTest, ADraggedRectangleCropsToWhatItCoversAndSaysHowWhileArmed
   ASSERT_EQ(window_->cursor().shape(), Qt::CrossCursor);
   session_->Controller().ModeClicked();
   EXPECT_NE(window_->cursor().shape(), Qt::CrossCursor);
+}
+
+// "Fit to a size..." saves a copy within the size that takes the whole time and says what it
+// did; a GIF that already fits is left as it is and the note says so.
+TEST_F(PlayerEditsTest, FitToASizeSavesACopyWithinItOrSaysItAlreadyFits) {
+  PlayGif(10);
+  const uint64_t size = fs::file_size(original_);
+  const QString& note = session_->Panel().Note();
+
+  AnswerNextDialog(QString::number(size));
+  const std::string before = SharedValue("fie_gif").AsText();
+  emit window_->PopupMenu().aboutToShow();
+  for (QAction* action : window_->PopupMenu().actions())
+    if (action->text() == "Fit to a size...") action->trigger();
+  EXPECT_EQ(SharedValue("fie_gif").AsText(), before);
+  EXPECT_EQ(
+      note,
+      QStringLiteral("eight.gif already fits: %1").arg(QString::fromStdString(DescribeSize(size))));
+
+  // Below the 313 bytes the eight frames take saved again as they are.
+  const uint64_t budget = 250;
+  AnswerNextDialog(QString::number(budget));
+  const std::string fitted = RunEntry(QStringLiteral("Fit to a size..."));
+  ASSERT_FALSE(fitted.empty());
+  EXPECT_EQ(fs::path(fitted).filename(), "eight fitted.gif");
+  EXPECT_LE(fs::file_size(fitted), budget);
+  const testing::GiflibAnimation gif = testing::ReadWithGiflib(fitted);
+  EXPECT_EQ(std::accumulate(gif.Delays.begin(), gif.Delays.end(), 0), 80);
+  EXPECT_LT(gif.Frames.size(), 8u);
+  EXPECT_TRUE(note.startsWith(QStringLiteral("Fitted copy: ")) &&
+              note.contains(QStringLiteral(" fps")))
+      << note.toStdString();
 }
 
 TEST_F(PlayerEditsTest, TrimEntriesWaitForMarkers) {

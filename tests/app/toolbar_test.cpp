@@ -348,6 +348,18 @@ TEST_F(AppTest, TheSaveSummaryShowsOverThePositionBar) {
   EXPECT_FALSE(summary.isVisibleTo(&Panel()));
 }
 
+// A note wider than the toolbar keeps its start and its end inside it, with the whole text kept.
+TEST_F(AppTest, ALongNoteLosesItsMiddleAndStaysInsideTheToolbar) {
+  const QString text = QStringLiteral("Saved ") + QString(60, QChar('x')) + ": 2 fps: 195 KB";
+  Panel().ShowNote(text, false);
+  const QLabel& label = Panel().SummaryLabel();
+  EXPECT_EQ(Panel().Note(), text);
+  EXPECT_LE(label.geometry().right(), Panel().width());
+  EXPECT_TRUE(label.text().startsWith("Saved x")) << label.text().toStdString();
+  EXPECT_TRUE(label.text().endsWith("195 KB")) << label.text().toStdString();
+  EXPECT_TRUE(label.text().contains(QChar(0x2026))) << label.text().toStdString();
+}
+
 TEST_F(AppTest, HoleDialogOffersTheCommonSizesWithinTheScreen) {
   THoleDialog dialog({10, 20, 300, 200}, {0, 0, 1024, 768}, window_);
   EXPECT_EQ(dialog.Hole(), (TDeviceRect{10, 20, 300, 200}));
