@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QImage>
+#include <QRect>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -388,11 +389,30 @@ class WindowManagerTest : public EndToEndTest {
   }
 
   // An xterm at `geometry` (columns x rows + x + y), ended with the test.
+  // Starts a terminal and waits until its shell has drawn its prompt: on a busy machine that
+  // comes well after the window, and a recording would then see it appear.
   void StartXterm(const std::string& geometry) {
     Start({"xterm", "-geometry", geometry, "-title", kTerminal});
-    ASSERT_TRUE(WaitFor([&] { return desktop_.TruePlace(kTerminalTitle).has_value(); }, 20s))
+    std::optional<TTruePlace> place;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          place = desktop_.TruePlace(kTerminalTitle);
+          return place.has_value();
+        },
+        20s))
         << "no xterm";
-    std::this_thread::sleep_for(500ms);
+    const QRect area(place->X, place->Y, place->Width, place->Height);
+    QImage before = Screenshot().copy(area);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          std::this_thread::sleep_for(500ms);
+          QImage now = Screenshot().copy(area);
+          const bool still = now == before;
+          before = std::move(now);
+          return still;
+        },
+        20s))
+        << "the terminal keeps changing";
   }
 
   static constexpr const char* kTerminal = "e2e terminal";
