@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds one fuzz target with clang (libFuzzer, AddressSanitizer, UBSan) and runs it for the given
-# number of seconds: `run.sh [gif|spool|ini] [seconds]` (default gif, 60). New inputs collect in
-# build-fuzz/corpus (gif) or build-fuzz/corpus-<target>; crashes land in build-fuzz/ as crash-*
-# files. Seeds: for gif fuzz/seeds and the public suites in tests/data; for spool small spools
-# the recorder's frame store writes; for ini fuzz/seeds-ini.
+# number of seconds: `run.sh [gif|spool|ini] [seconds] [libFuzzer flags...]` (default gif, 60).
+# New inputs collect in build-fuzz/corpus (gif) or build-fuzz/corpus-<target>; crashes land in
+# build-fuzz/ as crash-* files. Seeds: for gif fuzz/seeds and the public suites in tests/data;
+# for spool small spools the recorder's frame store writes; for ini fuzz/seeds-ini.
 set -euo pipefail
 target=${1:-gif}
 seconds=${2:-60}
@@ -51,4 +51,4 @@ clang++ "${flags[@]}" "$root/fuzz/${target}_fuzzer.cpp" "${sources[@]}" ${libs[@
   -o "$out/${target}_fuzzer"
 cd "$out"
 "./${target}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-  -print_final_stats=1 "$corpus" "${seeds[@]}"
+  -print_final_stats=1 "${@:3}" "$corpus" "${seeds[@]}"
