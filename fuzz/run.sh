@@ -42,7 +42,7 @@ case $target in
     seeds=("$root/fuzz/seeds-ini")
     ;;
   *)
-    echo "usage: $0 [gif|spool|ini] [seconds]" >&2
+    echo "usage: $0 [gif|spool|ini] [seconds] [libFuzzer flags...]" >&2
     exit 2
     ;;
 esac
