@@ -1,5 +1,6 @@
 #include "recording/spool_reader.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zstd.h>
 
@@ -25,6 +26,9 @@ TSpoolReader::TSpoolReader(int fd) : fd_(fd) {
   if (!header) throw std::runtime_error("Not a recording's spool file");
   header_ = *header;
   const int pixelBytes = quillon::BytesPerPixel(header_.Kind);
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) damaged_ = true;
+  const uint64_t fileSize = damaged_ ? 0 : uint64_t(info.st_size);
   uint64_t offset = kSpoolHeaderSize;
   for (;;) {
     if (!ReadAt(offset, kRecordHeaderSize, bytes)) break;
@@ -40,6 +44,9 @@ TSpoolReader::TSpoolReader(int fd) : fd_(fd) {
       break;
     }
     const uint64_t payloadOffset = offset + kRecordHeaderSize;
+    // A payload the file does not hold is cut short: its memory is not asked for, as a damaged
+    // size could ask for a gigabyte.
+    if (payloadOffset + record->PayloadSize > fileSize) break;
     if (!ReadAt(payloadOffset, record->PayloadSize, payload_)) break;
     if (Crc32(payload_) != record->PayloadCrc) {
       damaged_ = true;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <new>
 #include <thread>
 
@@ -154,6 +155,31 @@ TEST(RecordingMemory, ASaveWithoutMemoryFailsAndKeepsTheSpool) {
   EXPECT_EQ(result.Reason, "Not enough memory");
   EXPECT_FALSE(std::filesystem::exists(folder / "out.gif"));
   EXPECT_EQ(FindSpools(folder.Path().string()).size(), 1u);
+}
+
+// A damaged record header that claims a payload the file does not hold: the reader takes the
+// record as cut short and does not ask for the memory the claim would need.
+TEST(RecordingMemory, ARecordClaimingMorePayloadThanTheFileHoldsIsReadAsCut) {
+  TestFolder folder("quillon_memory");
+  const TSpoolHeader header{16384, 16384, TPixelKind::Halftone8, 0};
+  TRecordHeader record;
+  record.Changed = {0, 0, header.Width, header.Height};
+  record.PayloadSize = uint32_t(header.FrameBytes());
+  const std::string path = (folder / ".recording.spool").string();
+  {
+    const auto spoolHeader = EncodeSpoolHeader(header);
+    const auto recordHeader = EncodeRecordHeader(record);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(spoolHeader.data()), kSpoolHeaderSize);
+    out.write(reinterpret_cast<const char*>(recordHeader.data()), kRecordHeaderSize);
+  }
+  std::optional<TSpoolFile> file = TSpoolFile::OpenLeftOver(path);
+  ASSERT_TRUE(file);
+  TFailingAllocations failing(size_t(1) << 20, true, false);
+  const TSpoolReader reader(file->Fd());
+  EXPECT_EQ(reader.FrameCount(), 0u);
+  EXPECT_FALSE(reader.Damaged());
+  EXPECT_EQ(reader.CompleteSize(), kSpoolHeaderSize);
 }
 
 }  // namespace
