@@ -234,8 +234,10 @@ TEST_F(RecorderSpoolTest, DroppedFramesAreCountedAndTheRecordingKeepsItsLength) 
   std::vector<std::string> counts;
   recorder_.DropFramesWhenBehind = true;  // as a recording's capture ticks
   recorder_.OnCountText = [&](const std::string& text) { counts.push_back(text); };
-  constexpr int kTicks = 40;
   // Two screens of noise in turn: every tick a whole new picture, handed over at memory speed.
+  // Enough of them that the store falls behind at some point even when the machine is busy and
+  // the ticks' thread waits for a core.
+  constexpr int kTicks = 200;
   std::vector<TBitmap> screens(2, TBitmap(640, 480, TPixelFormat::Pf8));
   uint32_t seed = 1;
   for (TBitmap& screen : screens)
