@@ -41,10 +41,12 @@ cp /usr/bin/kwin_wayland "$rt/kwin_wayland" || fail "no kwin_wayland"
 # KWin starts the program after it when XWayland is up, with the session's displays set.
 DISPLAY=$outer KWIN_COMPOSE=Q "$rt/kwin_wayland" --x11-display "$outer" --xwayland \
   --width "$width" --height "$height" --socket wayland-kde \
-  "sh -c 'env >\"$rt/kwin.env.part\" && mv \"$rt/kwin.env.part\" \"$rt/kwin.env\" && exec sleep 1000000'" \
+  "sh -c 'echo \$\$ >\"$rt/program.pid\" && env >\"$rt/kwin.env.part\" && mv \"$rt/kwin.env.part\" \"$rt/kwin.env\" && exec sleep 1000000'" \
   >kwin.log 2>&1 &
 kwin=$!
-trap 'kill $kwin; wait $kwin; exit 0' TERM
+# KWin's program outlives it: it is ended too, or it keeps the user's processes going after the
+# test.
+trap 'kill $kwin; wait $kwin; [ -s "$rt/program.pid" ] && kill "$(cat "$rt/program.pid")"; exit 0' TERM
 waitfor '[ -s "$rt/kwin.env" ]' 40 || fail "kwin_wayland did not start: $(grep -m1 -i error kwin.log)"
 DISPLAY=$(sed -n 's/^DISPLAY=//p' "$rt/kwin.env")
 export WAYLAND_DISPLAY=wayland-kde DISPLAY
