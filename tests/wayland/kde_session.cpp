@@ -1,6 +1,8 @@
 #include "kde_session.h"
 
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "support/wait_for.h"
 
@@ -19,12 +21,31 @@ bool TKdeSession::ShareTheMonitor(std::chrono::seconds wait) const {
   if (!WaitFor([&] { return AsksToShare(); }, wait)) return false;
   // KDE 5.27's dialog opens in the middle of the monitor: a card for a new virtual output, the
   // card of the monitor to its right, Share at the bottom right. On a busy machine the dialog is
-  // drawn some time after its window shows, and clicks before that go astray (seen in a clean
-  // clone's run as no restore token kept).
+  // drawn some time after its window shows, and clicks before that go astray (seen in clean
+  // clones' runs as no restore token kept): each click waits until the dialog holds still.
   const int x = width_ / 2, y = height_ / 2;
-  Run("DISPLAY=$QUILLON_TEST_OUTER_DISPLAY xdotool sleep 1.5 mousemove " + std::to_string(x + 127) +
-      " " + std::to_string(y - 20) + " click 1 sleep 0.7 mousemove " + std::to_string(x + 140) +
-      " " + std::to_string(y + 247) + " click 1");
+  const std::string dialog =
+      "DISPLAY=$QUILLON_TEST_OUTER_DISPLAY import -window root -crop 700x600+" +
+      std::to_string(x - 350) + "+" + std::to_string(y - 300) + " rgb:- | md5sum";
+  const auto drawn = [&] {
+    std::string before = Run(dialog);
+    return WaitFor(
+        [&] {
+          std::this_thread::sleep_for(500ms);
+          const std::string now = Run(dialog);
+          return std::exchange(before, now) == now;
+        },
+        20s);
+  };
+  const auto click = [&](int dx, int dy) {
+    drawn();
+    Run("DISPLAY=$QUILLON_TEST_OUTER_DISPLAY xdotool mousemove " + std::to_string(x + dx) + " " +
+        std::to_string(y + dy) + " click 1");
+  };
+  click(127, -20);
+  click(140, 247);
+  if (WaitFor([&] { return !AsksToShare(); }, 10s)) return true;
+  click(140, 247);
   return WaitFor([&] { return !AsksToShare(); }, 10s);
 }
 
