@@ -142,7 +142,7 @@ class TLZWEncoder : public TGIFEncoder {
         prefix = uint32_t(code);
         continue;
       }
-      if (choice && choice->Others[i] != pixel) {
+      if (choice && choice->Others[i] != pixel && choice->Others[i] < colorCount) {
         uint32_t otherSlot;
         const int otherCode = table_.Find(prefix, choice->Others[i], otherSlot);
         if (otherCode >= 0) {
@@ -240,12 +240,10 @@ size_t ValidLength(std::span<const uint8_t> pixels, int colorCount) {
       pixels.begin());
 }
 
-// Encodes the pixels up to the first one (of the pixels or their choices) not below `colorCount`,
-// then fails there.
+// Encodes the pixels up to the first one not below `colorCount`, then fails there.
 void EncodeValid(TStream& target, int minCodeSize, int colorCount, std::span<const uint8_t> pixels,
                  const TPixelChoice* choice) {
-  size_t valid = ValidLength(pixels, colorCount);
-  if (choice) valid = std::min(valid, ValidLength({choice->Others, pixels.size()}, colorCount));
+  const size_t valid = ValidLength(pixels, colorCount);
   const bool stopped = valid < pixels.size();
   const bool lossy = choice && choice->Near;
   const auto plain = lossy ? nullptr : std::make_unique<TLZWEncoder>(target, minCodeSize);

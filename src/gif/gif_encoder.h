@@ -43,9 +43,9 @@ void EncodeImageData(TStream& target, int minCodeSize, int colorCount,
 
 // The same where pixel i may also be written as others[i]: the encoder takes others[i]
 // where only that lets its current string go on, so its strings get longer, and leaves the index
-// it wrote in `pixels`. Both choices must be below `colorCount`. With `near` (lossy: the picture
-// changes by at most near's distance), an entry near either choice may be written too, and each
-// code is the longest string of the table the next pixels may be written as, one that moves
+// it wrote in `pixels`. A choice not below `colorCount` is not taken. With `near` (lossy: the
+// picture changes by at most near's distance), an entry near either choice may be written too, and
+// each code is the longest string of the table the next pixels may be written as, one that moves
 // pixels further needing to be longer; `others` may then be `pixels` itself. With `captured`,
 // the colour each pixel was captured in (one for every pixel), a string's error is what it adds
 // to those colours; the distance still bounds how far a pixel moves from its choices.

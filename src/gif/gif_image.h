@@ -143,8 +143,8 @@ class TGIFSubImage : public TGIFItem {
  private:
   // Extensions, then (unless empty) descriptor and local table.
   void SaveBlocksBeforeData(TStream& stream);
-  // The minimum code size and the number of indices the image data may use.
-  std::pair<int, int> CodeSizeAndColorCount() const;
+  // The minimum code size and the number of indices the image data of `pixels` may use.
+  std::pair<int, int> CodeSizeAndColorCount(std::span<const uint8_t> pixels) const;
 };
 
 // Writes the trailer byte; exists only while a file is written.

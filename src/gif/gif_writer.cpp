@@ -1,4 +1,6 @@
 // The GIF file form of a document: block order, block layouts, version and flag rules.
+#include <algorithm>
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -83,21 +85,27 @@ void TGIFSubImage::SaveBlocksBeforeData(TStream& stream) {
   LocalTable.SaveToStream(stream);
 }
 
-std::pair<int, int> TGIFSubImage::CodeSizeAndColorCount() const {
+// A frame in the global table codes in the width its largest index needs, not the table's: the
+// codes of a frame that writes only the first few entries start that much narrower. Choices
+// beyond that width are not taken.
+std::pair<int, int> TGIFSubImage::CodeSizeAndColorCount(std::span<const uint8_t> pixels) const {
   if (LocalTable.Count() > 0) return {LocalTable.IndexBits(), LocalTable.Count()};
-  const int bits = Document() ? LargestIndexBits(*Document()) : 0;
+  const int tableBits = Document() ? LargestIndexBits(*Document()) : 0;
+  const int largest = pixels.empty() ? 0 : *std::max_element(pixels.begin(), pixels.end());
+  const int needed = std::bit_width(unsigned(largest));
+  const int bits = std::min(tableBits, std::max(needed, 1));
   return {bits, 1 << bits};
 }
 
 void TGIFSubImage::EncodeData(TStream& stream, std::span<const uint8_t> pixels) const {
-  const auto [bits, colorCount] = CodeSizeAndColorCount();
+  const auto [bits, colorCount] = CodeSizeAndColorCount(pixels);
   EncodeImageData(stream, bits, colorCount, pixels, Width(), Height());
 }
 
 void TGIFSubImage::EncodeData(TStream& stream, std::span<uint8_t> pixels,
                               std::span<const uint8_t> others, const TNearColors* near,
                               std::span<const TRgb> captured) const {
-  const auto [bits, colorCount] = CodeSizeAndColorCount();
+  const auto [bits, colorCount] = CodeSizeAndColorCount(pixels);
   EncodeImageData(stream, bits, colorCount, pixels, others, Width(), Height(), near, captured);
 }
 

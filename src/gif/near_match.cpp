@@ -58,13 +58,15 @@ TNearMatch TNearMatcher::Longest(const TStringTree& tree, const TNearChoice& cho
     pending_.push_back({code, from.Length + 1, from.Cost + cost, from.Swaps + (swap ? 1u : 0u)});
   };
   // Walks start at the pixel codes the first pixel may be written as (a near one only when it
-  // leads on), the wanted pixel's last so that its walk comes first.
+  // leads on), the wanted pixel's last so that its walk comes first. Codes from the colour count
+  // on are strings, not pixels.
   const TStep none{0, 0, 0, 0};
   const auto start = [&](uint8_t own) {
     const std::span<const uint8_t> near = choice.Near->Of(own);
     for (const uint8_t entry : near.first(std::min(near.size(), kNearestStarts)))
-      if (tree.FirstChild(entry) != TStringTree::kNone) step(entry, at, none);
-    step(own, at, none);
+      if (entry < choice.ColorCount && tree.FirstChild(entry) != TStringTree::kNone)
+        step(entry, at, none);
+    if (own < choice.ColorCount) step(own, at, none);
   };
   const uint8_t wanted = choice.Wanted[at], other = choice.Others[at];
   if (other != wanted) start(other);

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <utility>
@@ -48,6 +50,14 @@ class TUseCounter {
     }
     for (size_t i = whole; i < count; ++i) ++partial_[0][p[i]];
   }
+  // The indices counted at least once.
+  std::bitset<256> Counted() const {
+    std::bitset<256> counted;
+    for (const auto& table : partial_)
+      for (size_t i = 0; i < 256; ++i)
+        if (table[i] != 0) counted.set(i);
+    return counted;
+  }
   // Adds the counts, times `sign`, to `uses`.
   void AddTo(TUses& uses, int64_t sign) const {
     for (const auto& table : partial_)
@@ -67,8 +77,9 @@ using TPicture = std::shared_ptr<const std::vector<uint8_t>>;
 struct TUseChange {
   TUses Change{};
   bool Unchanged = true;
-  bool Whole = false;  // counted without a previous picture: the uses themselves
-  TPixelRect Bounds;   // empty when counted without a previous picture
+  bool Whole = false;      // counted without a previous picture: the uses themselves
+  TPixelRect Bounds;       // empty when counted without a previous picture
+  std::bitset<256> Shown;  // the indices of the part that changed (of all of it, when whole)
   TPicture Current;
 };
 
@@ -100,6 +111,7 @@ TUseChange UseChange(const TPicture& previous, const TPicture& current, int widt
     bottom = int(y) + 1;
   }
   if (top >= 0) result.Bounds = {left, top, right, bottom};
+  result.Shown = added.Counted();
   added.AddTo(result.Change, 1);
   removed.AddTo(result.Change, -1);
   return result;
@@ -112,6 +124,7 @@ struct TFramePlan {
   bool Joined = false;        // shown by lengthening the frame before it; not written
   std::vector<TRgb> Local;    // the frame's own colours, written as its local table; or empty
   TPixelRect Bounds;          // what differs from the frame before; empty when not compared
+  std::bitset<256> Shown;     // the indices of the frame's change
   // RestorePrevious when the next frame shown puts back what this one covered.
   TDisposal Disposal = TDisposal::Unspecified;
 };
@@ -236,7 +249,7 @@ class TRecordingSave {
         merge_.AddTable(local, std::span(kUnused).first(local.size()));
       }
       plans_.push_back({delays[plans_.size()], !plans_.empty() && change.Unchanged, false,
-                        std::move(local), change.Bounds});
+                        std::move(local), change.Bounds, change.Shown});
       if (Has(ooCrop)) restore.Next(plans_, change);
       Report(int(std::min(plans_.size(), expected) * 50 / expected));
     };
@@ -266,14 +279,48 @@ class TRecordingSave {
 
     merge_.Run();
     TGIFColorMap& table = shell_.Header.GlobalTable;
-    table.LoadPalette(merge_.Colors());
+    table.LoadPalette(OrderedColors());
     // A spare entry below the next power of two costs no byte: the table is padded with black
-    // up to it anyway. Frames then need no search for a transparent index.
+    // up to it anyway. Every frame then has an index to spare for transparency.
     if (Has(ooMerge) && table.Count() < (1 << table.IndexBits()))
-      spareIndex_ = table.AppendColor(MakeGIFColor(0, 0, 0));
+      table.AppendColor(MakeGIFColor(0, 0, 0));
     table.SetSorted(true);
     shell_.SetScreenWidth(width_);
     shell_.SetScreenHeight(height_);
+  }
+
+  // The merged table and each frame's mapping into it. Where frames store only what changed,
+  // the entries that the changes of more frames show come first: a frame's codes start as narrow
+  // as its largest index allows, so the frames that show few colours (text, a cursor) start
+  // narrower.
+  std::vector<TRgb> OrderedColors() {
+    const std::span<const TRgb> merged = merge_.Colors();
+    std::vector<int> frames(merged.size());
+    for (size_t k = 0; k < plans_.size(); ++k) {
+      if (!plans_[k].Local.empty() || !Has(ooCrop)) continue;
+      const TColorIndexMap& map = merge_.Mapping(int(k));
+      std::bitset<256> shown;
+      for (size_t index = 0; index < 256; ++index)
+        if (plans_[k].Shown[index]) shown.set(map[index]);
+      for (size_t entry = 0; entry < merged.size(); ++entry) frames[entry] += shown[entry];
+    }
+    std::vector<uint8_t> order(merged.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint8_t a, uint8_t b) { return frames[a] > frames[b]; });
+    std::vector<TRgb> colors(merged.size());
+    TColorIndexMap moved{};
+    for (size_t i = 0; i < order.size(); ++i) {
+      colors[i] = merged[order[i]];
+      moved[order[i]] = uint8_t(i);
+    }
+    maps_.resize(plans_.size());
+    for (size_t k = 0; k < plans_.size(); ++k) {
+      if (!plans_[k].Local.empty()) continue;
+      const TColorIndexMap& map = merge_.Mapping(int(k));
+      for (size_t index = 0; index < 256; ++index) maps_[k][index] = moved[map[index]];
+    }
+    return colors;
   }
 
   // A frame equal to the one before lengthens that one instead, while its delay still fits.
@@ -363,7 +410,7 @@ class TRecordingSave {
     const TPicture previous =
         local.empty() && k > 0 && plans_[k - 1].Local.empty() ? canvas : nullptr;
     const TPicturePair pictures{previous ? previous->data() : nullptr, current->data(), width_,
-                                height_, local.empty() ? &merge_.Mapping(int(k)) : &IdentityMap()};
+                                height_, local.empty() ? &maps_[k] : &IdentityMap()};
     TPixelRect rect{0, 0, width_, height_};
     if (previous && Has(ooCrop)) {
       // The first pass measured the change from the last frame.
@@ -389,7 +436,8 @@ class TRecordingSave {
     int transparent = -1;
     if (previous && Has(ooMerge)) {
       const int bits = frame.EffectiveColorMap().IndexBits();
-      transparent = spareIndex_ >= 0 ? spareIndex_ : UnusedIndex(pictures, rect, 1 << bits);
+      // The first free one, so that it widens the frame's codes the least.
+      transparent = UnusedIndex(pictures, rect, 1 << bits);
     }
     TChangePixels change = ChangePixels(pictures, rect, transparent, kLongRun);
     const std::vector<TRgb> captured = capture ? capture->Inside(rect) : std::vector<TRgb>();
@@ -492,8 +540,8 @@ class TRecordingSave {
   const int threads_;
   std::vector<TFramePlan> plans_;
   TColorTableMerge merge_;
-  TGIFImage shell_;  // the global table and the logical screen
-  int spareIndex_ = -1;
+  std::vector<TColorIndexMap> maps_;  // per frame: its indices into the global table
+  TGIFImage shell_;                   // the global table and the logical screen
   size_t written_ = 0;
   int reported_ = -1;
 };

@@ -19,7 +19,8 @@ struct TSaveOptions {
   // lengthens that one; ooMerge: unchanged pixels may become transparent where that makes the
   // frame smaller; ooCleanup: control and loop blocks that change nothing are left out;
   // ooColorMap: the colour table is ordered by use (it always is: the table is folded from the
-  // frames' use counts). With no flag every frame is stored whole.
+  // frames' use counts; with ooCrop, by the number of frames whose change shows each colour
+  // first, so that frames of few colours code narrow). With no flag every frame is stored whole.
   TOptimizationFlags Flags = 0;
   // Frames are encoded on this many threads; 0 picks one per core, at most four. The file does
   // not depend on it.

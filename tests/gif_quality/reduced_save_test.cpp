@@ -106,12 +106,13 @@ class ReducedSaveTest : public ::testing::Test {
 
 // Mode 2 writes, byte for byte, the file pinned here (its length and checksum taken from a
 // build): its bytes change only where a change makes the file smaller (24389 bytes when the modes
-// came, 24322 since a short unchanged run next to a changed pixel of its colour stays opaque). The
-// recorder's tests check that it shows each capture in the halftone palette.
+// came, 24322 since a short unchanged run next to a changed pixel of its colour stays opaque, 24010
+// since a frame's codes start as narrow as its largest index allows). The recorder's tests check
+// that it shows each capture in the halftone palette.
 TEST_F(ReducedSaveTest, WindowsHalftoneWritesThePinnedFile) {
   const std::string bytes = Bytes(Record(Desktop(320, 240, 12), 2));
-  EXPECT_EQ(bytes.size(), 24322u);
-  EXPECT_EQ(Crc32({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}), 0xa6891a8cu);
+  EXPECT_EQ(bytes.size(), 24010u);
+  EXPECT_EQ(Crc32({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}), 0x85ba729fu);
 }
 
 // The palettes with a rule of their own map every pixel as the mode's bitmap reduction does;

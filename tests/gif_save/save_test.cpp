@@ -146,6 +146,52 @@ TEST_F(SaveTest, EveryOptimisationShowsTheRecordedFramesForTheirTime) {
     }
 }
 
+// Each frame's minimum code size, read from the file's blocks.
+std::vector<int> MinCodeSizes(const std::string& file) {
+  const auto byte = [&](size_t at) { return uint8_t(file.at(at)); };
+  const auto tableBytes = [](uint8_t flags) { return flags & 0x80 ? 3u << ((flags & 7) + 1) : 0u; };
+  const auto skipSubBlocks = [&](size_t at) {
+    while (byte(at) != 0) at += size_t(byte(at)) + 1;
+    return at + 1;
+  };
+  std::vector<int> sizes;
+  for (size_t at = 13 + tableBytes(byte(10)); byte(at) != 0x3B;) {
+    if (byte(at) == 0x21) {
+      at = skipSubBlocks(at + 2);
+    } else {
+      at += 10 + tableBytes(byte(at + 9));
+      sizes.push_back(byte(at));
+      at = skipSubBlocks(at + 1);
+    }
+  }
+  return sizes;
+}
+
+// A frame that shows few colours of a large table writes them as its first entries, so that its
+// codes start narrow; the screens stay exact.
+TEST_F(SaveTest, AFrameOfFewColoursCodesNarrowerThanTheTable) {
+  TRecording recording{"caret_over_photo", {}, {}, 64, 32};
+  std::vector<uint8_t> photo(64 * 32);
+  for (size_t i = 0; i < photo.size(); ++i) photo[i] = uint8_t(20 + (i * 7 + i / 64) % 200);
+  // Text of two colours typed over it, a word a frame.
+  for (int frame = 0; frame < 4; ++frame) {
+    for (int y = 4; frame > 0 && y < 12; ++y)
+      for (int x = 0; x < 12; ++x) photo[size_t(y * 64 + frame * 14 + x)] = (x + y) % 3 ? 0 : 255;
+    recording.Frames.push_back(photo);
+    recording.Delays.push_back(10);
+  }
+  TFrameList frames = recording.Source();
+  const std::string path = Save(frames, kAll);
+  std::vector<std::vector<uint32_t>> screens;
+  for (const auto& pixels : recording.Frames) screens.push_back(Screen(pixels));
+  const GiflibAnimation gif = ReadWithGiflib(path);
+  EXPECT_TRUE(JoinTimeline(gif.Frames, gif.Delays) == JoinTimeline(screens, recording.Delays));
+  EXPECT_EQ(gif.GlobalColors, 256);
+  // The later frames write black, white and a transparent entry: 2 bits, the least there is.
+  const std::vector<int> sizes = MinCodeSizes(Bytes(path));
+  EXPECT_EQ(sizes, (std::vector<int>{8, 2, 2, 2}));
+}
+
 // With no step chosen every frame is stored whole on the one table, which holds each colour the
 // recording shows once, ordered by use.
 TEST_F(SaveTest, WithoutOptimisationEveryFrameIsWholeOnOneTableOrderedByUse) {
