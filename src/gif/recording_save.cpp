@@ -491,6 +491,9 @@ class TRecordingSave {
     TMemoryStream Data;
     int Transparent = -1;     // the transparent index, or -1 for none
     std::vector<TRgb> Table;  // the frame's own; empty for the global one
+    size_t TableBytes = 0;    // what the frame's own table adds to the file
+
+    size_t Bytes() const { return Pixels.empty() ? SIZE_MAX : Data.Size() + TableBytes; }
   };
 
   // Encodes the forms of `change` with `table` as the frame's own (the global one when empty):
@@ -506,10 +509,13 @@ class TRecordingSave {
       const TGIFColorMap& colors = frame.EffectiveColorMap();
       near.emplace(colors.Entries().first(size_t(colors.Count())), options_.Lossy, transparent);
     }
+    // An own table counts with its bytes, padded as written.
+    const size_t tableBytes = table.empty() ? 0 : size_t(3) << frame.LocalTable.IndexBits();
     const auto keepSmaller = [&](std::vector<uint8_t>& pixels, std::span<const uint8_t> others,
                                  int transparentIndex) {
-      if (pixels.empty()) return;
-      TBudgetStream data(best.Pixels.empty() ? SIZE_MAX : best.Data.Size());
+      const size_t bestBytes = best.Bytes();
+      if (pixels.empty() || bestBytes <= tableBytes) return;
+      TBudgetStream data(bestBytes == SIZE_MAX ? SIZE_MAX : bestBytes - tableBytes);
       try {
         // Lossy, a pixel of the opaque form may only move to its near colours.
         if (near)
@@ -521,7 +527,7 @@ class TRecordingSave {
       } catch (const TBudgetStream::TOverBudget&) {
         return;
       }
-      best = {std::move(pixels), std::move(data), transparentIndex, table};
+      best = {std::move(pixels), std::move(data), transparentIndex, table, tableBytes};
     };
     if (transparent >= 0) keepSmaller(change.Transparent, change.Others, transparent);
     keepSmaller(change.Opaque, change.Opaque, -1);

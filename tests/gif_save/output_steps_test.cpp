@@ -139,11 +139,22 @@ TEST_F(OutputStepsTest, LossyKeepsSmoothAreasCloserThanBusyOnes) {
   EXPECT_LE(busy, kDistance);
 }
 
-// A lossy frame that writes few colours is renumbered into a small table of its own. The
-// halftone palette's entries lie 51 apart, so at distance 12 nothing moves: the renumbered
-// frames must show exactly what the plain save shows.
+// A lossy frame that writes few colours far down the global table is renumbered into a small
+// table of its own, where that saves more than the table's bytes: here eight frames each draw a
+// large area in four colours of their own. The halftone palette's entries lie 51 apart, so at
+// distance 12 nothing moves: the renumbered frames must show exactly what the plain save shows.
 TEST_F(OutputStepsTest, LossyFramesOfFewColoursTakeATableOfTheirOwn) {
-  TFrameList frames = HalftoneDesktop(200, 150, 12);
+  constexpr int kWidth = 200, kHeight = 150;
+  TFrameList frames(kWidth, kHeight, 1);
+  std::vector<uint8_t> picture(size_t(kWidth) * kHeight);
+  for (size_t i = 0; i < picture.size(); ++i) picture[i] = uint8_t(20 + (i * 7 + i / kWidth) % 200);
+  frames.Add(picture, 10);
+  for (int frame = 1; frame <= 8; ++frame) {
+    for (int y = 10; y < 130; ++y)
+      for (int x = 20; x < 180; ++x)
+        picture[size_t(y * kWidth + x)] = uint8_t(20 + 4 * frame + (x / 3 + y / 2) % 4);
+    frames.Add(picture, 10);
+  }
   const TReductionMode mode = TReductionMode::Windows256;
   const GiflibAnimation exact = ReadWithGiflib(Save(frames, mode, {}, "exact.gif").Path);
   const TOutputResult lossy =
