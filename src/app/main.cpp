@@ -13,6 +13,7 @@
 #include "app/command_line.h"
 #include "app/recovery_prompt.h"
 #include "app/session_root.h"
+#include "platform/desktop_notice.h"
 #include "platform/remote_control.h"
 #include "platform/screen_source.h"
 #include "platform/wayland_window.h"
@@ -89,6 +90,15 @@ int main(int argc, char** argv) {
   if (choice.Command) return SendCommand(*choice.Command, argc, argv);
   if (action == quillon::TStartAction::NoDisplay) {
     std::fputs("quillon: no X display (DISPLAY is not set)\n", stderr);
+    // Started from a Wayland desktop's menu, nobody reads standard error.
+    if (quillon::InWaylandSession()) {
+      QCoreApplication app(argc, argv);
+      quillon::ShowDesktopNotice(
+          QStringLiteral("Quillon cannot start"),
+          QStringLiteral("Quillon's window runs on Wayland through XWayland, which this desktop "
+                         "does not offer now (no X display). Turn XWayland on (in sway: "
+                         "\"xwayland enable\") and start Quillon again."));
+    }
     return 1;
   }
   qtMessageHandler = qInstallMessageHandler(EndStartOnFatal);

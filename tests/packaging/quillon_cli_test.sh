@@ -56,4 +56,30 @@ expect 1 "" "*quillon: --pause-resume: no Quillon is running" -- "${bare[@]}" \
 expect 1 "" "quillon: --discard: the running Quillon cannot be reached: *" -- "${bare[@]}" \
   DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus PROGRAM --discard
 expect 1 "" "*$no_display" -- "${bare[@]}" dbus-run-session -- PROGRAM --start-stop
+
+# Started from a Wayland desktop's menu, nobody reads standard error: the start without XWayland
+# also asks the desktop's notification service, on a bus of the test's own, to say why.
+bus_files=$(mktemp -d)
+dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$bus_files/address" 4>"$bus_files/pid"
+bus_address=$(head -n1 "$bus_files/address")
+DBUS_SESSION_BUS_ADDRESS=$bus_address dbus-monitor "interface='org.freedesktop.Notifications'" \
+  >"$bus_files/monitor" 2>&1 &
+monitor=$!
+for _ in $(seq 50); do
+  grep -q NameAcquired "$bus_files/monitor" && break
+  sleep 0.1
+done
+expect 1 "" "$no_display" -- "${bare[@]}" DBUS_SESSION_BUS_ADDRESS="$bus_address" \
+  WAYLAND_DISPLAY=wayland-0 XDG_SESSION_TYPE=wayland PROGRAM
+sleep 0.5
+if ! grep -q 'member=Notify' "$bus_files/monitor" ||
+  ! grep -q 'string "Quillon cannot start"' "$bus_files/monitor" ||
+  ! grep -q 'xwayland enable' "$bus_files/monitor"; then
+  echo "FAIL: no notification said why the Wayland start ended:" >&2
+  cat "$bus_files/monitor" >&2
+  failures=$((failures + 1))
+fi
+kill "$monitor" "$(cat "$bus_files/pid")" 2>/dev/null
+wait "$monitor" 2>/dev/null
+rm -rf "$bus_files"
 exit $((failures > 0))
