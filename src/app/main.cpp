@@ -95,9 +95,8 @@ int main(int argc, char** argv) {
       QCoreApplication app(argc, argv);
       quillon::ShowDesktopNotice(
           QStringLiteral("Quillon cannot start"),
-          QStringLiteral("Quillon's window runs on Wayland through XWayland, which this desktop "
-                         "does not offer now (no X display). Turn XWayland on (in sway: "
-                         "\"xwayland enable\") and start Quillon again."));
+          QStringLiteral("Quillon needs XWayland, which this desktop does not run now. Turn it on "
+                         "(sway: xwayland enable) and start Quillon again."));
     }
     return 1;
   }
