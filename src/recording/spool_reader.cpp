@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <stdexcept>
+#include <string>
 
 #include "recording/frame_delta.h"
 
@@ -83,7 +84,10 @@ bool TSpoolReader::NextView(std::span<const uint8_t>& pixels, uint16_t& delayCs)
     block_.resize(std::max(block_.size(), rawSize));
     const size_t unpacked =
         ZSTD_decompress(block_.data(), rawSize, payload_.data(), payload_.size());
-    if (ZSTD_isError(unpacked) || unpacked != rawSize) throw ChangedWhileRead();
+    // Its checksum held, so the file was written so, not damaged since.
+    if (ZSTD_isError(unpacked) || unpacked != rawSize)
+      throw std::runtime_error("Frame " + std::to_string(next_ + 1) +
+                               " of the recording's spool file cannot be unpacked");
     CopyRectIn(block_.data(), changed, header_.Width, pixelBytes, frame_.data());
   }
   pixels = frame_;

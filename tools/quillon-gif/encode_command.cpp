@@ -327,7 +327,7 @@ int EncodeCommand(const Arguments& args) {
     const auto bytes = fs::file_size(options.Output, error);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("%s: %zu frames, %llu bytes, %.2f s\n", options.Output.c_str(), frames,
+    std::printf("%s: %zu frames read, %llu bytes, %.2f s\n", options.Output.c_str(), frames,
                 static_cast<unsigned long long>(error ? 0 : bytes), seconds);
     return 0;
   } catch (const std::bad_alloc&) {
