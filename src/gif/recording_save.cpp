@@ -296,8 +296,8 @@ class TRecordingSave {
   std::vector<TRgb> OrderedColors() {
     const std::span<const TRgb> merged = merge_.Colors();
     std::vector<int> frames(merged.size());
-    for (size_t k = 0; k < plans_.size(); ++k) {
-      if (!plans_[k].Local.empty() || !Has(ooCrop)) continue;
+    for (size_t k = 0; k < plans_.size() && Has(ooCrop); ++k) {
+      if (!plans_[k].Local.empty()) continue;
       const TColorIndexMap& map = merge_.Mapping(int(k));
       std::bitset<256> shown;
       for (size_t index = 0; index < 256; ++index)
