@@ -306,8 +306,10 @@ class TRecordingSave {
     }
     std::vector<uint8_t> order(merged.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint8_t a, uint8_t b) { return frames[a] > frames[b]; });
+    // Ties keep the order by use.
+    std::sort(order.begin(), order.end(), [&](uint8_t a, uint8_t b) {
+      return frames[a] != frames[b] ? frames[a] > frames[b] : a < b;
+    });
     std::vector<TRgb> colors(merged.size());
     TColorIndexMap moved{};
     for (size_t i = 0; i < order.size(); ++i) {
